@@ -1,0 +1,53 @@
+# Wraps the CMake project. `make demo` and `make test` install what is
+# missing, configure, build and run.
+
+JOBS ?= $(shell nproc)
+CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
+
+.PHONY: all deps build build-32 build-san demo test test-64 test-32 test-san fuzz install clean
+
+all: build
+
+deps:
+	scripts/install-deps.sh
+
+build: deps
+	$(CMAKE_CONFIGURE) -B build
+	cmake --build build -j $(JOBS)
+
+# The programs that link only the system library, as 32-bit x86 binaries.
+build-32: deps
+	$(CMAKE_CONFIGURE) -B build-32 -DBOINGLE_SYSTEM_ONLY=ON \
+	  -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32
+	cmake --build build-32 -j $(JOBS)
+
+build-san: deps
+	$(CMAKE_CONFIGURE) -B build-san -DBOINGLE_SANITIZE=ON
+	cmake --build build-san -j $(JOBS)
+
+demo: build
+	scripts/demo.sh build
+
+test-64: build
+	cd build && $(CTEST)
+
+test-32: build-32
+	cd build-32 && $(CTEST)
+
+test-san: build-san
+	cd build-san && ASAN_OPTIONS=detect_leaks=1 $(CTEST)
+
+test: test-64 test-32 test-san
+
+# Coverage-guided fuzzing of the file readers; the targets are in build-fuzz/.
+fuzz: deps
+	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B build-fuzz -DBOINGLE_FUZZ=ON \
+	  -DBOINGLE_COMPONENTS="sheet_converter;archive"
+	cmake --build build-fuzz -j $(JOBS)
+
+install: build
+	cmake --install build
+
+clean:
+	rm -rf build build-32 build-san build-fuzz demo-output bench-output

@@ -1,0 +1,41 @@
+# Build-wide flags and the helpers that the subsystems' CMakeLists use.
+
+if(BOINGLE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(BOINGLE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "BOINGLE_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# boingle_add_test(NAME SOURCES ... LIBS ...)
+# A GoogleTest executable whose cases are registered with CTest one by one.
+function(boingle_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
+  target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}.")
+endfunction()
+
+# boingle_add_fuzz(NAME SOURCE file LIBS ... CORPUS dir)
+# Every build compiles the fuzz entry point with a replay driver and runs it
+# under CTest over the seed corpus and a fixed set of damaged copies of each
+# seed; a BOINGLE_FUZZ build also links it with libFuzzer.
+function(boingle_add_fuzz name)
+  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  if(BOINGLE_FUZZ)
+    add_executable(${name} ${F_SOURCE})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name}_replay ${F_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS})
+  endif()
+endfunction()
