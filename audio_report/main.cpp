@@ -1,0 +1,101 @@
+// audioreport: opens the default OpenAL device, makes a context on it current
+// and prints what the library and the device report about themselves.
+// Command-line arguments are ignored.
+
+#include "audio_session.h"
+#include "exit_status.h"
+#include "report_output.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+// Standard output is where every message goes; when it fails, standard error
+// is all that is left to say so.
+static int report_write_failure()
+{
+    int error = errno;
+    fprintf(stderr, "audioreport: cannot write the report: %s\n", strerror(error));
+    return exit_failure;
+}
+
+static int report_alc_error(ALCenum code)
+{
+    if (!print_line("Error #%i occured\n", code))
+        return report_write_failure();
+    return alc_error_status(code);
+}
+
+int main()
+{
+    audio_session session;
+
+    session.device = alcOpenDevice(nullptr);
+    if (session.device == nullptr) {
+        if (!print_line("No default audio device available.\n"))
+            return report_write_failure();
+        return exit_no_device;
+    }
+
+    session.context = alcCreateContext(session.device, nullptr);
+    if (session.context == nullptr) {
+        if (!print_line("Could not create a valid context.\n"))
+            return report_write_failure();
+        return exit_no_context;
+    }
+
+    alcMakeContextCurrent(session.context);
+
+    if (!print_line("AL_VENDOR = \"%s\"\n", shown_string(alGetString(AL_VENDOR))))
+        return report_write_failure();
+    if (!print_line("AL_RENDERER = \"%s\"\n", shown_string(alGetString(AL_RENDERER))))
+        return report_write_failure();
+    if (!print_line("AL_VERSION = \"%s\"\n", shown_string(alGetString(AL_VERSION))))
+        return report_write_failure();
+    if (!print_line("AL_EXTENSIONS = \"%s\"\n", shown_string(alGetString(AL_EXTENSIONS))))
+        return report_write_failure();
+
+    // Whatever went wrong so far is not this report's business; clear it so
+    // that the checks below see only the ALC queries' own errors.
+    alcGetError(session.device);
+    if (!print_line("\n"))
+        return report_write_failure();
+
+    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT") == ALC_TRUE) {
+        // Without a device this is the list of device names, each ended by a
+        // null character; "%s" shows the first of them.
+        if (!print_line("ALC_DEVICE_SPECIFIER = \"%s\"\n",
+                        shown_string(alcGetString(nullptr, ALC_DEVICE_SPECIFIER))))
+            return report_write_failure();
+    }
+
+    // A failed query may leave the integer as it was; the error check after
+    // the extensions line reports it.
+    ALCint version = 0;
+    alcGetIntegerv(session.device, ALC_MAJOR_VERSION, 1, &version);
+    if (!print_line("ALC_MAJOR_VERSION = %i\n", version))
+        return report_write_failure();
+    version = 0;
+    alcGetIntegerv(session.device, ALC_MINOR_VERSION, 1, &version);
+    if (!print_line("ALC_MINOR_VERSION = %i\n", version))
+        return report_write_failure();
+    if (!print_line("ALC_EXTENSIONS = \"%s\"\n", shown_string(alcGetString(session.device, ALC_EXTENSIONS))))
+        return report_write_failure();
+
+    ALCenum error = alcGetError(session.device);
+    if (error != ALC_NO_ERROR)
+        return report_alc_error(error);
+
+    if (!print_line("ALC_DEFAULT_DEVICE_SPECIFIER = \"%s\"\n",
+                    shown_string(alcGetString(session.device, ALC_DEFAULT_DEVICE_SPECIFIER))))
+        return report_write_failure();
+
+    error = alcGetError(session.device);
+    if (error != ALC_NO_ERROR)
+        return report_alc_error(error);
+
+    // The session closes the device on the way out.
+    return exit_success;
+}
