@@ -1,0 +1,95 @@
+#include "pack.h"
+
+#include "file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+int find_output_option(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] == 'o')
+            return i;
+    return 0;
+}
+
+member_check check_member(const char *path, std::uint64_t &position, datafile_entry &entry)
+{
+    member_check check;
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        check.problem = member_problem::not_accessible;
+        check.error = errno;
+        return check;
+    }
+    std::size_t length = std::strlen(path);
+    if (length > datafile_name_size) {
+        check.problem = member_problem::name_too_long;
+        return check;
+    }
+    // Only a regular file has a size worth recording; a FIFO would also block
+    // the second pass.
+    if (!S_ISREG(status.st_mode)) {
+        check.problem = member_problem::not_regular;
+        return check;
+    }
+    std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+    if (position > datafile_max_length || size > datafile_max_length - position) {
+        check.problem = member_problem::too_large;
+        return check;
+    }
+    std::memset(entry.name, 0, sizeof entry.name);
+    std::memcpy(entry.name, path, length);
+    entry.offset = static_cast<std::uint32_t>(position);
+    entry.size = static_cast<std::uint32_t>(size);
+    position += size;
+    return check;
+}
+
+pack_result pack_member(const char *path, std::uint32_t size, int datafile_fd)
+{
+    pack_result result;
+    // Non-blocking, so that a FIFO swapped in since the first pass cannot
+    // stall the open; it is refused just below.
+    owned_fd member(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (member.fd < 0) {
+        result.problem = pack_problem::open_failed;
+        result.error = errno;
+        return result;
+    }
+    struct stat status;
+    if (fstat(member.fd, &status) != 0) {
+        result.problem = pack_problem::read_failed;
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        result.problem = pack_problem::not_regular;
+        return result;
+    }
+    io_result copied = copy_block(member.fd, datafile_fd, size);
+    result.done = copied.done;
+    switch (copied.failure) {
+    case io_failure::none:
+        break;
+    case io_failure::read:
+        result.problem = pack_problem::read_failed;
+        result.error = copied.error;
+        return result;
+    case io_failure::short_input:
+        result.problem = pack_problem::shrank;
+        return result;
+    case io_failure::write:
+        result.problem = pack_problem::write_failed;
+        result.error = copied.error;
+        return result;
+    }
+    int closed = close_file(member);
+    if (closed != 0) {
+        result.problem = pack_problem::close_failed;
+        result.error = closed;
+    }
+    return result;
+}
