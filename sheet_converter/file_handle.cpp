@@ -1,0 +1,33 @@
+#include "file_handle.h"
+
+#include <cerrno>
+#include <cstring>
+
+std::string system_reason(const char *fallback)
+{
+    return errno != 0 ? std::string(std::strerror(errno)) : std::string(fallback);
+}
+
+sheet_result write_all(FILE *stream, const uint8_t *bytes, size_t count)
+{
+    while (count > 0) {
+        errno = 0;
+        size_t done = std::fwrite(bytes, 1, count, stream);
+        if (done == 0)
+            return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
+        bytes += done;
+        count -= done;
+    }
+    return sheet_ok();
+}
+
+sheet_result close_written_file(file_handle &file)
+{
+    errno = 0;
+    bool failed = std::ferror(file.get()) != 0;
+    failed = std::fflush(file.get()) != 0 || failed;
+    failed = std::fclose(file.release()) != 0 || failed;
+    if (failed)
+        return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
+    return sheet_ok();
+}

@@ -1,0 +1,29 @@
+// Streams that are closed on every path, and checked writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "sheet_status.h"
+
+struct file_closer {
+    void operator()(FILE *file) const { std::fclose(file); }
+};
+using file_handle = std::unique_ptr<FILE, file_closer>;
+
+inline file_handle open_file(const std::string &path, const char *mode)
+{
+    return file_handle(std::fopen(path.c_str(), mode));
+}
+
+// Writes all of the bytes; a failure gives write_failed with the system's text.
+sheet_result write_all(FILE *stream, const uint8_t *bytes, size_t count);
+
+// Flushes and closes a stream that was written; the handle is empty afterwards.
+sheet_result close_written_file(file_handle &file);
+
+// The system's text for the current errno, or a plain phrase when errno is unset.
+std::string system_reason(const char *fallback);

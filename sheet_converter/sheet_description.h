@@ -1,0 +1,51 @@
+// The sheet description: a text file that gives, for each image on the sheet,
+// its number (from 1), position, size and hotspot, one key and one integer a
+// line:
+//
+//   num_images: 2
+//
+//   image: 1
+//   x: 0
+//   y: 0
+//   width: 3
+//   height: 2
+//   hotspot_x: -1
+//   hotspot_y: 5
+//
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gob_bank.h"
+#include "sheet_picture.h"
+#include "sheet_status.h"
+
+// Where the layout put one image: its index in the bank (from 0) and the sheet
+// column and row of its top-left pixel.
+struct sheet_placement {
+    int32_t index = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The longest key word the reader takes.
+constexpr size_t sheet_key_max = 1023;
+
+// Writes the bank's full image count, then one record per placement in the
+// order given.
+sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
+                                     const std::vector<sheet_placement> &placements);
+
+// Fills an empty bank from the description, cutting each image out of the
+// canvas when its "hotspot_y:" line is read. Keys may come in any order with
+// any white space between the tokens; x and y carry over from one record to
+// the next. On a malformed description it prints "Parse error in <path>" and a
+// line saying what is wrong on standard output, and returns parse_error with
+// that line as the reason.
+sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank);
+
+// A whole token as a 32-bit integer: an optional sign, then hexadecimal after
+// 0x or 0X, octal after 0, or decimal; nothing else.
+bool parse_whole_number(const std::string &text, int32_t &value);

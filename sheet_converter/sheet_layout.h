@@ -1,0 +1,24 @@
+// Lays a bank out on the sheet in a grid of equal cells, each 2 pixels wider
+// and taller than the largest image, filled row by row in image order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gob_bank.h"
+#include "sheet_description.h"
+#include "sheet_picture.h"
+
+struct sheet_layout {
+    int32_t cell_width = 0;
+    int32_t cell_height = 0;
+    int32_t columns = 0;
+    int32_t rows = 0;
+    std::vector<sheet_placement> placements;   // one per image that fits, in image order
+};
+
+sheet_layout lay_out_sheet(const gob_bank &bank);
+
+// Copies each placed image onto the canvas unchanged; nothing is transparent.
+void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> &placements,
+                       sheet_canvas &canvas);

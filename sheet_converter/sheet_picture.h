@@ -1,0 +1,75 @@
+// The sheet picture: a 400 x 256, 8-bit, one-plane, run-length-encoded PCX
+// file holding the canvas, followed by the marker byte 12 and a 256-colour
+// palette.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheet_status.h"
+
+constexpr int32_t sheet_width = 400;
+constexpr int32_t sheet_height = 256;
+constexpr size_t sheet_canvas_size = static_cast<size_t>(sheet_width) * sheet_height;
+static_assert(sheet_canvas_size == 102400, "the canvas is 400 x 256 bytes");
+
+// One palette index per byte; byte (row r, column k) is at r x 400 + k.
+struct sheet_canvas {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(sheet_canvas_size, 0);
+};
+
+// 256 entries of red, green, blue.
+constexpr size_t sheet_palette_size = 768;
+struct sheet_palette {
+    std::array<uint8_t, sheet_palette_size> rgb{};
+};
+
+// The grey ramp that a picture gets when no palette is supplied: entry n is (n, n, n).
+sheet_palette default_sheet_palette();
+
+// PCX header fields, offsets from the start of the file.
+constexpr size_t pcx_manufacturer_at = 0;
+constexpr size_t pcx_version_at = 1;
+constexpr size_t pcx_encoding_at = 2;
+constexpr size_t pcx_bits_per_pixel_at = 3;
+constexpr size_t pcx_x_min_at = 4;
+constexpr size_t pcx_y_min_at = 6;
+constexpr size_t pcx_x_max_at = 8;
+constexpr size_t pcx_y_max_at = 10;
+constexpr size_t pcx_h_resolution_at = 12;
+constexpr size_t pcx_v_resolution_at = 14;
+constexpr size_t pcx_ega_palette_at = 16;
+constexpr size_t pcx_ega_palette_size = 48;
+constexpr size_t pcx_reserved_at = 64;
+constexpr size_t pcx_planes_at = 65;
+constexpr size_t pcx_bytes_per_line_at = 66;
+constexpr size_t pcx_palette_type_at = 68;
+constexpr size_t pcx_filler_at = 70;
+constexpr size_t pcx_filler_size = 58;
+constexpr size_t pcx_header_size = 128;
+static_assert(pcx_ega_palette_at + pcx_ega_palette_size == pcx_reserved_at, "EGA palette ends at the reserved byte");
+static_assert(pcx_filler_at + pcx_filler_size == pcx_header_size, "the header is 128 bytes");
+
+// A pixel byte with both top bits set starts a run: its low six bits count the
+// repeats of the byte that follows.
+constexpr uint8_t pcx_run_flag = 192;
+constexpr uint8_t pcx_run_count_mask = 63;
+constexpr uint8_t pcx_palette_marker = 12;
+
+// Decodes the picture's pixels into every byte of the canvas. A header that
+// is not that of a sheet, or pixels that end before the canvas is full, are
+// bad_input.
+sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas);
+
+// Writes the canvas, each byte on its own, and the palette (the grey ramp
+// when there is none).
+sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas,
+                                 const sheet_palette *palette);
+
+// The 256-colour palette at the end of any PCX file, or none when the file
+// cannot be read or does not end in one.
+std::optional<sheet_palette> load_sheet_palette(const std::string &path);
