@@ -1,0 +1,201 @@
+// boingle-archive run end to end: arguments, messages, status, files left.
+#include "datafile_fixture.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+program_result archive(const std::vector<std::string> &args, const std::map<std::string, std::string> &files = {},
+                       const std::map<std::string, std::string> &links = {})
+{
+    program_run run;
+    run.program = ARCHIVE;
+    run.args = args;
+    run.files = files;
+    run.links = links;
+    run.timeout_seconds = 20;
+    return run_program(run);
+}
+
+const std::string xyz_datafile("\x01\0\0\0"
+                               "a\0\0\0\0\0\0\0\0\0\0\0"
+                               "\x18\0\0\0"
+                               "\x03\0\0\0"
+                               "xyz",
+                               27);
+
+}  // namespace
+
+TEST(boingle_archive, usage_complaints_create_nothing)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *out;
+    } cases[] = {
+        {{}, "You must specify output filename with -o\n"},
+        {{"a", "b"}, "You must specify output filename with -o\n"},
+        {{"-o"}, "You must specify output filename with -o\n"},
+        {{"a", "-ofile"}, "You must specify output filename with -o\n"},
+        {{"-o", "out.dat"}, "You must specify some files to pack, duh\n"},
+        {{"a", "-x", "-o", "out.dat"}, "You must specify some files to pack, duh\n"},
+    };
+    for (const auto &c : cases) {
+        program_result result = archive(c.args, {{"a", "x"}});
+        EXPECT_EQ(result.status, 1) << c.args.size();
+        EXPECT_EQ(result.out, c.out) << c.args.size();
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.files.size(), 1u) << c.args.size();
+    }
+}
+
+TEST(boingle_archive, one_member_example)
+{
+    program_result result = archive({"-o", "out.dat", "a"}, {{"a", "xyz"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\nadding a  OK\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.files["out.dat"], xyz_datafile);
+}
+
+TEST(boingle_archive, hundred_and_empty_member_example)
+{
+    const std::string hundred = pattern_bytes(100, 3);
+    program_result result = archive({"-o", "out.dat", "h", "e"}, {{"h", hundred}, {"e", ""}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "2 files to pack\nOpened out.dat\nadding h  OK\nadding e  OK\n");
+    std::string expected = le32(2) + entry_bytes("h", 44, 100) + entry_bytes("e", 144, 0) + hundred;
+    EXPECT_EQ(expected.size(), 144u);
+    EXPECT_EQ(result.files["out.dat"], expected);
+}
+
+TEST(boingle_archive, option_scan_and_member_names)
+{
+    std::map<std::string, std::string> files{
+        {"ign1", "1"}, {"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}};
+    program_result result = archive({"ign1", "missing", "-ofoo", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "5 files to pack\nOpened out.dat\nadding m1  OK\nadding -oz  OK\nadding sub/f  OK\n"
+                          "adding twelve_bytes  OK\nadding m1  OK\n");
+    EXPECT_EQ(result.files["out.dat"],
+              datafile_bytes({{"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}, {"m1", "one"}}));
+}
+
+TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
+{
+    const std::string old_datafile = "an existing file that must not change";
+    const struct {
+        std::vector<std::string> members;
+        const char *err;
+    } cases[] = {
+        {{"a", "missing", "thirteen_byte"}, "missing is not accessible: No such file or directory\n"},
+        {{"missing_and_long"}, "missing_and_long is not accessible: No such file or directory\n"},
+        {{"a/x"}, "a/x is not accessible: Not a directory\n"},
+        {{"thirteen_byte", "missing"}, "filename thirteen_byte is longer than 12 chars\n"},
+        {{"a", "dir"}, "dir is not a regular file\n"},
+        {{"/dev/null"}, "/dev/null is not a regular file\n"},
+        {{"a", "fifo"}, "fifo is not a regular file\n"},
+    };
+    for (const auto &c : cases) {
+        temp_dir dir;
+        ASSERT_EQ(mkdir((dir.path + "/dir").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
+        program_run run;
+        run.program = ARCHIVE;
+        run.dir = dir.path;
+        run.args = {"-o", "out.dat"};
+        run.args.insert(run.args.end(), c.members.begin(), c.members.end());
+        run.files = {{"a", "xyz"}, {"thirteen_byte", "long"}, {"out.dat", old_datafile}};
+        run.timeout_seconds = 10;
+        program_result result = run_program(run);
+        EXPECT_FALSE(result.timed_out) << c.err;
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.out, std::to_string(c.members.size()) + " files to pack\n");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.files["out.dat"], old_datafile) << c.err;
+    }
+}
+
+TEST(boingle_archive, datafile_is_truncated_and_created_0644_less_umask)
+{
+    program_result result = archive({"-o", "out.dat", "a"}, {{"a", "xyz"}, {"out.dat", std::string(1000, 'Z')}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.files["out.dat"], xyz_datafile);
+
+    for (mode_t mask : {022, 027, 0}) {
+        temp_dir dir;
+        program_run run;
+        run.program = ARCHIVE;
+        run.dir = dir.path;
+        run.args = {"-o", "out.dat", "a"};
+        run.files = {{"a", "xyz"}};
+        run.umask_bits = mask;
+        EXPECT_EQ(run_program(run).status, 0);
+        struct stat status;
+        ASSERT_EQ(stat((dir.path + "/out.dat").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask) << mask;
+    }
+}
+
+TEST(boingle_archive, datafile_that_cannot_be_opened)
+{
+    program_result result = archive({"-o", "nodir/out.dat", "a"}, {{"a", "xyz"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "1 files to pack\n");
+    EXPECT_EQ(result.err, "opening packfile: No such file or directory\n");
+}
+
+TEST(boingle_archive, full_disk_fails_the_run)
+{
+    program_result result = archive({"-o", "out.dat", "a"}, {{"a", "xyz"}}, {{"out.dat", "/dev/full"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\n");
+    EXPECT_EQ(result.err, "writing packfile out.dat: No space left on device\n");
+}
+
+TEST(boingle_archive, member_that_delivers_less_than_its_size)
+{
+    // Sysfs attributes report 4096 bytes and deliver a few.
+    const char *attribute = "/sys/kernel/uevent_seqnum";
+    struct stat status;
+    if (stat(attribute, &status) != 0 || status.st_size != 4096)
+        GTEST_SKIP() << "no sysfs attribute to read";
+    program_result result = archive({"-o", "out.dat", "a", "sys", "a"}, {{"a", "xyz"}}, {{"sys", attribute}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "3 files to pack\nOpened out.dat\nadding a  OK\nadding sys ");
+    EXPECT_EQ(result.err.rfind("reading sys: file ended after ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(" of its 4096 bytes\n"), std::string::npos) << result.err;
+}
+
+TEST(boingle_archive, member_that_cannot_be_read_in_the_second_pass)
+{
+    // The status query needs no read permission; the open does. Root reads
+    // everything, so run as an unprivileged user where we can.
+    temp_dir dir;
+    program_run run;
+    run.dir = dir.path;
+    run.files = {{"a", "xyz"}, {"b", "secret"}, {"c", "never"}, {"out.dat", ""}};
+    run.args = {"-o", "out.dat", "a", "b", "c"};
+    run.program = ARCHIVE;
+    if (geteuid() == 0) {
+        if (access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "running as root without setpriv";
+        run.program = "/usr/bin/setpriv";
+        run.args.insert(run.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", ARCHIVE});
+    }
+    ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    for (const char *name : {"a", "b", "c", "out.dat"}) {
+        std::string path = dir.path + "/" + name;
+        write_file(path, run.files[name]);
+        ASSERT_EQ(chmod(path.c_str(), std::string(name) == "b" ? 0 : 0666), 0);
+    }
+    run.files.clear();
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "3 files to pack\nOpened out.dat\nadding a  OK\nadding b ");
+    EXPECT_EQ(result.err, "opening file: Permission denied\n");
+    std::string head = le32(3) + entry_bytes("a", 64, 3) + entry_bytes("b", 67, 6) + entry_bytes("c", 73, 5);
+    EXPECT_EQ(read_file(dir.path + "/out.dat"), head + "xyz");
+}

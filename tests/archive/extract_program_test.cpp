@@ -1,0 +1,242 @@
+// boingle-extract run end to end: arguments, listing, messages, status and
+// the files it writes, for sound and for hostile datafiles.
+#include "datafile_fixture.h"
+#include "run_program.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+program_result extract(const std::string &datafile, const std::vector<std::string> &args = {"d.dat"},
+                       const std::map<std::string, std::string> &files = {},
+                       const std::map<std::string, std::string> &links = {})
+{
+    program_run run;
+    run.program = EXTRACT;
+    run.args = args;
+    run.files = files;
+    run.files["d.dat"] = datafile;
+    run.links = links;
+    run.timeout_seconds = 20;
+    program_result result = run_program(run);
+    result.files.erase("d.dat");
+    return result;
+}
+
+using file_map = std::map<std::string, std::string>;
+
+}  // namespace
+
+TEST(boingle_extract, usage_and_missing_datafile)
+{
+    program_run run;
+    run.program = EXTRACT;
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "dumbass, specify filename to unpack\n");
+    EXPECT_EQ(result.err, "");
+
+    run.args = {"missing.dat"};
+    result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "open datafile: No such file or directory\n");
+}
+
+TEST(boingle_extract, one_member_example)
+{
+    std::string datafile("\x01\0\0\0a\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0\x03\0\0\0xyz", 27);
+    program_result result = extract(datafile, {"d.dat", "ignored", "-o"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\nExtracting a OK\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
+}
+
+TEST(boingle_extract, lists_everything_before_extracting)
+{
+    const std::string hundred = pattern_bytes(100, 5);
+    std::string datafile = datafile_bytes({{"h", hundred}, {"e", ""}, {"twelve_bytes", "12"}}) + "stale bytes";
+    program_result result = extract(datafile);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "3 entries in datafile\nDirectory Listing:\n"
+                          "00:\th (100 bytes)\n01:\te (0 bytes)\n02:\ttwelve_bytes (2 bytes)\n"
+                          "Extracting h OK\nExtracting e OK\nExtracting twelve_bytes OK\n");
+    EXPECT_EQ(result.files, (file_map{{"h", hundred}, {"e", ""}, {"twelve_bytes", "12"}}));
+}
+
+TEST(boingle_extract, index_is_padded_never_cut)
+{
+    std::vector<fixture_member> members;
+    for (int i = 0; i < 101; ++i)
+        members.push_back({"f" + std::to_string(i), ""});
+    program_result result = extract(datafile_bytes(members));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("\n00:\tf0 (0 bytes)\n"), std::string::npos);
+    EXPECT_NE(result.out.find("\n99:\tf99 (0 bytes)\n100:\tf100 (0 bytes)\nExtracting f0 OK\n"), std::string::npos);
+    EXPECT_EQ(result.files.size(), 101u);
+}
+
+TEST(boingle_extract, no_entries)
+{
+    for (std::int32_t count : {0, -1, -2147483647 - 1}) {
+        program_result result = extract(le32(static_cast<std::uint32_t>(count)) + entry_bytes("a", 24, 0));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, std::to_string(count) + " entries in datafile\nDirectory Listing:\n");
+        EXPECT_TRUE(result.files.empty());
+    }
+}
+
+TEST(boingle_extract, same_name_twice_the_later_wins_and_old_files_are_truncated)
+{
+    program_result result =
+        extract(datafile_bytes({{"a", "first and longer"}, {"a", "second"}, {"b", "xyz"}}), {"d.dat"},
+                {{"b", std::string(5000, 'Z')}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.files, (file_map{{"a", "second"}, {"b", "xyz"}}));
+}
+
+TEST(boingle_extract, members_are_created_0644_less_umask)
+{
+    for (mode_t mask : {022, 077}) {
+        temp_dir dir;
+        program_run run;
+        run.program = EXTRACT;
+        run.dir = dir.path;
+        run.args = {"d.dat"};
+        run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}})}};
+        run.umask_bits = mask;
+        EXPECT_EQ(run_program(run).status, 0);
+        struct stat status;
+        ASSERT_EQ(stat((dir.path + "/a").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
+    }
+}
+
+TEST(boingle_extract, member_files_that_fail)
+{
+    // A directory part that does not exist, and a full disk.
+    program_result result = extract(datafile_bytes({{"a", "xyz"}, {"nodir/b", "b"}, {"c", "c"}}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting nodir/b ");
+    EXPECT_EQ(result.err, "cant open file: No such file or directory\n");
+    EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
+
+    result = extract(datafile_bytes({{"a", "xyz"}, {"full", "b"}, {"c", "c"}}), {"d.dat"}, {}, {{"full", "/dev/full"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting full ");
+    EXPECT_EQ(result.err, "writing full: No space left on device\n");
+    EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
+}
+
+TEST(boingle_extract, damaged_datafiles_extract_nothing)
+{
+    const struct {
+        std::string datafile;
+        const char *out;
+        const char *err;
+    } cases[] = {
+        {"", "", "damaged datafile d.dat: shorter than its 4-byte header\n"},
+        {std::string("\x01\0\0", 3), "", "damaged datafile d.dat: shorter than its 4-byte header\n"},
+        {le32(2) + entry_bytes("a", 44, 0), "2 entries in datafile\n",
+         "damaged datafile d.dat: directory of 2 entries runs past the end of the file\n"},
+        {le32(0x7FFFFFFF) + entry_bytes("a", 24, 0), "2147483647 entries in datafile\n",
+         "damaged datafile d.dat: directory of 2147483647 entries runs past the end of the file\n"},
+        {le32(2) + entry_bytes("a", 44, 3) + entry_bytes("b", 47, 3) + "xyzab",
+         "2 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\n01:\tb (3 bytes)\n",
+         "damaged datafile d.dat: entry 01 (b) runs past the end of the file\n"},
+        {le32(1) + entry_bytes("a", 0xFFFFFFF0u, 0x20u),
+         "1 entries in datafile\nDirectory Listing:\n00:\ta (32 bytes)\n",
+         "damaged datafile d.dat: entry 00 (a) runs past the end of the file\n"},
+    };
+    for (const auto &c : cases) {
+        program_result result = extract(c.datafile);
+        EXPECT_EQ(result.status, 1) << c.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_TRUE(result.files.empty()) << c.err;
+    }
+}
+
+namespace {
+
+// Runs the extractor two directories below a fresh one and reports whether
+// anything appeared outside the directory it ran in.
+struct contained_run {
+    program_result result;
+    std::vector<std::string> outside;
+};
+
+contained_run extract_contained(const std::string &datafile)
+{
+    temp_dir top;
+    std::string work = top.path + "/outer/work";
+    fs::create_directories(work);
+    program_run run;
+    run.program = EXTRACT;
+    run.dir = work;
+    run.args = {"../d.dat"};
+    run.timeout_seconds = 20;
+    write_file(top.path + "/outer/d.dat", datafile);
+    contained_run contained;
+    contained.result = run_program(run);
+    for (const auto &item : fs::recursive_directory_iterator(top.path)) {
+        std::string relative = fs::relative(item.path(), top.path).string();
+        if (relative != "outer" && relative != "outer/d.dat" && relative.rfind("outer/work", 0) != 0)
+            contained.outside.push_back(relative);
+    }
+    return contained;
+}
+
+}  // namespace
+
+TEST(boingle_extract, names_that_would_land_outside_are_refused)
+{
+    for (const char *name : {"/tmp/escaped", "..", "../escaped", "a/../../x", "sub/..", "../../../x"}) {
+        contained_run run = extract_contained(datafile_bytes({{"a", "xyz"}, {name, "evil"}, {"c", "c"}}));
+        EXPECT_EQ(run.result.status, 1) << name;
+        EXPECT_EQ(run.result.out.substr(run.result.out.find("Extracting")),
+                  "Extracting a OK\nExtracting " + std::string(name) + " ")
+            << name;
+        EXPECT_EQ(run.result.err,
+                  "refusing to extract " + std::string(name) + ": the name leads outside the current directory\n");
+        EXPECT_EQ(run.result.files, (file_map{{"a", "xyz"}})) << name;
+        EXPECT_TRUE(run.outside.empty()) << name;
+    }
+    EXPECT_FALSE(fs::exists("/tmp/escaped"));
+}
+
+TEST(boingle_extract, empty_stored_name_is_refused)
+{
+    program_result result = extract(datafile_bytes({{"a", "xyz"}, {"", "nameless"}}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "2 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\n01:\t (8 bytes)\n"
+                          "Extracting a OK\nExtracting  ");
+    EXPECT_EQ(result.err, "refusing to extract entry 01: its stored name is empty\n");
+    EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
+}
+
+TEST(boingle_extract, random_damage_never_escapes_or_crashes)
+{
+    const std::string sound = datafile_bytes({{"a", "xyz"}, {"b", ""}, {"twelve_bytes", pattern_bytes(40, 2)}});
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::string damaged = sound;
+        for (int edit = 0; edit < 3; ++edit)
+            damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
+        if (round % 5 == 0)
+            damaged.resize(next() % damaged.size());
+        contained_run run = extract_contained(damaged);
+        EXPECT_FALSE(run.result.timed_out) << round;
+        EXPECT_TRUE(run.result.status == 0 || run.result.status == 1) << round << ": " << run.result.status;
+        EXPECT_TRUE(run.outside.empty()) << round;
+    }
+}

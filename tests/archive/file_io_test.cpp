@@ -1,0 +1,154 @@
+#include "datafile_fixture.h"
+#include "file_io.h"
+#include "run_program.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct copy_files {
+    temp_dir dir;
+    std::string in_path = dir.path + "/in";
+    std::string out_path = dir.path + "/out";
+};
+
+}  // namespace
+
+TEST(copy_block, copies_between_positions_across_many_buffers)
+{
+    copy_files files;
+    const std::string body = pattern_bytes(2 * copy_buffer_size + 123, 7);
+    write_file(files.in_path, "skip" + body + "after");
+    write_file(files.out_path, "head");
+    owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+    owned_fd out(open(files.out_path.c_str(), O_RDWR));
+    ASSERT_EQ(lseek(in.fd, 4, SEEK_SET), 4);
+    ASSERT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
+    io_result result = copy_block(in.fd, out.fd, body.size());
+    EXPECT_EQ(result.failure, io_failure::none);
+    EXPECT_EQ(result.done, body.size());
+    EXPECT_EQ(lseek(in.fd, 0, SEEK_CUR), static_cast<off_t>(4 + body.size()));
+    EXPECT_EQ(close_file(out), 0);
+    EXPECT_EQ(read_file(files.out_path), "head" + body);
+}
+
+TEST(copy_block, holes_stay_holes_and_read_as_zeros)
+{
+    copy_files files;
+    const std::uint64_t length = 64ull << 20;
+    ASSERT_TRUE(make_sparse_file(files.in_path, length));
+    {
+        owned_fd in(open(files.in_path.c_str(), O_WRONLY));
+        ASSERT_EQ(pwrite(in.fd, "middle", 6, 20 << 20), 6);
+    }
+    owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+    owned_fd out(open(files.out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+    io_result result = copy_block(in.fd, out.fd, length);
+    EXPECT_EQ(result.failure, io_failure::none);
+    ASSERT_EQ(close_file(out), 0);
+
+    // The output ends in a hole, yet has its full length.
+    EXPECT_EQ(file_length(files.out_path), length);
+    EXPECT_EQ(read_at(files.out_path, (20 << 20) - 2, 10), std::string("\0\0middle\0\0", 10));
+    EXPECT_EQ(read_at(files.out_path, length - 4, 8), std::string(4, '\0'));
+    struct stat status;
+    ASSERT_EQ(stat(files.out_path.c_str(), &status), 0);
+    EXPECT_LT(status.st_blocks * 512, 1 << 20);
+}
+
+TEST(copy_block, a_hole_copied_over_old_bytes_is_written_as_zeros)
+{
+    copy_files files;
+    ASSERT_TRUE(make_sparse_file(files.in_path, 8192));
+    write_file(files.out_path, std::string(8192, 'X'));
+    owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+    owned_fd out(open(files.out_path.c_str(), O_RDWR));
+    EXPECT_EQ(copy_block(in.fd, out.fd, 8192).failure, io_failure::none);
+    ASSERT_EQ(close_file(out), 0);
+    EXPECT_EQ(read_file(files.out_path), std::string(8192, '\0'));
+}
+
+TEST(copy_block, into_a_pipe_through_the_bounded_buffer)
+{
+    copy_files files;
+    const std::string body = pattern_bytes(3 * copy_buffer_size + 5, 9);
+    write_file(files.in_path, body);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    owned_fd reader(ends[0]);
+    owned_fd writer(ends[1]);
+    std::string received;
+    std::thread drain([&] {
+        char chunk[65536];
+        ssize_t n;
+        while ((n = read(reader.fd, chunk, sizeof chunk)) > 0)
+            received.append(chunk, static_cast<std::size_t>(n));
+    });
+    owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+    io_result result = copy_block(in.fd, writer.fd, body.size());
+    close_file(writer);
+    drain.join();
+    EXPECT_EQ(result.failure, io_failure::none);
+    EXPECT_TRUE(received == body);
+}
+
+TEST(copy_block, input_that_ends_early_is_a_short_copy)
+{
+    copy_files files;
+    write_file(files.in_path, "0123456789");
+    // Plain data, then data followed by a hole up to the end of the file.
+    for (bool sparse_tail : {false, true}) {
+        if (sparse_tail) {
+            ASSERT_TRUE(make_sparse_file(files.in_path, 1 << 20));
+        }
+        std::uint64_t available = sparse_tail ? 1 << 20 : 10;
+        for (const char *target : {"file", "/dev/null"}) {
+            std::string out_path = std::string(target) == "file" ? files.out_path : target;
+            owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+            owned_fd out(open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+            io_result result = copy_block(in.fd, out.fd, available + 1);
+            EXPECT_EQ(result.failure, io_failure::short_input) << target << sparse_tail;
+            EXPECT_EQ(result.done, available) << target << sparse_tail;
+        }
+    }
+}
+
+TEST(copy_block, failed_reads_and_writes)
+{
+    copy_files files;
+    write_file(files.in_path, pattern_bytes(5000, 1));
+    {
+        owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+        owned_fd full(open("/dev/full", O_RDWR));
+        io_result result = copy_block(in.fd, full.fd, 5000);
+        EXPECT_EQ(result.failure, io_failure::write);
+        EXPECT_EQ(result.error, ENOSPC);
+    }
+    {
+        owned_fd directory(open(files.dir.path.c_str(), O_RDONLY));
+        owned_fd out(open(files.out_path.c_str(), O_RDWR | O_CREAT, 0644));
+        io_result result = copy_block(directory.fd, out.fd, 10);
+        EXPECT_EQ(result.failure, io_failure::read);
+        EXPECT_EQ(result.error, EISDIR);
+    }
+}
+
+TEST(read_and_write_full, report_the_end_and_errors)
+{
+    copy_files files;
+    write_file(files.in_path, "abc");
+    owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+    unsigned char buffer[8];
+    io_result read = read_full(in.fd, buffer, sizeof buffer);
+    EXPECT_EQ(read.failure, io_failure::short_input);
+    EXPECT_EQ(read.done, 3u);
+    owned_fd full(open("/dev/full", O_WRONLY));
+    io_result written = write_full(full.fd, buffer, 3);
+    EXPECT_EQ(written.failure, io_failure::write);
+    EXPECT_EQ(written.error, ENOSPC);
+}

@@ -1,0 +1,75 @@
+// What boingle-archive packs, boingle-extract gives back, byte for byte.
+#include "datafile_fixture.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+TEST(archive_round_trip, many_members_of_varied_sizes)
+{
+    const std::size_t mib = 1 << 20;
+    const std::size_t sizes[] = {0,     1,     2,     3,       11,      511,     512,         513,
+                                 4095,  4096,  4097,  65535,   65536,   100000,  mib - 1,     mib,
+                                 mib + 1, 0,   7,     3 * mib + 7, 12345, 4096 * 3, 2 * mib + 4096, 1};
+    std::map<std::string, std::string> members;
+    std::vector<std::string> args{"-o", "packed.dat"};
+    for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+        std::string name = "m" + std::to_string(i) + ".bin";
+        members[name] = pattern_bytes(sizes[i], static_cast<std::uint32_t>(i));
+        args.push_back(name);
+    }
+    // Every name twice: the second copy's block must start where the first ends.
+    const std::vector<std::string> names(args.begin() + 2, args.end());
+    args.insert(args.end(), names.begin(), names.end());
+
+    temp_dir packing;
+    program_run pack;
+    pack.program = ARCHIVE;
+    pack.dir = packing.path;
+    pack.files = members;
+    pack.args = args;
+    program_result packed = run_program(pack);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+
+    program_run unpack;
+    unpack.program = EXTRACT;
+    unpack.files = {{"packed.dat", packed.files["packed.dat"]}};
+    unpack.args = {"packed.dat"};
+    program_result unpacked = run_program(unpack);
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    unpacked.files.erase("packed.dat");
+    EXPECT_TRUE(unpacked.files == members);
+    EXPECT_EQ(unpacked.files.size(), members.size());
+}
+
+TEST(archive_round_trip, sparse_member_with_data_between_holes)
+{
+    temp_dir packing;
+    const std::string sparse = packing.path + "/sparse";
+    ASSERT_TRUE(make_sparse_file(sparse, 5 << 20));
+    {
+        std::string middle = pattern_bytes(10000, 4);
+        FILE *file = fopen(sparse.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        fseek(file, 2 << 20, SEEK_SET);
+        fwrite(middle.data(), 1, middle.size(), file);
+        fclose(file);
+    }
+    program_run pack;
+    pack.program = ARCHIVE;
+    pack.dir = packing.path;
+    pack.files = {{"head", "head bytes"}, {"tail", "tail bytes"}};
+    pack.args = {"-o", "packed.dat", "head", "sparse", "tail", "sparse"};
+    program_result packed = run_program(pack);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    const std::string contents = read_file(sparse);
+
+    program_run unpack;
+    unpack.program = EXTRACT;
+    unpack.files = {{"packed.dat", packed.files["packed.dat"]}};
+    unpack.args = {"packed.dat"};
+    program_result unpacked = run_program(unpack);
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_EQ(unpacked.files["head"], "head bytes");
+    EXPECT_EQ(unpacked.files["tail"], "tail bytes");
+    EXPECT_TRUE(unpacked.files["sparse"] == contents);
+}
