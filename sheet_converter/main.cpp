@@ -5,9 +5,11 @@
 // 255 any other failure; nothing already written is removed.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "file_handle.h"
@@ -49,6 +51,10 @@ int report(const sheet_result &result, const std::string &name, const char *kind
 // The stream's length, found by seeking to its end and back to the start.
 sheet_result measure_length(FILE *stream, uint64_t &length)
 {
+    // A directory opens and seeks, but to a meaningless end.
+    struct stat status;
+    if (fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode))
+        return sheet_failure(sheet_status::read_failed, std::strerror(EISDIR));
     errno = 0;
     off_t end = -1;
     if (fseeko(stream, 0, SEEK_END) != 0 || (end = ftello(stream)) < 0 || fseeko(stream, 0, SEEK_SET) != 0)

@@ -1,0 +1,129 @@
+// Sheet pictures opened and saved by ImageMagick, as an image editor would.
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+#include "run_program.h"
+#include "sample_bank.h"
+#include "sheet_test_helpers.h"
+
+namespace {
+
+using file_map = std::map<std::string, std::string>;
+
+program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files)
+{
+    program_run run;
+    run.program = program;
+    run.args = args;
+    run.files = files;
+    return run_program(run);
+}
+
+// The sample bank unpacked with a palette of 256 different colours.
+file_map sample_sheet()
+{
+    const sheet_palette palette = sample_palette();
+    program_result unpack =
+        run_in(SHEETPRESS, {"-u", "sprites", "colours.pcx"},
+               {{"sprites.gob", gob_file_bytes(draw_sample_bank())},
+                {"colours.pcx", '\x0c' + std::string(palette.rgb.begin(), palette.rgb.end())}});
+    EXPECT_EQ(unpack.status, 0);
+    unpack.files.erase("colours.pcx");
+    return unpack.files;
+}
+
+TEST(imagemagick, reads_every_palette_entry_and_pixel_index_as_written)
+{
+    const file_map sheet = sample_sheet();
+    sheet_canvas canvas;
+    {
+        temp_dir dir;
+        write_file(dir.path + "/sprites.pcx", sheet.at("sprites.pcx"));
+        ASSERT_EQ(read_sheet_picture(dir.path + "/sprites.pcx", canvas).status, sheet_status::ok);
+    }
+    const sheet_palette palette = sample_palette();
+
+    program_result identify = run_in(IDENTIFY, {"-verbose", "sprites.pcx"}, sheet);
+    ASSERT_EQ(identify.status, 0) << identify.err;
+    EXPECT_NE(identify.out.find("Geometry: 400x256+0+0"), std::string::npos);
+    EXPECT_NE(identify.out.find("Type: Palette"), std::string::npos);
+    const size_t colormap = identify.out.find("Colormap entries: 256\n  Colormap:\n");
+    ASSERT_NE(colormap, std::string::npos);
+    std::istringstream entries(identify.out.substr(identify.out.find("Colormap:\n", colormap) + 10));
+    for (int n = 0; n < 256; ++n) {
+        std::string line;
+        std::getline(entries, line);
+        int index = -1, r = -1, g = -1, b = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), " %d: (%d,%d,%d)", &index, &r, &g, &b), 4) << line;
+        EXPECT_EQ(index, n);
+        EXPECT_EQ(r, palette.rgb[3 * n]) << "entry " << n;
+        EXPECT_EQ(g, palette.rgb[3 * n + 1]) << "entry " << n;
+        EXPECT_EQ(b, palette.rgb[3 * n + 2]) << "entry " << n;
+    }
+
+    // Every colour of the palette is different, so each pixel's colour names its index.
+    std::map<uint32_t, int> index_of;
+    for (int n = 0; n < 256; ++n)
+        index_of[(uint32_t{palette.rgb[3 * n]} << 16) | (uint32_t{palette.rgb[3 * n + 1]} << 8) | palette.rgb[3 * n + 2]] = n;
+    ASSERT_EQ(index_of.size(), 256u);
+    program_result pixels = run_in(CONVERT, {"sprites.pcx", "-depth", "8", "txt:-"}, sheet);
+    ASSERT_EQ(pixels.status, 0) << pixels.err;
+    std::istringstream lines(pixels.out);
+    std::string line;
+    std::getline(lines, line);   // "# ImageMagick pixel enumeration: ..."
+    size_t seen = 0;
+    size_t wrong = 0;
+    while (std::getline(lines, line)) {
+        int x = -1, y = -1, r = -1, g = -1, b = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b), 5) << line;
+        auto found = index_of.find((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+                                   static_cast<uint32_t>(b));
+        ASSERT_NE(found, index_of.end()) << line;
+        if (found->second != canvas.bytes[static_cast<size_t>(y * 400 + x)])
+            ++wrong;
+        ++seen;
+    }
+    EXPECT_EQ(seen, sheet_canvas_size);
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(imagemagick, resaved_sheet_builds_the_same_bank)
+{
+    file_map sheet = sample_sheet();
+    const std::string original_bank = sheet.at("sprites.gob");
+    program_result resave = run_in(CONVERT, {"sprites.pcx", "PCX:resaved.pcx"}, sheet);
+    ASSERT_EQ(resave.status, 0) << resave.err;
+    const std::string resaved = resave.files.at("resaved.pcx");
+    // ImageMagick's own run-length encoding, with a palette picture header.
+    EXPECT_LT(resaved.size(), sheet.at("sprites.pcx").size() / 4);
+    EXPECT_EQ(resaved.substr(0, 4), bytes_of({10, 5, 1, 8}));
+    EXPECT_EQ(resaved[65], 1);
+    EXPECT_EQ(resaved.substr(resaved.size() - 768), sheet.at("sprites.pcx").substr(sheet.at("sprites.pcx").size() - 768));
+
+    sheet["sprites.pcx"] = resaved;
+    sheet.erase("sprites.gob");
+    program_result build = run_in(SHEETPRESS, {"sprites"}, sheet);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), original_bank);
+}
+
+TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_is_refused)
+{
+    // With the grey ramp, a sheet of nothing but entries 0 and 255 is pure
+    // black and white, and ImageMagick saves it with 1 bit per pixel.
+    const gob_bank bank = make_bank({{4, 1, 0, 0, {255, 0, 255, 255}}});
+    file_map sheet = run_in(SHEETPRESS, {"-u", "sprites"}, {{"sprites.gob", gob_file_bytes(bank)}}).files;
+    program_result resave = run_in(CONVERT, {"sprites.pcx", "PCX:sprites.pcx"}, sheet);
+    ASSERT_EQ(resave.status, 0) << resave.err;
+    ASSERT_EQ(resave.files.at("sprites.pcx")[3], 1);
+    resave.files.erase("sprites.gob");
+    program_result build = run_in(SHEETPRESS, {"sprites"}, resave.files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: it is not an 8-bit, one-plane, 400 x 256 PCX picture\n");
+    EXPECT_EQ(build.files.count("sprites.gob"), 0u);
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "sheet_description.h"
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "sheet_test_helpers.h"
+
+namespace {
+
+class description_file : public ::testing::Test {
+protected:
+    temp_dir dir;
+    std::string path = dir.path + "/sheet.txt";
+    sheet_canvas canvas;
+
+    description_file()
+    {
+        for (size_t i = 0; i < canvas.bytes.size(); ++i)
+            canvas.bytes[i] = static_cast<uint8_t>(i % 400 + i / 400 * 3);
+    }
+
+    // Reads the text; `printed` gets what the reader wrote on standard output.
+    sheet_result read(const std::string &text, gob_bank &bank, std::string *printed = nullptr)
+    {
+        write_file(path, text);
+        ::testing::internal::CaptureStdout();
+        sheet_result result = read_sheet_description(path, canvas, bank);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        if (printed != nullptr)
+            *printed = out;
+        else
+            EXPECT_EQ(out, "");
+        return result;
+    }
+
+    std::vector<uint8_t> cut(int32_t x, int32_t y, int32_t width, int32_t height) const
+    {
+        std::vector<uint8_t> block;
+        for (int32_t r = 0; r < height; ++r)
+            for (int32_t k = 0; k < width; ++k)
+                block.push_back(canvas.bytes[static_cast<size_t>((y + r) * 400 + x + k)]);
+        return block;
+    }
+};
+
+TEST_F(description_file, writes_the_count_and_one_record_per_placement)
+{
+    const gob_bank bank = make_bank({{3, 2, -1, 5, {}}, {0, 4, 0, -32768, {}}, {9, 9, 1, 1, {}}});
+    ASSERT_EQ(write_sheet_description(path, bank, {{0, 0, 0}, {1, 7, 0}}).status, sheet_status::ok);
+    EXPECT_EQ(read_file(path), "num_images: 3\n\n"
+                               "image: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\nhotspot_y: 5\n\n"
+                               "image: 2\nx: 7\ny: 0\nwidth: 0\nheight: 4\nhotspot_x: 0\nhotspot_y: -32768\n\n");
+
+    ASSERT_EQ(write_sheet_description(path, make_bank({}), {}).status, sheet_status::ok);
+    EXPECT_EQ(read_file(path), "num_images: 0\n\n");
+    gob_bank empty;
+    ASSERT_EQ(read("num_images: 0\n\n", empty).status, sheet_status::ok);
+    EXPECT_EQ(empty.num_images, 0);
+}
+
+TEST_F(description_file, reads_back_what_it_wrote)
+{
+    const gob_bank bank = make_bank({{3, 2, -1, 5, {}}, {0, 4, 0, -32768, {}}, {9, 9, 32767, 1, {}}});
+    const std::vector<sheet_placement> places = {{0, 0, 0}, {1, 11, 0}, {2, 0, 247}};
+    ASSERT_EQ(write_sheet_description(path, bank, places).status, sheet_status::ok);
+    gob_bank back;
+    ASSERT_EQ(read(read_file(path), back).status, sheet_status::ok);
+    gob_bank expected = bank;
+    expected.pixels = {cut(0, 0, 3, 2), {}, cut(0, 247, 9, 9)};
+    expect_same_bank(expected, back);
+}
+
+TEST_F(description_file, takes_keys_in_any_order_and_any_white_space)
+{
+    const std::string text = "  num_images:\t2 image: 2 hotspot_x: 0x10 y: 010 x: 0X1f width: 2\r\n"
+                             "height: -0 note: 12 hotspot_y: +3\n"
+                             // No "x:" or "y:" here: image 1 is cut where image 2 was.
+                             "image: 1 width: 1 height: 2 hotspot_x: -0x8000 hotspot_y: -7";
+    gob_bank bank;
+    ASSERT_EQ(read(text, bank).status, sheet_status::ok);
+    expect_same_bank(make_bank({{1, 2, -32768, -7, cut(31, 8, 1, 2)}, {2, 0, 16, 3, {}}}), bank);
+}
+
+TEST_F(description_file, accepts_a_second_count_after_a_zero)
+{
+    gob_bank bank;
+    ASSERT_EQ(read("num_images: 0\nnum_images: 1\nwidth: 1 height: 1 hotspot_y: 0\n", bank).status,
+              sheet_status::ok);
+    EXPECT_EQ(bank.num_images, 1);
+    gob_bank none;
+    ASSERT_EQ(read("", none).status, sheet_status::ok);
+    ASSERT_EQ(read(" \n\t\n", none).status, sheet_status::ok);
+    EXPECT_EQ(none.num_images, 0);
+}
+
+TEST_F(description_file, recuts_an_image_given_a_second_time)
+{
+    gob_bank bank;
+    ASSERT_EQ(read("num_images: 1 width: 2 height: 1 hotspot_y: 0 x: 5 hotspot_y: 4", bank).status,
+              sheet_status::ok);
+    EXPECT_EQ(bank.pixels[0], cut(5, 0, 2, 1));
+    EXPECT_EQ(bank.hotspot_y[0], 4);
+}
+
+struct malformed {
+    std::string text;
+    const char *wrong;
+};
+
+TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
+{
+    const std::string image = " width: 2 height: 2 hotspot_x: 0 hotspot_y: 0\n";
+    const malformed cases[] = {
+        {"num_images: 2\nnum_images: 2\n", "a second \"num_images:\" line after a count of 2"},
+        {"width: 2\nnum_images: 1\n", "\"width:\" comes before any \"num_images:\" line"},
+        {"image: 1\nnum_images: 1\n", "\"image:\" comes before any \"num_images:\" line"},
+        {"num_images: 2\nimage: 3\n", "image 3 is not one of the 2 images declared"},
+        {"num_images: 2\nimage: 0\n", "image 0 is not one of the 2 images declared"},
+        {"num_images: 2\nimage: -2147483648\n", "image -2147483648 is not one of the 2 images declared"},
+        {"num_images: 0\nheight: 1\n", "image 1 is not one of the 0 images declared"},
+        {"num_images: -1\n", "the image count -1 is negative"},
+        {"num_images: 32768\n", "the image count 32768 is more than a GOB file holds (32767)"},
+        {"num_images: 1\nwidth: -1\n", "image 1: \"width:\" -1 is negative"},
+        {"num_images: 3\nimage: 3 height: -5\n", "image 3: \"height:\" -5 is negative"},
+        {"num_images: 1\nx: 399 width: 2 height: 1 hotspot_y: 0\n",
+         "image 1: the 2 x 1 rectangle at 399, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\ny: 250 width: 2 height: 7 hotspot_y: 0\n",
+         "image 1: the 2 x 7 rectangle at 0, 250 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nx: -1 width: 0 height: 0 hotspot_y: 0\n",
+         "image 1: the 0 x 0 rectangle at -1, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nwidth: 2147483647 height: 2147483647 hotspot_y: 0\n",
+         "image 1: the 2147483647 x 2147483647 rectangle at 0, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nx: 2147483647 width: 1 height: 1 hotspot_y: 0\n",
+         "image 1: the 1 x 1 rectangle at 2147483647, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nx: 12abc\n", "\"x:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\nx: 2147483648\n", "\"x:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ny: -0x80000001\n", "\"y:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ny: 08\n", "\"y:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ny: 0x\n", "\"y:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\nwidth: height: 1\n", "\"width:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ncomment: here\n", "\"comment:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\nwidth: 1 height: 1 hotspot_y:", "\"hotspot_y:\" has no value"},
+        {"num_images: 1\nhotspot_x: 32768\n", "image 1: \"hotspot_x:\" 32768 is outside -32768 to 32767"},
+        {"num_images: 1\nhotspot_y: -32769\n", "image 1: \"hotspot_y:\" -32769 is outside -32768 to 32767"},
+        {"num_images: 1\nwidth: 1 height: 1 hotspot_y: 0\nwidth: 2\n",
+         "image 1: \"width:\" comes after its \"hotspot_y:\" line"},
+        {"num_images: 1\nwidth: 1 height: 1 hotspot_y: 0\nheight: 1\n",
+         "image 1: \"height:\" comes after its \"hotspot_y:\" line"},
+        {"num_images: 1\n", "image 1 is declared but no record completes it with a \"hotspot_y:\" line"},
+        {"num_images: 3\nimage: 1" + image + "image: 3" + image + "image: 2 width: 1 hotspot_x: 0\n",
+         "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
+        {std::string(1024, 'k') + " 1\n", "a word is longer than 1023 characters"},
+    };
+    for (const malformed &c : cases) {
+        gob_bank bank;
+        std::string printed;
+        sheet_result result = read(c.text, bank, &printed);
+        EXPECT_EQ(result.status, sheet_status::parse_error) << c.text;
+        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << c.text;
+    }
+}
+
+TEST_F(description_file, skips_unknown_words_up_to_the_key_length)
+{
+    gob_bank bank;
+    ASSERT_EQ(read(std::string(1023, 'k') + " 1\nNum_images: 4\nnum_images 5\n", bank).status, sheet_status::ok);
+    EXPECT_EQ(bank.num_images, 0);
+    EXPECT_EQ(read_sheet_description(dir.path + "/missing.txt", canvas, bank).status, sheet_status::cannot_open);
+}
+
+TEST_F(description_file, reports_write_failures)
+{
+    sheet_result result = write_sheet_description("/dev/full", make_bank({{1, 1, 0, 0, {}}}), {{0, 0, 0}});
+    EXPECT_EQ(result.status, sheet_status::write_failed);
+    EXPECT_EQ(result.reason, "No space left on device");
+}
+
+TEST(parse_whole_number, reads_decimal_octal_and_hexadecimal_tokens)
+{
+    const std::pair<const char *, int32_t> good[] = {
+        {"0", 0},           {"-0", 0},         {"+7", 7},        {"010", 8},         {"0x10", 16},
+        {"0XfF", 255},      {"-0x10", -16},    {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+        {"0x7fffffff", INT32_MAX}, {"-0x80000000", INT32_MIN}, {"017777777777", INT32_MAX},
+    };
+    for (const auto &[text, expected] : good) {
+        int32_t value = 12345;
+        EXPECT_TRUE(parse_whole_number(text, value)) << text;
+        EXPECT_EQ(value, expected) << text;
+    }
+    for (const char *text : {"", "-", "+", "0x", "-0x", "09", "1e3", "12 ", "0x1g", "4294967296", "99999999999999999999",
+                             "--1", "1-", "0x80000000", "2147483648"}) {
+        int32_t value = 0;
+        EXPECT_FALSE(parse_whole_number(text, value)) << text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+#include "sheet_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "sheet_test_helpers.h"
+
+namespace {
+
+std::string grey_ramp_bytes()
+{
+    std::string ramp;
+    for (int n = 0; n < 256; ++n)
+        ramp += std::string(3, static_cast<char>(n));
+    return ramp;
+}
+
+TEST(write_sheet_picture, writes_an_all_zero_canvas_with_the_grey_ramp)
+{
+    const std::string file = picture_file_bytes(sheet_canvas{});
+    ASSERT_EQ(file.size(), 103297u);
+    std::string header = bytes_of({10, 5, 1, 8, 0, 0, 0, 0, 143, 1, 255, 0, 144, 1, 0, 1});
+    header += std::string(48, '\0') + bytes_of({0, 1, 144, 1, 1, 0}) + std::string(58, '\0');
+    EXPECT_EQ(file.substr(0, 128), header);
+    EXPECT_EQ(file.substr(128, 102400), std::string(102400, '\0'));
+    EXPECT_EQ(file[128 + 102400], 12);
+    EXPECT_EQ(file.substr(128 + 102401), grey_ramp_bytes());
+}
+
+TEST(write_sheet_picture, escapes_bytes_that_look_like_runs)
+{
+    sheet_canvas canvas;
+    canvas.bytes[0] = 191;
+    canvas.bytes[1] = 192;
+    canvas.bytes[2] = 255;
+    canvas.bytes[102399] = 200;
+    sheet_palette palette;
+    palette.rgb.fill(9);
+    const std::string file = picture_file_bytes(canvas, &palette);
+    ASSERT_EQ(file.size(), 103297u + 3);
+    EXPECT_EQ(file.substr(128, 6), bytes_of({191, 193, 192, 193, 255, 0}));
+    EXPECT_EQ(file.substr(128 + 102403 - 2, 3), bytes_of({193, 200, 12}));
+    EXPECT_EQ(file.substr(file.size() - 768), std::string(768, '\x09'));
+}
+
+class picture_file : public ::testing::Test {
+protected:
+    temp_dir dir;
+    std::string path = dir.path + "/sheet.pcx";
+
+    sheet_result read(const std::string &bytes, sheet_canvas &canvas)
+    {
+        write_file(path, bytes);
+        return read_sheet_picture(path, canvas);
+    }
+};
+
+TEST_F(picture_file, reads_back_the_canvas_written)
+{
+    sheet_canvas canvas;
+    for (size_t i = 0; i < canvas.bytes.size(); ++i)
+        canvas.bytes[i] = static_cast<uint8_t>(i * 31 + i / 400);
+    sheet_canvas back;
+    ASSERT_EQ(read(picture_file_bytes(canvas), back).status, sheet_status::ok);
+    EXPECT_EQ(back.bytes, canvas.bytes);
+}
+
+struct run_case {
+    const char *what;
+    std::vector<int> pixels;   // after the header; the canvas is then padded with 0 runs
+    size_t at;                 // where the expected bytes start on the canvas
+    std::vector<int> expected;
+};
+
+// Fills the rest of a canvas of which `used` bytes are already encoded.
+std::string zero_runs(size_t used)
+{
+    std::string runs;
+    for (size_t left = 102400 - used; left > 0;) {
+        size_t n = left < 63 ? left : 63;
+        runs += bytes_of({192 | static_cast<int>(n), 0});
+        left -= n;
+    }
+    return runs;
+}
+
+TEST_F(picture_file, decodes_runs)
+{
+    const run_case cases[] = {
+        {"three sevens", {195, 7, 1}, 0, {7, 7, 7, 1}},
+        {"empty run", {192, 7, 1}, 0, {1, 0}},
+        {"sixty-three nines", {255, 9, 1}, 62, {9, 1}},
+        {"literal below 192", {191, 0, 5}, 0, {191, 0, 5}},
+    };
+    for (const run_case &c : cases) {
+        size_t used = 0;
+        for (size_t k = 0; k < c.pixels.size(); ++k) {
+            if (c.pixels[k] >= 192) {
+                used += c.pixels[k] & 63;
+                ++k;
+            } else {
+                ++used;
+            }
+        }
+        sheet_canvas canvas;
+        canvas.bytes.assign(canvas.bytes.size(), 44);
+        ASSERT_EQ(read(picture_with_pixels(bytes_of(c.pixels) + zero_runs(used)), canvas).status, sheet_status::ok)
+            << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(canvas.bytes.begin() + static_cast<long>(c.at),
+                                       canvas.bytes.begin() + static_cast<long>(c.at + c.expected.size())),
+                  std::vector<uint8_t>(c.expected.begin(), c.expected.end()))
+            << c.what;
+    }
+}
+
+TEST_F(picture_file, runs_cross_rows_and_stop_at_the_end_of_the_canvas)
+{
+    // 397 single zeros, a run of five 8s over the end of row 0, then zeros up to
+    // two bytes before the end, and a run of 63 that only two bytes take.
+    std::string pixels = std::string(397, '\0') + bytes_of({197, 8});
+    pixels += zero_runs(404) + bytes_of({255, 6}) + "anything after the canvas";
+    sheet_canvas canvas;
+    ASSERT_EQ(read(picture_with_pixels(pixels), canvas).status, sheet_status::ok);
+    EXPECT_EQ(canvas.bytes[396], 0);
+    for (size_t p = 397; p < 402; ++p)
+        EXPECT_EQ(canvas.bytes[p], 8) << p;
+    EXPECT_EQ(canvas.bytes[402], 0);
+    EXPECT_EQ(canvas.bytes[102397], 0);
+    EXPECT_EQ(canvas.bytes[102398], 6);
+    EXPECT_EQ(canvas.bytes[102399], 6);
+}
+
+TEST_F(picture_file, accepts_other_versions_and_resolutions)
+{
+    std::string file = picture_file_bytes(sheet_canvas{});
+    file[1] = 3;
+    file[12] = 72;
+    file[13] = 0;
+    file[14] = 72;
+    file[15] = 0;
+    sheet_canvas canvas;
+    EXPECT_EQ(read(file, canvas).status, sheet_status::ok);
+}
+
+TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
+{
+    const std::string good = picture_file_bytes(sheet_canvas{});
+    const std::string not_sheet = "it is not an 8-bit, one-plane, 400 x 256 PCX picture";
+    const std::string ends_early = "the pixel data ends before the 400 x 256 picture is full";
+    struct change {
+        const char *what;
+        size_t at;
+        int value;
+    };
+    const change header_changes[] = {
+        {"manufacturer", 0, 11},  {"bits per pixel", 3, 4}, {"x min", 4, 1},      {"y min", 6, 1},
+        {"x max", 8, 142},        {"y max high byte", 11, 1}, {"planes", 65, 3}, {"bytes per line", 66, 146},
+    };
+    for (const change &c : header_changes) {
+        std::string file = good;
+        file[c.at] = static_cast<char>(c.value);
+        sheet_canvas canvas;
+        sheet_result result = read(file, canvas);
+        EXPECT_EQ(result.status, sheet_status::bad_input) << c.what;
+        EXPECT_EQ(result.reason, not_sheet) << c.what;
+    }
+    struct cut {
+        const char *what;
+        std::string bytes;
+        const std::string &reason;
+    };
+    const cut cuts[] = {
+        {"empty", "", not_sheet},
+        {"header cut", good.substr(0, 127), not_sheet},
+        {"header alone", good.substr(0, 128), ends_early},
+        {"pixels cut", good.substr(0, 128 + 102399), ends_early},
+        {"run marker last", good.substr(0, 128 + 50) + bytes_of({195}), ends_early},
+    };
+    for (const cut &c : cuts) {
+        sheet_canvas canvas;
+        sheet_result result = read(c.bytes, canvas);
+        EXPECT_EQ(result.status, sheet_status::bad_input) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what;
+    }
+    sheet_canvas canvas;
+    EXPECT_EQ(read_sheet_picture(dir.path + "/missing.pcx", canvas).status, sheet_status::cannot_open);
+}
+
+TEST_F(picture_file, reports_write_failures_and_missing_directories)
+{
+    EXPECT_EQ(write_sheet_picture(dir.path + "/no/such/dir.pcx", sheet_canvas{}, nullptr).status,
+              sheet_status::cannot_open);
+    sheet_result result = write_sheet_picture("/dev/full", sheet_canvas{}, nullptr);
+    EXPECT_EQ(result.status, sheet_status::write_failed);
+    EXPECT_EQ(result.reason, "No space left on device");
+}
+
+TEST_F(picture_file, loads_the_palette_at_the_end_of_a_file)
+{
+    std::string colours;
+    for (int k = 0; k < 768; ++k)
+        colours.push_back(static_cast<char>(255 - k % 256));
+    struct palette_case {
+        const char *what;
+        std::string bytes;
+        bool found;
+    };
+    const palette_case cases[] = {
+        {"marker 769 from the end", "xyz" + std::string(1, '\x0c') + colours, true},
+        {"marker and palette alone", std::string(1, '\x0c') + colours, true},
+        {"768 bytes", colours, false},
+        {"no marker", "xyz" + std::string(1, '\x0b') + colours, false},
+        {"marker one byte early", std::string(1, '\x0c') + colours + "z", false},
+    };
+    for (const palette_case &c : cases) {
+        write_file(path, c.bytes);
+        std::optional<sheet_palette> palette = load_sheet_palette(path);
+        ASSERT_EQ(palette.has_value(), c.found) << c.what;
+        if (c.found) {
+            EXPECT_EQ(std::string(palette->rgb.begin(), palette->rgb.end()), colours) << c.what;
+        }
+    }
+    EXPECT_FALSE(load_sheet_palette(dir.path + "/missing.pcx").has_value());
+}
+
+} // namespace

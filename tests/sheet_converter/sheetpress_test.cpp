@@ -1,0 +1,260 @@
+// Runs of the built boingle-sheetpress: arguments, exact output, exit status
+// and the files left behind.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "sample_bank.h"
+#include "sheet_test_helpers.h"
+
+namespace {
+
+using file_map = std::map<std::string, std::string>;
+
+const std::string usage = "Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n";
+
+program_result sheetpress(const std::vector<std::string> &args, const file_map &files = {},
+                          const file_map &links = {})
+{
+    program_run run;
+    run.program = SHEETPRESS;
+    run.args = args;
+    run.files = files;
+    run.links = links;
+    return run_program(run);
+}
+
+std::vector<std::string> names(const file_map &files)
+{
+    std::vector<std::string> list;
+    for (const auto &entry : files)
+        list.push_back(entry.first);
+    return list;
+}
+
+// A 3 x 2 image and a 1 x 1 image of a value that the picture must escape.
+const gob_bank small_bank = make_bank({{3, 2, -1, 5, {1, 2, 3, 4, 5, 6}}, {1, 1, 0, 0, {200}}});
+const std::string small_description =
+    "num_images: 2\n\n"
+    "image: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\nhotspot_y: 5\n\n"
+    "image: 2\nx: 5\ny: 0\nwidth: 1\nheight: 1\nhotspot_x: 0\nhotspot_y: 0\n\n";
+
+file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {"-u", "sprites"})
+{
+    program_result unpack = sheetpress(args, {{"sprites.gob", gob_file_bytes(bank)}});
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "");
+    return unpack.files;
+}
+
+TEST(sheetpress, prints_the_usage_for_a_malformed_command_line)
+{
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{}, {"-u"}, {"-x", "sprites"}, {"-", "sprites"}, {"-U", "sprites"}}) {
+        program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
+        EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.out, usage);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
+    }
+}
+
+TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
+{
+    const file_map files = unpacked(small_bank);
+    ASSERT_EQ(names(files), (std::vector<std::string>{"sprites.gob", "sprites.pcx", "sprites.txt"}));
+    EXPECT_EQ(files.at("sprites.txt"), small_description);
+    const std::string &picture = files.at("sprites.pcx");
+    ASSERT_EQ(picture.size(), 103297u + 1);
+    EXPECT_EQ(picture.substr(128, 8), bytes_of({1, 2, 3, 0, 0, 193, 200, 0}));
+    EXPECT_EQ(picture.substr(128 + 400 + 1, 4), bytes_of({4, 5, 6, 0}));
+    EXPECT_EQ(picture.substr(picture.size() - 769, 4), bytes_of({12, 0, 0, 0}));
+    EXPECT_EQ(picture.substr(picture.size() - 3), bytes_of({255, 255, 255}));
+
+    // Any first argument starting "-u" unpacks, and words after the palette are ignored.
+    EXPECT_EQ(unpacked(small_bank, {"-unpack", "sprites", "nopalette.pcx", "more"}), files);
+}
+
+TEST(sheetpress, builds_the_same_bank_back_byte_for_byte)
+{
+    for (const gob_bank &bank : {small_bank, draw_sample_bank(), make_bank({})}) {
+        const std::string original = gob_file_bytes(bank);
+        file_map files = unpacked(bank);
+        files.erase("sprites.gob");
+        program_result build = sheetpress({"sprites", "extra", "words"}, files);
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, "sprites.gob build\n");
+        EXPECT_EQ(build.err, "");
+        EXPECT_EQ(build.files.at("sprites.gob"), original);
+    }
+}
+
+TEST(sheetpress, takes_the_palette_from_the_end_of_a_pcx_file)
+{
+    const sheet_palette palette = sample_palette();
+    const std::string colours(palette.rgb.begin(), palette.rgb.end());
+    program_result result = sheetpress({"-u", "sprites", "colours.pcx"},
+                                       {{"sprites.gob", gob_file_bytes(small_bank)},
+                                        {"colours.pcx", std::string(200, 'p') + '\x0c' + colours}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), colours);
+}
+
+TEST(sheetpress, uses_the_base_name_as_typed)
+{
+    program_result result = sheetpress({"-u", "sprites.gob"}, {{"sprites.gob.gob", gob_file_bytes(small_bank)}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(names(result.files), (std::vector<std::string>{"sprites.gob.gob", "sprites.gob.pcx", "sprites.gob.txt"}));
+}
+
+struct failing_run {
+    const char *what;
+    std::vector<std::string> args;
+    file_map files;
+    file_map links;
+    std::string out;
+    std::vector<std::string> left;   // every file left afterwards
+};
+
+void expect_failure(const failing_run &c)
+{
+    program_result result = sheetpress(c.args, c.files, c.links);
+    EXPECT_EQ(result.status, 255) << c.what;
+    EXPECT_EQ(result.out, c.out) << c.what;
+    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(names(result.files), c.left) << c.what;
+    // Files that were there before are left as they were.
+    for (const auto &[name, bytes] : c.files)
+        EXPECT_EQ(result.files[name], bytes) << c.what << ": " << name;
+}
+
+TEST(sheetpress, reports_files_that_cannot_be_opened)
+{
+    const file_map sheet = {{"sprites.pcx", picture_file_bytes(sheet_canvas{})}, {"sprites.txt", "num_images: 0\n"}};
+    const failing_run cases[] = {
+        {"no bank", {"-u", "sprites"}, {}, {}, "Couldn't open file sprites.gob\n", {}},
+        {"no picture", {"sprites"}, {{"sprites.txt", "num_images: 0\n"}}, {}, "Couldn't open file sprites.pcx\n",
+         {"sprites.txt"}},
+        {"no description", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}}, {},
+         "Couldn't open file sprites.txt\n", {"sprites.pcx"}},
+        // A directory stands where each output would go.
+        {"picture not created", {"-u", "sprites"}, {{"sprites.gob", bytes_of({0, 0})}, {"sprites.pcx/x", ""}}, {},
+         "Couldn't open file sprites.pcx\n", {"sprites.gob", "sprites.pcx/x"}},
+        {"description not created", {"-u", "sprites"}, {{"sprites.gob", bytes_of({0, 0})}, {"sprites.txt/x", ""}},
+         {}, "Couldn't open file sprites.txt\n", {"sprites.gob", "sprites.pcx", "sprites.txt/x"}},
+        {"bank not created", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", "num_images: 0"},
+         {"sprites.gob/x", ""}}, {}, "Couldn't open file sprites.gob\n", {"sprites.gob/x", "sprites.pcx", "sprites.txt"}},
+    };
+    for (const failing_run &c : cases)
+        expect_failure(c);
+}
+
+TEST(sheetpress, refuses_a_bank_that_does_not_fit_the_sheet)
+{
+    std::vector<test_image> images(133, test_image{1, 1, 0, 0, {}});
+    images[40] = {30, 20, 0, 0, {}};
+    const std::string many = gob_file_bytes(make_bank(images));
+    const std::string wide = gob_file_bytes(make_bank({{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}));
+    const failing_run cases[] = {
+        {"one too many", {"-u", "sprites"}, {{"sprites.gob", many}}, {},
+         "Couldn't lay out sprites.gob: 1 of 133 images do not fit on the 400 x 256 sheet\n", {"sprites.gob"}},
+        {"too wide", {"-u", "sprites"}, {{"sprites.gob", wide}}, {},
+         "Couldn't lay out sprites.gob: 2 of 2 images do not fit on the 400 x 256 sheet\n", {"sprites.gob"}},
+    };
+    for (const failing_run &c : cases)
+        expect_failure(c);
+}
+
+TEST(sheetpress, refuses_damaged_banks)
+{
+    const std::string bank = gob_file_bytes(small_bank);
+    const std::pair<std::string, const char *> cases[] = {
+        {bytes_of({2}), "the file is shorter than 2 bytes"},
+        {bank.substr(0, 9), "the offset table of 2 images reaches past the end of the file"},
+        {bank.substr(0, bank.size() - 1), "image 2 reaches past the end of the file"},
+        {bytes_of({1, 0, 6, 0, 0, 0, 2, 0, 0xFE, 0xFF, 0, 0, 0, 0}), "image 1 has a negative size, 2 x -2"},
+    };
+    for (const auto &[bytes, reason] : cases)
+        expect_failure({reason, {"-u", "sprites"}, {{"sprites.gob", bytes}}, {},
+                        std::string("Bad GOB file sprites.gob: ") + reason + "\n", {"sprites.gob"}});
+}
+
+TEST(sheetpress, refuses_pictures_that_are_not_the_sheet)
+{
+    std::string wrong_size = picture_file_bytes(sheet_canvas{});
+    wrong_size[8] = 0;   // 256 pixels wide
+    const std::string cut = picture_file_bytes(sheet_canvas{}).substr(0, 1000);
+    const std::pair<std::string, const char *> cases[] = {
+        {wrong_size, "it is not an 8-bit, one-plane, 400 x 256 PCX picture"},
+        {cut, "the pixel data ends before the 400 x 256 picture is full"},
+    };
+    for (const auto &[bytes, reason] : cases)
+        expect_failure({reason, {"sprites"}, {{"sprites.pcx", bytes}, {"sprites.txt", small_description}}, {},
+                        std::string("Bad sheet picture sprites.pcx: ") + reason + "\n",
+                        {"sprites.pcx", "sprites.txt"}});
+}
+
+TEST(sheetpress, writes_no_bank_from_a_malformed_description)
+{
+    const std::string picture = picture_file_bytes(sheet_canvas{});
+    const std::pair<std::string, const char *> cases[] = {
+        {"num_images: 2\nnum_images: 2\n", "a second \"num_images:\" line after a count of 2"},
+        {small_description.substr(0, small_description.rfind("hotspot_y:")),
+         "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
+        {"num_images: 1\nx: 398 width: 3 height: 1 hotspot_y: 0\n",
+         "image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet"},
+    };
+    for (const auto &[text, wrong] : cases)
+        expect_failure({wrong, {"sprites"},
+                        {{"sprites.pcx", picture}, {"sprites.txt", text}, {"sprites.gob", "an older bank"}}, {},
+                        std::string("Parse error in sprites.txt\n") + wrong + "\n",
+                        {"sprites.gob", "sprites.pcx", "sprites.txt"}});
+}
+
+TEST(sheetpress, reports_failed_writes_with_the_system_reason)
+{
+    const file_map sheet = unpacked(small_bank);
+    const failing_run cases[] = {
+        {"picture", {"-u", "sprites"}, {{"sprites.gob", sheet.at("sprites.gob")}}, {{"sprites.pcx", "/dev/full"}},
+         "Couldn't write file sprites.pcx: No space left on device\n", {"sprites.gob"}},
+        {"description", {"-u", "sprites"}, {{"sprites.gob", sheet.at("sprites.gob")}},
+         {{"sprites.txt", "/dev/full"}}, "Couldn't write file sprites.txt: No space left on device\n",
+         {"sprites.gob", "sprites.pcx"}},
+        {"bank", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
+         {{"sprites.gob", "/dev/full"}}, "Couldn't write file sprites.gob: No space left on device\n",
+         {"sprites.pcx", "sprites.txt"}},
+    };
+    for (const failing_run &c : cases)
+        expect_failure(c);
+}
+
+TEST(sheetpress, reports_a_bank_it_cannot_read)
+{
+    expect_failure({"directory", {"-u", "sprites"}, {{"sprites.gob/inside", "x"}}, {},
+                    "Couldn't read file sprites.gob: Is a directory\n", {"sprites.gob/inside"}});
+}
+
+TEST(sheetpress, says_when_memory_runs_out)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // A sparse bank of 1 GiB, read under a 64 MiB address space limit.
+    temp_dir dir;
+    const std::string gob = dir.path + "/sprites.gob";
+    write_file(gob, bytes_of({0, 0}));
+    std::filesystem::resize_file(gob, uint64_t{1} << 30);
+    program_run run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "ulimit -v 65536 && exec \"$0\" -u sprites", SHEETPRESS};
+    run.dir = dir.path;
+    run.collect_files = false;
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, "Not enough memory!\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/sprites.pcx"));
+#endif
+}
+
+} // namespace
