@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "file_handle.h"
+#include "stream_handle.h"
 #include "gob_bank.h"
 #include "sheet_description.h"
 #include "sheet_layout.h"
@@ -72,7 +72,7 @@ int unpack(const std::string &base, const char *palette_file)
     std::string name = base + ".gob";
     gob_bank bank;
     {
-        file_handle gob = open_file(name, "rb");
+        stream_handle gob = open_file(name, "rb");
         if (!gob)
             return report(sheet_failure(sheet_status::cannot_open), name, "GOB file");
         uint64_t length = 0;
@@ -118,7 +118,7 @@ int build(const std::string &base)
         return status;
 
     name = base + ".gob";
-    file_handle gob = open_file(name, "wb");
+    stream_handle gob = open_file(name, "wb");
     if (!gob)
         return report(sheet_failure(sheet_status::cannot_open), name, "GOB file");
     sheet_result result = write_gob(gob.get(), bank);

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdint>
 
-#include "file_handle.h"
+#include "stream_handle.h"
 
 sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
                                      const std::vector<sheet_placement> &placements)
 {
-    file_handle file = open_file(path, "w");
+    stream_handle file = open_file(path, "w");
     if (!file)
         return sheet_failure(sheet_status::cannot_open);
     FILE *out = file.get();
@@ -218,7 +218,7 @@ sheet_result parse_error(const std::string &path, const std::string &wrong)
 
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank)
 {
-    file_handle file = open_file(path, "r");
+    stream_handle file = open_file(path, "r");
     if (!file)
         return sheet_failure(sheet_status::cannot_open);
     make_room_for_images(bank, 0);

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 
 #include "byte_order.h"
-#include "file_handle.h"
+#include "stream_handle.h"
 
 sheet_palette default_sheet_palette()
 {
@@ -55,7 +55,7 @@ static sheet_result picture_ended(FILE *stream)
 
 sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
 {
-    file_handle file = open_file(path, "rb");
+    stream_handle file = open_file(path, "rb");
     if (!file)
         return sheet_failure(sheet_status::cannot_open);
     FILE *in = file.get();
@@ -90,7 +90,7 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
 
 sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
 {
-    file_handle file = open_file(path, "wb");
+    stream_handle file = open_file(path, "wb");
     if (!file)
         return sheet_failure(sheet_status::cannot_open);
 
@@ -117,7 +117,7 @@ sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &ca
 
 std::optional<sheet_palette> load_sheet_palette(const std::string &path)
 {
-    file_handle file = open_file(path, "rb");
+    stream_handle file = open_file(path, "rb");
     if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
         return std::nullopt;
     const off_t length = ftello(file.get());

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "file_handle.h"
+#include "stream_handle.h"
 #include "sample_bank.h"
 
 static bool write_palette_file(const std::string &path)
 {
-    file_handle file = open_file(path, "wb");
+    stream_handle file = open_file(path, "wb");
     if (!file)
         return false;
     // A 1 x 1 picture: the header, one pixel of index 0, the marker and the palette.
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const gob_bank bank = draw_sample_bank();
-    file_handle gob = open_file(argv[1], "wb");
+    stream_handle gob = open_file(argv[1], "wb");
     if (!gob || write_gob(gob.get(), bank).status != sheet_status::ok ||
         close_written_file(gob).status != sheet_status::ok) {
         std::fprintf(stderr, "boingle-sample-bank: cannot write %s\n", argv[1]);

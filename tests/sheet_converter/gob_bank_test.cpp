@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "file_handle.h"
+#include "stream_handle.h"
 #include "sheet_test_helpers.h"
 
 namespace {
@@ -113,7 +113,7 @@ TEST(read_gob, refuses_damaged_files)
 TEST(write_gob, reports_a_failed_write)
 {
     const gob_bank bank = make_bank({{300, 300, 0, 0, {}}});
-    file_handle full = open_file("/dev/full", "wb");
+    stream_handle full = open_file("/dev/full", "wb");
     ASSERT_TRUE(full);
     sheet_result result = write_gob(full.get(), bank);
     if (result.status == sheet_status::ok)

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "file_handle.h"
+#include "stream_handle.h"
 #include "run_program.h"
 
 gob_bank make_bank(const std::vector<test_image> &images)
@@ -30,7 +30,7 @@ std::string gob_file_bytes(const gob_bank &bank)
 {
     temp_dir dir;
     const std::string path = dir.path + "/bank.gob";
-    file_handle file = open_file(path, "wb");
+    stream_handle file = open_file(path, "wb");
     EXPECT_EQ(write_gob(file.get(), bank).status, sheet_status::ok);
     EXPECT_EQ(close_written_file(file).status, sheet_status::ok);
     return read_file(path);
@@ -41,7 +41,7 @@ sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank)
     temp_dir dir;
     const std::string path = dir.path + "/bank.gob";
     write_file(path, bytes);
-    file_handle file = open_file(path, "rb");
+    stream_handle file = open_file(path, "rb");
     return read_gob(file.get(), bank, bytes.size());
 }
 

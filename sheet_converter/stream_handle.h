@@ -12,18 +12,18 @@
 struct file_closer {
     void operator()(FILE *file) const { std::fclose(file); }
 };
-using file_handle = std::unique_ptr<FILE, file_closer>;
+using stream_handle = std::unique_ptr<FILE, file_closer>;
 
-inline file_handle open_file(const std::string &path, const char *mode)
+inline stream_handle open_file(const std::string &path, const char *mode)
 {
-    return file_handle(std::fopen(path.c_str(), mode));
+    return stream_handle(std::fopen(path.c_str(), mode));
 }
 
 // Writes all of the bytes; a failure gives write_failed with the system's text.
 sheet_result write_all(FILE *stream, const uint8_t *bytes, size_t count);
 
 // Flushes and closes a stream that was written; the handle is empty afterwards.
-sheet_result close_written_file(file_handle &file);
+sheet_result close_written_file(stream_handle &file);
 
 // The system's text for the current errno, or a plain phrase when errno is unset.
 std::string system_reason(const char *fallback);

@@ -1,4 +1,4 @@
-#include "file_handle.h"
+#include "stream_handle.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +21,7 @@ sheet_result write_all(FILE *stream, const uint8_t *bytes, size_t count)
     return sheet_ok();
 }
 
-sheet_result close_written_file(file_handle &file)
+sheet_result close_written_file(stream_handle &file)
 {
     errno = 0;
     bool failed = std::ferror(file.get()) != 0;
