@@ -1,0 +1,38 @@
+#include "command_line.h"
+
+#include <cstring>
+
+std::optional<std::string> find_project_file_name(int count, char *const *args)
+{
+    std::optional<std::string> name;
+    for (int i = 0; i < count; i++) {
+        if (std::strcmp(args[i], "-serialise") != 0)
+            continue;
+        if (i + 1 >= count)
+            break;
+        i++;
+        if (std::strstr(args[i], ".inigo") != nullptr)
+            name = args[i];
+    }
+    return name;
+}
+
+consumer_name split_consumer_text(const char *text)
+{
+    consumer_name name;
+    if (text == nullptr)
+        return name;
+    const char *colon = std::strchr(text, ':');
+    if (colon == nullptr) {
+        name.id = text;
+    } else {
+        name.id = std::string(text, colon);
+        name.arg = std::string(colon + 1);
+    }
+    return name;
+}
+
+bool is_setting(const char *arg)
+{
+    return std::strchr(arg, '=') != nullptr;
+}

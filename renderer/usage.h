@@ -1,0 +1,6 @@
+#pragma once
+
+#include <cstdio>
+
+// Writes the twelve-line usage text to the stream.
+void write_usage(std::FILE *stream);
