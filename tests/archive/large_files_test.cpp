@@ -39,12 +39,7 @@ long peak_kib(const std::string &dir, const std::string &program, std::vector<st
     return std::stol(read_file(dir + "/peak.txt"));
 }
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizer's shadow memory and allocator come on top of the program's own.
-constexpr long peak_limit_kib = 64 * 1024;
-#else
 constexpr long peak_limit_kib = 16 * 1024;
-#endif
 
 }  // namespace
 
