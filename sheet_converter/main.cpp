@@ -12,11 +12,11 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "stream_handle.h"
 #include "gob_bank.h"
 #include "sheet_description.h"
 #include "sheet_layout.h"
 #include "sheet_picture.h"
+#include "stream_handle.h"
 
 namespace {
 

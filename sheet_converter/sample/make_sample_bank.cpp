@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "stream_handle.h"
 #include "sample_bank.h"
+#include "stream_handle.h"
 
 static bool write_palette_file(const std::string &path)
 {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "stream_handle.h"
 #include "sheet_test_helpers.h"
+#include "stream_handle.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "stream_handle.h"
 #include "run_program.h"
+#include "stream_handle.h"
 
 gob_bank make_bank(const std::vector<test_image> &images)
 {
