@@ -1,0 +1,72 @@
+// The renderer and MLT's own command-line tool, given the same project,
+// hand MLT's xml consumer the same document. Only the output file name
+// differs between the two command lines.
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "renderer_test_support.h"
+
+struct compared_project {
+    std::vector<std::string> args;
+    std::vector<std::string> consumer_settings;
+    std::vector<std::string> env;
+};
+
+static void expect_same_document(const compared_project &project, const std::string &dir)
+{
+    std::vector<std::string> melt_args = project.args, our_args = project.args;
+    melt_args.insert(melt_args.end(), {"-consumer", "xml:melt.xml"});
+    our_args.insert(our_args.end(), {"-consumer", "xml:ours.xml"});
+    melt_args.insert(melt_args.end(), project.consumer_settings.begin(), project.consumer_settings.end());
+    our_args.insert(our_args.end(), project.consumer_settings.begin(), project.consumer_settings.end());
+
+    std::string shown;
+    for (const auto &arg : our_args)
+        shown += arg + " ";
+    program_result melt = run_melt(melt_args, dir, project.env);
+    ASSERT_EQ(melt.status, 0) << shown << melt.err;
+    program_result ours = run_renderer({our_args, {}, {}, project.env, dir});
+    ASSERT_EQ(ours.status, 0) << shown << ours.err;
+    EXPECT_EQ(read_file(dir + "/ours.xml"), read_file(dir + "/melt.xml")) << shown;
+}
+
+TEST(RendererAndMelt, WriteTheSameXmlDocument)
+{
+    const compared_project projects[] = {
+        {{"colour:red", "out=9"}, {}, {}},
+        {{"colour:red", "out=9", "-filter", "greyscale"}, {}, {}},
+        {{"colour:blue", "out=5", "colour:red", "out=5", "-mix", "3", "-mixer", "luma"}, {}, {}},
+        {{"colour:red", "out=9", "-track", "colour:blue", "out=4", "-transition", "composite"}, {}, {}},
+        {{"colour:red", "out=9", "-attach", "greyscale", "-blank", "5", "colour:green", "out=3"}, {}, {}},
+        {{"colour:red", "out=9", "-repeat", "2", "colour:blue", "out=9", "-join", "2", "-split", "4"}, {}, {}},
+        {{"-group", "in=0", "out=9", "colour:red", "colour:blue"}, {}, {}},
+        {{"colour:red", "out=9", "-filter", "brightness", "level=0.5", "-serialise", "notes.txt"}, {}, {}},
+        {{"colour:red", "out=29"}, {"title=named", "in=5", "out=9"}, {}},
+        {{"colour:red", "out=29"}, {"in=20", "out=10"}, {}},
+        {{"colour:red", "out=29"}, {"in=00:00:00.200"}, {}},
+        {{"colour:red", "out=29"}, {"out=0", "in=-3"}, {}},
+        {{"colour:red", "out=29", "-filter", "greyscale", "in=3", "out=7"}, {"out=100"}, {}},
+        {{"colour:red", "out=9"}, {}, {"MLT_PROFILE=atsc_720p_25"}},
+    };
+    temp_dir dir;
+    for (const auto &project : projects)
+        expect_same_document(project, dir.path);
+}
+
+TEST(RendererAndMelt, WriteTheSameDocumentForAVideoClipUnderAGivenProfile)
+{
+    // MLT's tool fits its profile to the first clip unless one is given; the
+    // renderer always uses MLT's default profile, which MLT_PROFILE sets.
+    temp_dir dir;
+    program_run make_clip;
+    make_clip.program = FFMPEG;
+    make_clip.args = {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-frames:v", "12",
+                      "-c:v", "ffv1", "clip.mkv"};
+    make_clip.dir = dir.path;
+    make_clip.collect_files = false;
+    ASSERT_EQ(run_program(make_clip).status, 0);
+    expect_same_document({{"clip.mkv", "-filter", "greyscale", "colour:red", "out=4"}, {}, {"MLT_PROFILE=dv_pal"}},
+                         dir.path);
+}

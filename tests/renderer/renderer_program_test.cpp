@@ -1,0 +1,285 @@
+// End-to-end runs of reelwright_renderer with real MLT services.
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "renderer_test_support.h"
+
+using files_left = std::map<std::string, std::string>;
+
+static bool ends_with(const std::string &text, const std::string &tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST(Renderer, NoArgumentsPrintsTheUsageText)
+{
+    program_result result = run_renderer({});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, usage_text);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.files.empty());
+}
+
+TEST(Renderer, ArgumentsThatMakeNoProjectEndWithTheUsageText)
+{
+    // A clip that does not load leaves the project empty.
+    program_result empty = run_renderer({{"no-such-clip.xyz", "-serialise", "p.inigo"}});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, std::string("Failed to load \"no-such-clip.xyz\"\n") + usage_text +
+                             "The project has no frames\n");
+    EXPECT_TRUE(empty.files.empty());
+
+    // Without MLT's modules there is no producer for MLT command lines at all.
+    temp_dir modules;
+    program_result none = run_renderer({{"colour:red", "-serialise", "p.inigo"}, {}, {},
+                                        {"MLT_REPOSITORY=" + modules.path}});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(ends_with(none.err, std::string(usage_text) + "No project could be made from the arguments\n"))
+        << none.err;
+    EXPECT_TRUE(none.files.empty());
+}
+
+TEST(Renderer, SavesTheProjectWithoutItsOwnOptions)
+{
+    program_result result = run_renderer({{"colour:red", "out=24", "-filter", "greyscale", "-consumer",
+                                           "xml:out.xml", "title=saved", "-serialise", "project.inigo"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Project saved as project.inigo.\n");
+    EXPECT_EQ(result.out, "");
+    // The consumer is made but never started, so it writes nothing.
+    EXPECT_EQ(result.files, (files_left{{"project.inigo", "colour:red\nout=24\n-filter\ngreyscale\n"}}));
+}
+
+TEST(Renderer, SavesEveryOtherArgumentUnquoted)
+{
+    program_result result = run_renderer(
+        {{"-serialise", "a.inigo", "colour:red", "out=9", "-consumer", "-serialise", "x=1", "-track", "colour:blue",
+          "title=two words", "-filter", "greyscale", "note=first\nsecond", "-transition", "luma", "-serialise",
+          "project.inigo.txt", "-blank", "3"},
+         {{"project.inigo.txt", "old text that must go away, being longer than the project\n"}}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Project saved as project.inigo.txt.\n");
+    // "-consumer" takes "-serialise" as its consumer text and "x=1" as a setting.
+    EXPECT_EQ(result.files,
+              (files_left{{"project.inigo.txt", "colour:red\nout=9\n-track\ncolour:blue\ntitle=two words\n"
+                                                "-filter\ngreyscale\nnote=first\nsecond\n-transition\nluma\n"
+                                                "-blank\n3\n"}}));
+}
+
+TEST(Renderer, RendersWhenNoSerialiseNameHoldsInigo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-serialise", "p.INIGO"},
+        {"-serialise", "p.txt"},
+        {"-serialise", "p.inig"},
+        {"-serialise"},
+    };
+    for (const auto &tail : cases) {
+        std::vector<std::string> args = {"colour:red", "out=4", "-consumer", "xml:out.xml"};
+        args.insert(args.end(), tail.begin(), tail.end());
+        program_result result = run_renderer({args});
+        EXPECT_EQ(result.status, 0) << tail.back();
+        EXPECT_EQ(result.err, "") << tail.back();
+        ASSERT_EQ(result.files.size(), 1u) << tail.back();
+        EXPECT_NE(result.files["out.xml"].find("<mlt "), std::string::npos) << tail.back();
+    }
+}
+
+TEST(Renderer, OnlyTheLastProjectNameIsWritten)
+{
+    program_result result =
+        run_renderer({{"-serialise", "first.inigo", "colour:red", "-serialise", "second.inigo", "-serialise", "x"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Project saved as second.inigo.\n");
+    EXPECT_EQ(result.files, (files_left{{"second.inigo", "colour:red\n"}}));
+}
+
+TEST(Renderer, AProjectFileThatCannotBeWrittenFailsTheRun)
+{
+    program_result unopened =
+        run_renderer({{"colour:red", "-consumer", "xml:out.xml", "-serialise", "missing/p.inigo"}});
+    EXPECT_EQ(unopened.status, 1);
+    EXPECT_EQ(unopened.err, "Cannot open project file missing/p.inigo: No such file or directory\n");
+    EXPECT_TRUE(unopened.files.empty());
+
+    program_result full = run_renderer({{"colour:red", "-serialise", "full.inigo"}, {}, {{"full.inigo", "/dev/full"}}});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Cannot write project file full.inigo: No space left on device\n");
+}
+
+TEST(Renderer, ConsumerTextIsSplitAtItsFirstColon)
+{
+    // The xml consumer writes to standard output without an argument, and
+    // records a root directory only when given one, even an empty one.
+    program_result no_colon = run_renderer({{"colour:red", "out=2", "-consumer", "xml"}});
+    EXPECT_EQ(no_colon.status, 0);
+    EXPECT_EQ(no_colon.err, "");
+    EXPECT_NE(no_colon.out.find("<mlt LC_NUMERIC=\"C\" version="), std::string::npos);
+    EXPECT_EQ(no_colon.out.find(" root="), std::string::npos);
+
+    program_result trailing = run_renderer({{"colour:red", "out=2", "-consumer", "xml:"}});
+    EXPECT_EQ(trailing.status, 0);
+    EXPECT_NE(trailing.out.find(" root="), std::string::npos);
+
+    program_result two_colons = run_renderer({{"colour:red", "out=2", "-consumer", "xml:a:b.xml"}});
+    EXPECT_EQ(two_colons.status, 0);
+    EXPECT_EQ(two_colons.files.count("a:b.xml"), 1u);
+}
+
+TEST(Renderer, ConsumerAsTheLastArgumentUsesTheDefaultConsumer)
+{
+    program_result result = run_renderer({{"colour:red", "out=2", "-consumer"}, {}, {}, {"MLT_CONSUMER=xml"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("<mlt "), std::string::npos);
+}
+
+TEST(Renderer, SettingsOfEveryConsumerOptionReachTheLastConsumer)
+{
+    program_result result = run_renderer({{"colour:red", "out=2", "-consumer", "xml:first.xml", "title=from first",
+                                           "-consumer", "xml:second.xml", "root=/elsewhere"}});
+    EXPECT_EQ(result.status, 0);
+    ASSERT_EQ(result.files.count("second.xml"), 1u);
+    EXPECT_EQ(result.files.count("first.xml"), 0u);
+    const std::string &doc = result.files["second.xml"];
+    EXPECT_NE(doc.find(" root=\"/elsewhere\" title=\"from first\""), std::string::npos) << doc;
+}
+
+TEST(Renderer, PositionReportFollowsStatsOn)
+{
+    // Without stats_on the wait ends with one empty line and nothing else.
+    for (std::vector<std::string> settings : {std::vector<std::string>{}, {"stats_on=0"}}) {
+        std::vector<std::string> args = {"colour:red", "out=24", "-filter", "greyscale", "-consumer", "null"};
+        args.insert(args.end(), settings.begin(), settings.end());
+        program_result quiet = run_renderer({args});
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.err, "\n");
+        EXPECT_EQ(quiet.out, "");
+    }
+
+    program_result loud = run_renderer({{"colour:red", "out=99", "-consumer", "null", "stats_on=1"}});
+    EXPECT_EQ(loud.status, 0);
+    EXPECT_EQ(loud.out, "");
+    ASSERT_GE(loud.err.size(), 1u);
+    EXPECT_EQ(loud.err.back(), '\n');
+    std::istringstream lines(loud.err.substr(0, loud.err.size() - 1));
+    std::string line;
+    int last = 0, count = 0;
+    const std::regex position_line("Current Position: +([0-9]+)");
+    while (std::getline(lines, line)) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, position_line)) << line;
+        ASSERT_EQ(line.size(), 28u) << line;
+        int position = std::stoi(match[1]);
+        EXPECT_GT(position, last);
+        EXPECT_LE(position, 99);
+        last = position;
+        count++;
+    }
+    EXPECT_GE(count, 1) << loud.err;
+}
+
+TEST(Renderer, AConsumerThatStopsAtOncePrintsNothing)
+{
+    // The xml consumer does all its work while it starts.
+    program_result result =
+        run_renderer({{"colour:red", "out=4", "-consumer", "xml:out.xml", "stats_on=1", "title=done"}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.files["out.xml"].find("title=\"done\""), std::string::npos);
+}
+
+TEST(Renderer, ConsumersThatCannotBeMadeOrStarted)
+{
+    struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int status;
+        std::string err_end;
+    } cases[] = {
+        {{"colour:red", "-consumer", "no_such_consumer:arg"}, {}, 1, "Cannot make consumer \"no_such_consumer\"\n"},
+        {{"colour:red", "-consumer", "xml:out.xml", "-consumer", "nope"}, {}, 1, "Cannot make consumer \"nope\"\n"},
+        {{"colour:red", "-consumer", ":out.xml"}, {}, 1, "Cannot make consumer \"\"\n"},
+        {{"colour:red"}, {"MLT_CONSUMER=no_such_consumer"}, 1, "Cannot make MLT's default consumer\n"},
+        {{"colour:red", "-consumer"}, {"MLT_CONSUMER=no_such_consumer"}, 1, "Cannot make MLT's default consumer\n"},
+        {{"colour:red", "out=4", "-consumer", "sdl2"},
+         {"SDL_VIDEODRIVER=no_such_driver", "SDL_AUDIODRIVER=no_such_driver"},
+         1,
+         "Cannot start consumer \"sdl2\"\n"},
+        {{"colour:red", "out=4", "-consumer", "avformat:missing/out.mkv", "vcodec=ffv1", "an=1"},
+         {},
+         1,
+         "\nConsumer \"avformat\" could not render the project\n"},
+        // Only the last consumer counts, and saving needs none.
+        {{"colour:red", "out=4", "-consumer", "nope", "-consumer", "xml:out.xml"}, {}, 0, ""},
+        {{"colour:red", "-consumer", "nope", "-serialise", "p.inigo"}, {}, 0, "Project saved as p.inigo.\n"},
+    };
+    for (const auto &c : cases) {
+        program_result result = run_renderer({c.args, {}, {}, c.env});
+        std::string shown = c.args.back();
+        EXPECT_EQ(result.status, c.status) << shown << "\n" << result.err;
+        if (c.status == 0)
+            EXPECT_EQ(result.err, c.err_end) << shown;
+        else
+            EXPECT_TRUE(ends_with(result.err, c.err_end)) << shown << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << shown;
+    }
+}
+
+TEST(Renderer, RendersAVideoThroughAvformat)
+{
+    temp_dir dir;
+    program_result result = run_renderer({{"colour:red", "out=9", "-filter", "greyscale", "-consumer",
+                                           "avformat:clip.mkv", "vcodec=ffv1", "an=1", "stats_on=1"},
+                                          {},
+                                          {},
+                                          {},
+                                          dir.path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 10);
+}
+
+TEST(Renderer, ConsumerInAndOutLimitTheRender)
+{
+    // As with MLT's own tool, "in" and "out" given to the consumer trim the project.
+    temp_dir dir;
+    program_result result = run_renderer({{"colour:red", "out=29", "-consumer", "avformat:clip.mkv", "vcodec=ffv1",
+                                           "an=1", "in=5", "out=9"},
+                                          {},
+                                          {},
+                                          {},
+                                          dir.path});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 5);
+}
+
+TEST(Renderer, ASavedProjectRendersTheSameFrames)
+{
+    temp_dir dir;
+    const std::vector<std::string> project = {"colour:red", "out=11", "-track", "colour:blue", "out=11",
+                                              "-transition", "luma", "-filter", "greyscale"};
+    auto with = [&](std::vector<std::string> args, const std::vector<std::string> &tail) {
+        args.insert(args.end(), tail.begin(), tail.end());
+        return args;
+    };
+    const std::vector<std::string> lossless = {"vcodec=ffv1", "an=1"};
+
+    program_result saved = run_renderer({with(project, {"-serialise", "project.inigo"}), {}, {}, {}, dir.path});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    program_result direct =
+        run_renderer({with(with(project, {"-consumer", "avformat:direct.mkv"}), lossless), {}, {}, {}, dir.path});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    program_result again = run_renderer(
+        {with({"project.inigo", "-consumer", "avformat:again.mkv"}, lossless), {}, {}, {}, dir.path});
+    ASSERT_EQ(again.status, 0) << again.err;
+
+    EXPECT_EQ(count_video_frames(dir.path + "/again.mkv"), 12);
+    std::string direct_frames = video_frame_md5s(dir.path + "/direct.mkv");
+    EXPECT_EQ(video_frame_md5s(dir.path + "/again.mkv"), direct_frames);
+}
