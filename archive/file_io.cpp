@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 owned_fd::~owned_fd()
 {
@@ -62,64 +63,53 @@ io_result write_full(int fd, const unsigned char *buffer, std::size_t length)
 
 namespace {
 
-struct copy_plan {
-    bool kernel_copy = false;   // both ends are regular files
-    bool skip_holes = false;    // ... and the output is being extended, so a hole reads as zeros
-    off_t in_start = 0;
-};
-
-copy_plan plan_copy(int in_fd, int out_fd)
+// Holes in the input may be skipped in the output when both are regular files
+// and the output is being extended, so that what it skips reads as zeros.
+bool may_skip_holes(int in_fd, int out_fd, off_t &in_start)
 {
-    copy_plan plan;
     struct stat in_status, out_status;
     if (fstat(in_fd, &in_status) != 0 || fstat(out_fd, &out_status) != 0)
-        return plan;
+        return false;
     if (!S_ISREG(in_status.st_mode) || !S_ISREG(out_status.st_mode))
-        return plan;
-    off_t in_start = lseek(in_fd, 0, SEEK_CUR);
+        return false;
+    in_start = lseek(in_fd, 0, SEEK_CUR);
     off_t out_start = lseek(out_fd, 0, SEEK_CUR);
-    if (in_start < 0 || out_start < 0)
-        return plan;
-    plan.kernel_copy = true;
-    plan.skip_holes = out_start >= out_status.st_size;
-    plan.in_start = in_start;
-    return plan;
+    return in_start >= 0 && out_start >= out_status.st_size;
 }
 
-enum class next_span { data, hole, ended };
+enum class next_span { data, hole, ended, failed };
 
 // Looks at the input from `here`: how long a run of data or of hole starts
 // there, at most `left` bytes. Leaves the input positioned at `here`.
 next_span find_span(int in_fd, off_t here, std::uint64_t left, std::uint64_t &length, bool &holes_known)
 {
     length = left;
+    next_span kind = next_span::data;
     off_t data = lseek(in_fd, here, SEEK_DATA);
     if (data < 0 && errno == ENXIO) {
         // No data from here on: a hole up to the end of the file, or the end itself.
         struct stat status;
-        if (fstat(in_fd, &status) != 0 || status.st_size <= here) {
-            lseek(in_fd, here, SEEK_SET);
-            return next_span::ended;
+        if (fstat(in_fd, &status) != 0)
+            return next_span::failed;
+        if (status.st_size <= here) {
+            kind = next_span::ended;
+        } else {
+            kind = next_span::hole;
+            length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(status.st_size - here));
         }
-        length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(status.st_size - here));
-        lseek(in_fd, here, SEEK_SET);
-        return next_span::hole;
-    }
-    if (data < 0) {
+    } else if (data < 0) {
         holes_known = false;
-        lseek(in_fd, here, SEEK_SET);
-        return next_span::data;
-    }
-    if (data > here) {
+    } else if (data > here) {
+        kind = next_span::hole;
         length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(data - here));
-        lseek(in_fd, here, SEEK_SET);
-        return next_span::hole;
+    } else {
+        off_t hole = lseek(in_fd, here, SEEK_HOLE);
+        if (hole > here)
+            length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(hole - here));
     }
-    off_t hole = lseek(in_fd, here, SEEK_HOLE);
-    if (hole > here)
-        length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(hole - here));
-    lseek(in_fd, here, SEEK_SET);
-    return next_span::data;
+    if (lseek(in_fd, here, SEEK_SET) != here)
+        return next_span::failed;
+    return kind;
 }
 
 // Gives an output that ends in a skipped hole its full length.
@@ -139,18 +129,29 @@ io_result extend_output(int out_fd)
 
 io_result copy_block(int in_fd, int out_fd, std::uint64_t size)
 {
-    copy_plan plan = plan_copy(in_fd, out_fd);
-    std::vector<unsigned char> buffer;
+    // Plain reads and writes through one buffer: as fast as the kernel's own
+    // copy here, and faster when, as in a datafile, the two positions do not
+    // share an alignment. A block that fits the buffer is not worth a look
+    // for holes.
+    off_t in_start = 0;
+    bool skip_holes = size > copy_buffer_size && may_skip_holes(in_fd, out_fd, in_start);
+    std::unique_ptr<unsigned char[]> buffer;
+    std::size_t buffer_size = 0;
     io_result result;
     bool ends_in_hole = false;
 
     while (result.done < size) {
         std::uint64_t span = size - result.done;
-        if (plan.skip_holes) {
-            off_t here = plan.in_start + static_cast<off_t>(result.done);
-            next_span kind = find_span(in_fd, here, span, span, plan.skip_holes);
+        if (skip_holes) {
+            off_t here = in_start + static_cast<off_t>(result.done);
+            next_span kind = find_span(in_fd, here, span, span, skip_holes);
             if (kind == next_span::ended) {
                 result.failure = io_failure::short_input;
+                return result;
+            }
+            if (kind == next_span::failed) {
+                result.failure = io_failure::read;
+                result.error = errno;
                 return result;
             }
             if (kind == next_span::hole) {
@@ -167,48 +168,39 @@ io_result copy_block(int in_fd, int out_fd, std::uint64_t size)
         }
         ends_in_hole = false;
 
-        if (plan.kernel_copy) {
-            std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(span, 1u << 30));
-            ssize_t n = copy_file_range(in_fd, nullptr, out_fd, nullptr, ask, 0);
-            if (n > 0) {
-                result.done += static_cast<std::uint64_t>(n);
+        if (!buffer) {
+            buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(size - result.done, copy_buffer_size));
+            buffer.reset(new (std::nothrow) unsigned char[buffer_size]);
+            if (!buffer) {
+                result.failure = io_failure::read;
+                result.error = ENOMEM;
+                return result;
+            }
+        }
+        // Within a data span, read whole buffers; the span is re-examined after each.
+        std::uint64_t data_left = span;
+        while (data_left > 0) {
+            std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(data_left, buffer_size));
+            ssize_t n = ::read(in_fd, buffer.get(), ask);
+            if (n < 0 && errno == EINTR)
                 continue;
+            if (n < 0) {
+                result.failure = io_failure::read;
+                result.error = errno;
+                return result;
             }
             if (n == 0) {
                 result.failure = io_failure::short_input;
                 return result;
             }
-            if (errno != EINTR) {
-                // Not supported between these files, or a failure that the
-                // plain reads and writes below will meet again and attribute
-                // to the right side.
-                plan.kernel_copy = false;
-                plan.skip_holes = false;
+            io_result written = write_full(out_fd, buffer.get(), static_cast<std::size_t>(n));
+            if (written.failure != io_failure::none) {
+                written.done = result.done;
+                return written;
             }
-            continue;
+            result.done += static_cast<std::uint64_t>(n);
+            data_left -= static_cast<std::uint64_t>(n);
         }
-
-        if (buffer.empty())
-            buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size - result.done, copy_buffer_size)));
-        std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(span, buffer.size()));
-        ssize_t n = ::read(in_fd, buffer.data(), ask);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            result.failure = io_failure::read;
-            result.error = errno;
-            return result;
-        }
-        if (n == 0) {
-            result.failure = io_failure::short_input;
-            return result;
-        }
-        io_result written = write_full(out_fd, buffer.data(), static_cast<std::size_t>(n));
-        if (written.failure != io_failure::none) {
-            written.done = result.done;
-            return written;
-        }
-        result.done += static_cast<std::uint64_t>(n);
     }
     if (ends_in_hole) {
         io_result extended = extend_output(out_fd);

@@ -37,8 +37,7 @@ io_result write_full(int fd, const unsigned char *buffer, std::size_t length);
 // At most this much of a member is held in memory at a time.
 constexpr std::size_t copy_buffer_size = 1u << 20;
 
-// Copies exactly `size` bytes from in_fd's position to out_fd's position.
-// Between regular files the kernel copies and holes in the input stay holes
-// in an output that is being extended; anything else goes through one
-// bounded buffer.
+// Copies exactly `size` bytes from in_fd's position to out_fd's position
+// through one buffer of at most copy_buffer_size bytes. Between regular files,
+// holes in a large input stay holes in an output that is being extended.
 io_result copy_block(int in_fd, int out_fd, std::uint64_t size);

@@ -64,13 +64,14 @@ TEST(copy_block, holes_stay_holes_and_read_as_zeros)
 TEST(copy_block, a_hole_copied_over_old_bytes_is_written_as_zeros)
 {
     copy_files files;
-    ASSERT_TRUE(make_sparse_file(files.in_path, 8192));
-    write_file(files.out_path, std::string(8192, 'X'));
+    const std::size_t size = 2 * copy_buffer_size + 8192;
+    ASSERT_TRUE(make_sparse_file(files.in_path, size));
+    write_file(files.out_path, std::string(size, 'X'));
     owned_fd in(open(files.in_path.c_str(), O_RDONLY));
     owned_fd out(open(files.out_path.c_str(), O_RDWR));
-    EXPECT_EQ(copy_block(in.fd, out.fd, 8192).failure, io_failure::none);
+    EXPECT_EQ(copy_block(in.fd, out.fd, size).failure, io_failure::none);
     ASSERT_EQ(close_file(out), 0);
-    EXPECT_EQ(read_file(files.out_path), std::string(8192, '\0'));
+    EXPECT_TRUE(read_file(files.out_path) == std::string(size, '\0'));
 }
 
 TEST(copy_block, into_a_pipe_through_the_bounded_buffer)
