@@ -1,8 +1,10 @@
-// read_gob on any bytes; a bank it accepts must survive write_gob unchanged.
+// read_gob on any bytes; a bank it accepts must survive write_gob unchanged
+// and lay out on the sheet without drawing outside it.
 #include <cstdio>
 
 #include "fuzz_support.h"
 #include "gob_bank.h"
+#include "sheet_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -14,7 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gob_bank bank;
     sheet_result result = read_gob(in, bank, size);
     std::fclose(in);
-    if (result.status == sheet_status::ok && bank.num_images >= 0)
-        check_gob_round_trip(bank);
+    if (result.status != sheet_status::ok || bank.num_images < 0)
+        return 0;
+    check_gob_round_trip(bank);
+    const sheet_layout layout = lay_out_sheet(bank);
+    sheet_canvas canvas;
+    draw_sheet_images(bank, layout.placements, canvas);
     return 0;
 }

@@ -229,10 +229,20 @@ TEST(sheetpress, reports_failed_writes_with_the_system_reason)
         expect_failure(c);
 }
 
-TEST(sheetpress, reports_a_bank_it_cannot_read)
+TEST(sheetpress, reports_inputs_it_cannot_read)
 {
-    expect_failure({"directory", {"-u", "sprites"}, {{"sprites.gob/inside", "x"}}, {},
-                    "Couldn't read file sprites.gob: Is a directory\n", {"sprites.gob/inside"}});
+    // A directory opens for reading, but a read from it fails.
+    const std::string picture = picture_file_bytes(sheet_canvas{});
+    const failing_run cases[] = {
+        {"bank", {"-u", "sprites"}, {{"sprites.gob/x", ""}}, {}, "Couldn't read file sprites.gob: Is a directory\n",
+         {"sprites.gob/x"}},
+        {"picture", {"sprites"}, {{"sprites.pcx/x", ""}, {"sprites.txt", "num_images: 0"}}, {},
+         "Couldn't read file sprites.pcx: Is a directory\n", {"sprites.pcx/x", "sprites.txt"}},
+        {"description", {"sprites"}, {{"sprites.pcx", picture}, {"sprites.txt/x", ""}}, {},
+         "Couldn't read file sprites.txt: Is a directory\n", {"sprites.pcx", "sprites.txt/x"}},
+    };
+    for (const failing_run &c : cases)
+        expect_failure(c);
 }
 
 TEST(sheetpress, says_when_memory_runs_out)
