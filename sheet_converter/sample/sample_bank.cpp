@@ -33,7 +33,7 @@ sprite ball(int32_t size)
             const int dx = x - r, dy = y - r;
             if (dx * dx + dy * dy <= r * r) {
                 const int lx = x - r / 2, ly = y - r / 2;
-                set(s, x, y, 255 - (lx * lx + ly * ly) * 200 / (2 * size * size / 1));
+                set(s, x, y, 255 - (lx * lx + ly * ly) * 100 / (size * size));
             }
         }
     return s;
@@ -67,7 +67,7 @@ sprite arrow()
     sprite s = blank(17, 9, -4, -8);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 17; ++x)
-            if (x <= 8 - std::abs(y - 4) + 8 && (x >= 8 || (y >= 3 && y <= 5)))
+            if (x <= 16 - std::abs(y - 4) && (x >= 8 || (y >= 3 && y <= 5)))
                 set(s, x, y, 100 + y);
     return s;
 }
