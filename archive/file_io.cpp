@@ -155,8 +155,12 @@ io_result copy_block(int in_fd, int out_fd, std::uint64_t size)
                 return result;
             }
             if (kind == next_span::hole) {
-                if (lseek(in_fd, static_cast<off_t>(span), SEEK_CUR) < 0 ||
-                    lseek(out_fd, static_cast<off_t>(span), SEEK_CUR) < 0) {
+                if (lseek(in_fd, static_cast<off_t>(span), SEEK_CUR) < 0) {
+                    result.failure = io_failure::read;
+                    result.error = errno;
+                    return result;
+                }
+                if (lseek(out_fd, static_cast<off_t>(span), SEEK_CUR) < 0) {
                     result.failure = io_failure::write;
                     result.error = errno;
                     return result;
@@ -177,30 +181,18 @@ io_result copy_block(int in_fd, int out_fd, std::uint64_t size)
                 return result;
             }
         }
-        // Within a data span, read whole buffers; the span is re-examined after each.
-        std::uint64_t data_left = span;
-        while (data_left > 0) {
-            std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(data_left, buffer_size));
-            ssize_t n = ::read(in_fd, buffer.get(), ask);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                result.failure = io_failure::read;
-                result.error = errno;
-                return result;
-            }
-            if (n == 0) {
-                result.failure = io_failure::short_input;
-                return result;
-            }
-            io_result written = write_full(out_fd, buffer.get(), static_cast<std::size_t>(n));
-            if (written.failure != io_failure::none) {
-                written.done = result.done;
-                return written;
-            }
-            result.done += static_cast<std::uint64_t>(n);
-            data_left -= static_cast<std::uint64_t>(n);
+        std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(span, buffer_size));
+        io_result got = read_full(in_fd, buffer.get(), ask);
+        if (got.failure != io_failure::none) {
+            got.done += result.done;
+            return got;
         }
+        io_result written = write_full(out_fd, buffer.get(), ask);
+        if (written.failure != io_failure::none) {
+            written.done = result.done;
+            return written;
+        }
+        result.done += ask;
     }
     if (ends_in_hole) {
         io_result extended = extend_output(out_fd);

@@ -30,15 +30,14 @@ bool report_pack_problem(const pack_result &packed, const char *member, std::uin
     case pack_problem::not_regular:
         report_failure("%s is not a regular file\n", member);
         break;
-    case pack_problem::read_failed:
-        report_failure("reading %s: %s\n", member, std::strerror(packed.error));
-        break;
-    case pack_problem::shrank:
-        report_failure("reading %s: file ended after %" PRIu64 " of its %" PRIu32 " bytes\n", member, packed.done,
-                       size);
-        break;
-    case pack_problem::write_failed:
-        report_failure("writing packfile %s: %s\n", datafile_path.c_str(), std::strerror(packed.error));
+    case pack_problem::copy_failed:
+        if (packed.copy.failure == io_failure::short_input)
+            report_failure("reading %s: file ended after %" PRIu64 " of its %" PRIu32 " bytes\n", member,
+                           packed.copy.done, size);
+        else if (packed.copy.failure == io_failure::read)
+            report_failure("reading %s: %s\n", member, std::strerror(packed.copy.error));
+        else
+            report_failure("writing packfile %s: %s\n", datafile_path.c_str(), std::strerror(packed.copy.error));
         break;
     case pack_problem::close_failed:
         report_failure("closing %s: %s\n", member, std::strerror(packed.error));

@@ -61,29 +61,18 @@ pack_result pack_member(const char *path, std::uint32_t size, int datafile_fd)
     }
     struct stat status;
     if (fstat(member.fd, &status) != 0) {
-        result.problem = pack_problem::read_failed;
-        result.error = errno;
+        result.problem = pack_problem::copy_failed;
+        result.copy.failure = io_failure::read;
+        result.copy.error = errno;
         return result;
     }
     if (!S_ISREG(status.st_mode)) {
         result.problem = pack_problem::not_regular;
         return result;
     }
-    io_result copied = copy_block(member.fd, datafile_fd, size);
-    result.done = copied.done;
-    switch (copied.failure) {
-    case io_failure::none:
-        break;
-    case io_failure::read:
-        result.problem = pack_problem::read_failed;
-        result.error = copied.error;
-        return result;
-    case io_failure::short_input:
-        result.problem = pack_problem::shrank;
-        return result;
-    case io_failure::write:
-        result.problem = pack_problem::write_failed;
-        result.error = copied.error;
+    result.copy = copy_block(member.fd, datafile_fd, size);
+    if (result.copy.failure != io_failure::none) {
+        result.problem = pack_problem::copy_failed;
         return result;
     }
     int closed = close_file(member);

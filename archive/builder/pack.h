@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datafile.h"
+#include "file_io.h"
 
 #include <cstdint>
 
@@ -32,16 +33,14 @@ enum class pack_problem {
     none,
     open_failed,    // `error` holds errno
     not_regular,    // replaced by something else since the first pass
-    read_failed,
-    shrank,         // the member ended after `done` bytes
-    write_failed,
-    close_failed,
+    copy_failed,    // `copy` tells how: reading the member, writing the datafile, or the member shrank
+    close_failed,   // `error` holds errno
 };
 
 struct pack_result {
     pack_problem problem = pack_problem::none;
     int error = 0;
-    std::uint64_t done = 0;
+    io_result copy;
 };
 
 // Second pass for one member: appends exactly `size` bytes of it at the

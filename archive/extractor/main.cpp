@@ -48,14 +48,16 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
     case unpack_problem::open_failed:
         report_failure("cant open file: %s\n", std::strerror(unpacked.error));
         break;
-    case unpack_problem::read_failed:
+    case unpack_problem::seek_failed:
         report_failure("reading datafile %s: %s\n", path, std::strerror(unpacked.error));
         break;
-    case unpack_problem::datafile_ended:
-        report_failure("reading datafile %s: file ended inside %s\n", path, name.c_str());
-        break;
-    case unpack_problem::write_failed:
-        report_failure("writing %s: %s\n", name.c_str(), std::strerror(unpacked.error));
+    case unpack_problem::copy_failed:
+        if (unpacked.copy.failure == io_failure::short_input)
+            report_failure("reading datafile %s: file ended inside %s\n", path, name.c_str());
+        else if (unpacked.copy.failure == io_failure::read)
+            report_failure("reading datafile %s: %s\n", path, std::strerror(unpacked.copy.error));
+        else
+            report_failure("writing %s: %s\n", name.c_str(), std::strerror(unpacked.copy.error));
         break;
     case unpack_problem::close_failed:
         report_failure("closing %s: %s\n", name.c_str(), std::strerror(unpacked.error));

@@ -17,24 +17,13 @@ unpack_result extract_member(int datafile_fd, const datafile_entry &entry, const
         return result;
     }
     if (lseek(datafile_fd, static_cast<off_t>(entry.offset), SEEK_SET) < 0) {
-        result.problem = unpack_problem::read_failed;
+        result.problem = unpack_problem::seek_failed;
         result.error = errno;
         return result;
     }
-    io_result copied = copy_block(datafile_fd, member.fd, entry.size);
-    switch (copied.failure) {
-    case io_failure::none:
-        break;
-    case io_failure::read:
-        result.problem = unpack_problem::read_failed;
-        result.error = copied.error;
-        return result;
-    case io_failure::short_input:
-        result.problem = unpack_problem::datafile_ended;
-        return result;
-    case io_failure::write:
-        result.problem = unpack_problem::write_failed;
-        result.error = copied.error;
+    result.copy = copy_block(datafile_fd, member.fd, entry.size);
+    if (result.copy.failure != io_failure::none) {
+        result.problem = unpack_problem::copy_failed;
         return result;
     }
     int closed = close_file(member);

@@ -2,21 +2,22 @@
 #pragma once
 
 #include "datafile.h"
+#include "file_io.h"
 
 #include <string>
 
 enum class unpack_problem {
     none,
-    open_failed,      // the member file; `error` holds errno
-    read_failed,      // the datafile
-    datafile_ended,   // the datafile shrank since its directory was checked
-    write_failed,     // the member file
-    close_failed,     // the member file
+    open_failed,    // the member file; `error` holds errno
+    seek_failed,    // the datafile; `error` holds errno
+    copy_failed,    // `copy` tells how: reading the datafile, writing the member, or the datafile shrank
+    close_failed,   // the member file; `error` holds errno
 };
 
 struct unpack_result {
     unpack_problem problem = unpack_problem::none;
     int error = 0;
+    io_result copy;
 };
 
 // Creates or truncates `name` in the current directory and fills it with the

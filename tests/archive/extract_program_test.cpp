@@ -47,6 +47,33 @@ TEST(boingle_extract, usage_and_missing_datafile)
     EXPECT_EQ(result.err, "open datafile: No such file or directory\n");
 }
 
+TEST(boingle_extract, datafiles_that_are_not_regular_files)
+{
+    temp_dir dir;
+    ASSERT_EQ(mkdir((dir.path + "/dir").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
+    const struct {
+        const char *path;
+        const char *err;
+    } cases[] = {
+        {"dir", "reading datafile dir: Is a directory\n"},
+        {"fifo", "reading datafile fifo: Illegal seek\n"},
+        {"/dev/null", "damaged datafile /dev/null: shorter than its 4-byte header\n"},
+    };
+    for (const auto &c : cases) {
+        program_run run;
+        run.program = EXTRACT;
+        run.dir = dir.path;
+        run.args = {c.path};
+        run.timeout_seconds = 10;
+        program_result result = run_program(run);
+        EXPECT_FALSE(result.timed_out) << c.path;
+        EXPECT_EQ(result.status, 1) << c.path;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST(boingle_extract, one_member_example)
 {
     std::string datafile("\x01\0\0\0a\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0\x03\0\0\0xyz", 27);

@@ -4,6 +4,23 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Extracts a datafile in a fresh directory: the files it leaves, the datafile aside.
+std::map<std::string, std::string> unpack(const std::string &datafile)
+{
+    program_run run;
+    run.program = EXTRACT;
+    run.files = {{"packed.dat", datafile}};
+    run.args = {"packed.dat"};
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 0) << result.err;
+    result.files.erase("packed.dat");
+    return result.files;
+}
+
+}  // namespace
+
 TEST(archive_round_trip, many_members_of_varied_sizes)
 {
     const std::size_t mib = 1 << 20;
@@ -30,15 +47,9 @@ TEST(archive_round_trip, many_members_of_varied_sizes)
     program_result packed = run_program(pack);
     ASSERT_EQ(packed.status, 0) << packed.err;
 
-    program_run unpack;
-    unpack.program = EXTRACT;
-    unpack.files = {{"packed.dat", packed.files["packed.dat"]}};
-    unpack.args = {"packed.dat"};
-    program_result unpacked = run_program(unpack);
-    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
-    unpacked.files.erase("packed.dat");
-    EXPECT_TRUE(unpacked.files == members);
-    EXPECT_EQ(unpacked.files.size(), members.size());
+    std::map<std::string, std::string> unpacked = unpack(packed.files["packed.dat"]);
+    EXPECT_TRUE(unpacked == members);
+    EXPECT_EQ(unpacked.size(), members.size());
 }
 
 TEST(archive_round_trip, sparse_member_with_data_between_holes)
@@ -63,13 +74,8 @@ TEST(archive_round_trip, sparse_member_with_data_between_holes)
     ASSERT_EQ(packed.status, 0) << packed.err;
     const std::string contents = read_file(sparse);
 
-    program_run unpack;
-    unpack.program = EXTRACT;
-    unpack.files = {{"packed.dat", packed.files["packed.dat"]}};
-    unpack.args = {"packed.dat"};
-    program_result unpacked = run_program(unpack);
-    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
-    EXPECT_EQ(unpacked.files["head"], "head bytes");
-    EXPECT_EQ(unpacked.files["tail"], "tail bytes");
-    EXPECT_TRUE(unpacked.files["sparse"] == contents);
+    std::map<std::string, std::string> unpacked = unpack(packed.files["packed.dat"]);
+    EXPECT_EQ(unpacked["head"], "head bytes");
+    EXPECT_EQ(unpacked["tail"], "tail bytes");
+    EXPECT_TRUE(unpacked["sparse"] == contents);
 }
