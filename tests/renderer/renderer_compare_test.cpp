@@ -3,12 +3,14 @@
 // differs between the two command lines.
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "renderer_test_support.h"
 
 struct compared_project {
+    const char *name;
     std::vector<std::string> args;
     std::vector<std::string> consumer_settings;
     std::vector<std::string> env;
@@ -32,30 +34,45 @@ static void expect_same_document(const compared_project &project, const std::str
     EXPECT_EQ(read_file(dir + "/ours.xml"), read_file(dir + "/melt.xml")) << shown;
 }
 
-TEST(RendererAndMelt, WriteTheSameXmlDocument)
+void PrintTo(const compared_project &project, std::ostream *os)
 {
-    const compared_project projects[] = {
-        {{"colour:red", "out=9"}, {}, {}},
-        {{"colour:red", "out=9", "-filter", "greyscale"}, {}, {}},
-        {{"colour:blue", "out=5", "colour:red", "out=5", "-mix", "3", "-mixer", "luma"}, {}, {}},
-        {{"colour:red", "out=9", "-track", "colour:blue", "out=4", "-transition", "composite"}, {}, {}},
-        {{"colour:red", "out=9", "-attach", "greyscale", "-blank", "5", "colour:green", "out=3"}, {}, {}},
-        {{"colour:red", "out=9", "-repeat", "2", "colour:blue", "out=9", "-join", "2", "-split", "4"}, {}, {}},
-        {{"-group", "in=0", "out=9", "colour:red", "colour:blue"}, {}, {}},
-        {{"colour:red", "out=9", "-filter", "brightness", "level=0.5", "-serialise", "notes.txt"}, {}, {}},
-        {{"colour:red", "out=29"}, {"title=named", "in=5", "out=9"}, {}},
-        {{"colour:red", "out=29"}, {"in=20", "out=10"}, {}},
-        {{"colour:red", "out=29"}, {"in=00:00:00.200"}, {}},
-        {{"colour:red", "out=29"}, {"out=0", "in=-3"}, {}},
-        {{"colour:red", "out=29", "-filter", "greyscale", "in=3", "out=7"}, {"out=100"}, {}},
-        {{"colour:red", "out=9"}, {}, {"MLT_PROFILE=atsc_720p_25"}},
-    };
-    temp_dir dir;
-    for (const auto &project : projects)
-        expect_same_document(project, dir.path);
+    *os << project.name;
 }
 
-TEST(RendererAndMelt, WriteTheSameDocumentForAVideoClipUnderAGivenProfile)
+class RendererAndMelt : public testing::TestWithParam<compared_project> {};
+
+TEST_P(RendererAndMelt, WriteTheSameXmlDocument)
+{
+    temp_dir dir;
+    expect_same_document(GetParam(), dir.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, RendererAndMelt,
+    testing::Values(
+        compared_project{"Clip", {"colour:red", "out=9"}, {}, {}},
+        compared_project{"Filter", {"colour:red", "out=9", "-filter", "greyscale"}, {}, {}},
+        compared_project{"Mix", {"colour:blue", "out=5", "colour:red", "out=5", "-mix", "3", "-mixer", "luma"}, {}, {}},
+        compared_project{"Tracks",
+                         {"colour:red", "out=9", "-track", "colour:blue", "out=4", "-transition", "composite"}, {}, {}},
+        compared_project{"AttachAndBlank",
+                         {"colour:red", "out=9", "-attach", "greyscale", "-blank", "5", "colour:green", "out=3"}, {}, {}},
+        compared_project{"RepeatJoinSplit",
+                         {"colour:red", "out=9", "-repeat", "2", "colour:blue", "out=9", "-join", "2", "-split", "4"},
+                         {}, {}},
+        compared_project{"Group", {"-group", "in=0", "out=9", "colour:red", "colour:blue"}, {}, {}},
+        compared_project{"SerialiseWithoutInigo",
+                         {"colour:red", "out=9", "-filter", "brightness", "level=0.5", "-serialise", "notes.txt"}, {}, {}},
+        compared_project{"ConsumerInAndOut", {"colour:red", "out=29"}, {"title=named", "in=5", "out=9"}, {}},
+        compared_project{"ConsumerInAfterOut", {"colour:red", "out=29"}, {"in=20", "out=10"}, {}},
+        compared_project{"ConsumerInAsTime", {"colour:red", "out=29"}, {"in=00:00:00.200"}, {}},
+        compared_project{"ConsumerInAndOutOutOfRange", {"colour:red", "out=29"}, {"out=0", "in=-3"}, {}},
+        compared_project{"ConsumerOutPastTheEnd",
+                         {"colour:red", "out=29", "-filter", "greyscale", "in=3", "out=7"}, {"out=100"}, {}},
+        compared_project{"GivenProfile", {"colour:red", "out=9"}, {}, {"MLT_PROFILE=atsc_720p_25"}}),
+    [](const testing::TestParamInfo<compared_project> &info) { return std::string(info.param.name); });
+
+TEST(RendererAndMeltClip, WriteTheSameDocumentUnderAGivenProfile)
 {
     // MLT's tool fits its profile to the first clip unless one is given; the
     // renderer always uses MLT's default profile, which MLT_PROFILE sets.
@@ -67,6 +84,6 @@ TEST(RendererAndMelt, WriteTheSameDocumentForAVideoClipUnderAGivenProfile)
     make_clip.dir = dir.path;
     make_clip.collect_files = false;
     ASSERT_EQ(run_program(make_clip).status, 0);
-    expect_same_document({{"clip.mkv", "-filter", "greyscale", "colour:red", "out=4"}, {}, {"MLT_PROFILE=dv_pal"}},
+    expect_same_document({"VideoClip", {"clip.mkv", "-filter", "greyscale", "colour:red", "out=4"}, {}, {"MLT_PROFILE=dv_pal"}},
                          dir.path);
 }

@@ -1,7 +1,7 @@
 // End-to-end runs of reelwright_renderer with real MLT services.
 
 #include <gtest/gtest.h>
-#include <regex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,12 +169,16 @@ TEST(Renderer, PositionReportFollowsStatsOn)
     std::istringstream lines(loud.err.substr(0, loud.err.size() - 1));
     std::string line;
     int last = 0, count = 0;
-    const std::regex position_line("Current Position: +([0-9]+)");
+    const std::string prefix = "Current Position: ";
     while (std::getline(lines, line)) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, position_line)) << line;
-        ASSERT_EQ(line.size(), 28u) << line;
-        int position = std::stoi(match[1]);
+        // The position is right-aligned in ten characters.
+        ASSERT_EQ(line.size(), prefix.size() + 10) << line;
+        ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+        std::string field = line.substr(prefix.size());
+        size_t digits = field.find_first_not_of(' ');
+        ASSERT_NE(digits, std::string::npos) << line;
+        ASSERT_EQ(field.find_first_not_of("0123456789", digits), std::string::npos) << line;
+        int position = std::stoi(field.substr(digits));
         EXPECT_GT(position, last);
         EXPECT_LE(position, 99);
         last = position;
@@ -194,42 +198,61 @@ TEST(Renderer, AConsumerThatStopsAtOncePrintsNothing)
     EXPECT_NE(result.files["out.xml"].find("title=\"done\""), std::string::npos);
 }
 
-TEST(Renderer, ConsumersThatCannotBeMadeOrStarted)
+struct consumer_case {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string err_end;   // the whole of standard error when the run succeeds
+};
+
+void PrintTo(const consumer_case &c, std::ostream *os)
 {
-    struct {
-        std::vector<std::string> args;
-        std::vector<std::string> env;
-        int status;
-        std::string err_end;
-    } cases[] = {
-        {{"colour:red", "-consumer", "no_such_consumer:arg"}, {}, 1, "Cannot make consumer \"no_such_consumer\"\n"},
-        {{"colour:red", "-consumer", "xml:out.xml", "-consumer", "nope"}, {}, 1, "Cannot make consumer \"nope\"\n"},
-        {{"colour:red", "-consumer", ":out.xml"}, {}, 1, "Cannot make consumer \"\"\n"},
-        {{"colour:red"}, {"MLT_CONSUMER=no_such_consumer"}, 1, "Cannot make MLT's default consumer\n"},
-        {{"colour:red", "-consumer"}, {"MLT_CONSUMER=no_such_consumer"}, 1, "Cannot make MLT's default consumer\n"},
-        {{"colour:red", "out=4", "-consumer", "sdl2"},
-         {"SDL_VIDEODRIVER=no_such_driver", "SDL_AUDIODRIVER=no_such_driver"},
-         1,
-         "Cannot start consumer \"sdl2\"\n"},
-        {{"colour:red", "out=4", "-consumer", "avformat:missing/out.mkv", "vcodec=ffv1", "an=1"},
-         {},
-         1,
-         "\nConsumer \"avformat\" could not render the project\n"},
-        // Only the last consumer counts, and saving needs none.
-        {{"colour:red", "out=4", "-consumer", "nope", "-consumer", "xml:out.xml"}, {}, 0, ""},
-        {{"colour:red", "-consumer", "nope", "-serialise", "p.inigo"}, {}, 0, "Project saved as p.inigo.\n"},
-    };
-    for (const auto &c : cases) {
-        program_result result = run_renderer({c.args, {}, {}, c.env});
-        std::string shown = c.args.back();
-        EXPECT_EQ(result.status, c.status) << shown << "\n" << result.err;
-        if (c.status == 0)
-            EXPECT_EQ(result.err, c.err_end) << shown;
-        else
-            EXPECT_TRUE(ends_with(result.err, c.err_end)) << shown << "\n" << result.err;
-        EXPECT_EQ(result.out, "") << shown;
-    }
+    *os << c.name;
 }
+
+class RendererConsumer : public testing::TestWithParam<consumer_case> {};
+
+TEST_P(RendererConsumer, EndsWithItsStatusAndMessage)
+{
+    const consumer_case &c = GetParam();
+    program_result result = run_renderer({c.args, {}, {}, c.env});
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.status == 0)
+        EXPECT_EQ(result.err, c.err_end);
+    else
+        EXPECT_TRUE(ends_with(result.err, c.err_end)) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererConsumer,
+    testing::Values(
+        consumer_case{"UnknownId", {"colour:red", "-consumer", "no_such_consumer:arg"}, {}, 1,
+                      "Cannot make consumer \"no_such_consumer\"\n"},
+        consumer_case{"UnknownLastId", {"colour:red", "-consumer", "xml:out.xml", "-consumer", "nope"}, {}, 1,
+                      "Cannot make consumer \"nope\"\n"},
+        consumer_case{"EmptyId", {"colour:red", "-consumer", ":out.xml"}, {}, 1, "Cannot make consumer \"\"\n"},
+        consumer_case{"UnknownDefault", {"colour:red"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
+                      "Cannot make MLT's default consumer\n"},
+        consumer_case{"UnknownDefaultAfterOption", {"colour:red", "-consumer"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
+                      "Cannot make MLT's default consumer\n"},
+        consumer_case{"DoesNotStart",
+                      {"colour:red", "out=4", "-consumer", "sdl2"},
+                      {"SDL_VIDEODRIVER=no_such_driver", "SDL_AUDIODRIVER=no_such_driver"},
+                      1,
+                      "Cannot start consumer \"sdl2\"\n"},
+        consumer_case{"CannotOpenItsOutput",
+                      {"colour:red", "out=4", "-consumer", "avformat:missing/out.mkv", "vcodec=ffv1", "an=1"},
+                      {},
+                      1,
+                      "\nConsumer \"avformat\" could not render the project\n"},
+        // Only the last consumer counts, and saving needs none.
+        consumer_case{"UnknownThenKnown", {"colour:red", "out=4", "-consumer", "nope", "-consumer", "xml:out.xml"},
+                      {}, 0, ""},
+        consumer_case{"UnknownWhenSaving", {"colour:red", "-consumer", "nope", "-serialise", "p.inigo"}, {}, 0,
+                      "Project saved as p.inigo.\n"}),
+    [](const testing::TestParamInfo<consumer_case> &info) { return std::string(info.param.name); });
 
 TEST(Renderer, RendersAVideoThroughAvformat)
 {

@@ -45,7 +45,8 @@ program_result run_renderer(const renderer_run &run)
             it = it->compare(0, name.size(), name) == 0 ? program.env.erase(it) : it + 1;
         program.env.push_back(entry);
     }
-    program.timeout_seconds = 120;
+    // Sanitizer builds take seconds per run, mostly in the leak check at exit.
+    program.timeout_seconds = 600;
     return run_program(program);
 }
 
