@@ -48,6 +48,9 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
     case unpack_problem::open_failed:
         report_failure("cant open file: %s\n", std::strerror(unpacked.error));
         break;
+    case unpack_problem::is_datafile:
+        report_failure("refusing to extract %s: it would overwrite the datafile\n", name.c_str());
+        break;
     case unpack_problem::seek_failed:
         report_failure("reading datafile %s: %s\n", path, std::strerror(unpacked.error));
         break;

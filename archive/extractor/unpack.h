@@ -9,6 +9,7 @@
 enum class unpack_problem {
     none,
     open_failed,    // the member file; `error` holds errno
+    is_datafile,    // the name leads to the datafile itself
     seek_failed,    // the datafile; `error` holds errno
     copy_failed,    // `copy` tells how: reading the datafile, writing the member, or the datafile shrank
     close_failed,   // the member file; `error` holds errno
@@ -21,5 +22,6 @@ struct unpack_result {
 };
 
 // Creates or truncates `name` in the current directory and fills it with the
-// entry's `size` bytes from its `offset` in the datafile.
+// entry's `size` bytes from its `offset` in the datafile. A name that leads
+// to the datafile itself is left alone.
 unpack_result extract_member(int datafile_fd, const datafile_entry &entry, const std::string &name);

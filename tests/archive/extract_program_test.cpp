@@ -237,6 +237,27 @@ TEST(boingle_extract, names_that_would_land_outside_are_refused)
     EXPECT_FALSE(fs::exists("/tmp/escaped"));
 }
 
+TEST(boingle_extract, a_member_that_is_the_datafile_is_refused)
+{
+    // Directly, and through a link: truncating it would lose every later member.
+    const std::string datafile = datafile_bytes({{"a", "xyz"}, {"d.dat", "evil"}, {"c", "c"}});
+    for (bool through_link : {false, true}) {
+        program_run run;
+        run.program = EXTRACT;
+        run.args = {through_link ? "real.dat" : "d.dat"};
+        run.files = {{through_link ? "real.dat" : "d.dat", datafile}};
+        if (through_link)
+            run.links = {{"d.dat", "real.dat"}};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting d.dat ");
+        EXPECT_EQ(result.err, "refusing to extract d.dat: it would overwrite the datafile\n");
+        EXPECT_EQ(result.files[through_link ? "real.dat" : "d.dat"], datafile);
+        EXPECT_EQ(result.files["a"], "xyz");
+        EXPECT_EQ(result.files.count("c"), 0u);
+    }
+}
+
 TEST(boingle_extract, empty_stored_name_is_refused)
 {
     program_result result = extract(datafile_bytes({{"a", "xyz"}, {"", "nameless"}}));
