@@ -97,6 +97,23 @@ TEST(archive_large_files, datafiles_past_2_gib_up_to_the_32_bit_limit)
     }
 }
 
+TEST(archive_large_files, directory_too_big_for_memory_fails_cleanly)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    // 100 million entries in a sparse 2 GB datafile, with 256 MiB of address space.
+    temp_dir dir;
+    const std::uint32_t count = 100000000;
+    write_file(dir.path + "/d.dat", le32(count));
+    ASSERT_TRUE(make_sparse_file(dir.path + "/d.dat", 4 + 20ull * count));
+    program_result result =
+        run_in(dir.path, "/bin/sh", {"-c", std::string("ulimit -v 262144 && exec ") + EXTRACT + " d.dat"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "100000000 entries in datafile\n");
+    EXPECT_EQ(result.err, "out of memory for the 100000000 directory entries of d.dat\n");
+}
+
 TEST(archive_large_files, members_past_the_32_bit_limit_are_refused_first)
 {
     const struct {
