@@ -77,13 +77,12 @@ int main(int argc, char **argv)
     // Declared before the consumer, which may report to it until it is closed.
     consumer_error_watch consumer_errors;
     consumer_handle consumer;
-    bool consumer_option_seen = false;
+    // The consumer text of the last "-consumer"; none when it named none.
     const char *last_consumer_text = nullptr;
     for (int i = 0; i < count; i++) {
         if (std::strcmp(args[i], "-consumer") == 0) {
             // The consumer text is taken whatever it looks like.
             last_consumer_text = i + 1 < count ? args[++i] : nullptr;
-            consumer_option_seen = true;
             mlt_consumer made = make_linked_consumer(profile.profile, last_consumer_text, producer.producer);
             // A replaced consumer is never used; the producer must not keep a link to it.
             bool replacing = consumer.consumer != nullptr;
@@ -114,7 +113,8 @@ int main(int argc, char **argv)
     }
 
     if (consumer.consumer == nullptr) {
-        if (consumer_option_seen && last_consumer_text != nullptr) {
+        // A consumer that was asked for by name is never swapped for the default.
+        if (last_consumer_text != nullptr) {
             consumer_name name = split_consumer_text(last_consumer_text);
             std::fprintf(stderr, "Cannot make consumer \"%s\"\n", name.id->c_str());
             return 1;

@@ -187,6 +187,14 @@ TEST(Renderer, PositionReportFollowsStatsOn)
     EXPECT_GE(count, 1) << loud.err;
 }
 
+TEST(Renderer, AUsersTerminateOnPauseWins)
+{
+    // The consumer then waits on the last frame instead of ending the run.
+    renderer_run run{{"colour:red", "out=2", "-consumer", "null", "terminate_on_pause=0"}};
+    run.timeout_seconds = 5;
+    EXPECT_TRUE(run_renderer(run).timed_out);
+}
+
 TEST(Renderer, AConsumerThatStopsAtOncePrintsNothing)
 {
     // The xml consumer does all its work while it starts.

@@ -45,8 +45,7 @@ program_result run_renderer(const renderer_run &run)
             it = it->compare(0, name.size(), name) == 0 ? program.env.erase(it) : it + 1;
         program.env.push_back(entry);
     }
-    // Sanitizer builds take seconds per run, mostly in the leak check at exit.
-    program.timeout_seconds = 600;
+    program.timeout_seconds = run.timeout_seconds;
     return run_program(program);
 }
 

@@ -16,6 +16,8 @@ struct renderer_run {
     std::map<std::string, std::string> links{};
     std::vector<std::string> env{};   // added after the defaults, so these win
     std::string dir{};                // run here instead of a fresh directory
+    // Sanitizer builds take seconds per run, mostly in the leak check at exit.
+    int timeout_seconds = 600;
 };
 
 // MLT's default consumer is "null" unless the run names another in env.
