@@ -43,26 +43,24 @@ int main(int argc, char **argv)
 
     std::optional<std::string> project_file_name = find_project_file_name(count, args);
 
-    profile_handle profile;
-    profile.profile = mlt_profile_init(nullptr);
-    if (profile.profile == nullptr) {
+    profile_handle profile(mlt_profile_init(nullptr));
+    if (profile == nullptr) {
         std::fputs("Cannot make an MLT profile\n", stderr);
         return 1;
     }
 
-    producer_handle producer;
-    producer.producer = mlt_factory_producer(profile.profile, "inigo", args);
-    if (producer.producer == nullptr) {
+    producer_handle producer(mlt_factory_producer(profile.get(), "inigo", args));
+    if (producer == nullptr) {
         write_usage(stderr);
         std::fputs("No project could be made from the arguments\n", stderr);
         return 1;
     }
-    if (mlt_producer_get_length(producer.producer) < 1) {
+    if (mlt_producer_get_length(producer.get()) < 1) {
         write_usage(stderr);
         std::fputs("The project has no frames\n", stderr);
         return 1;
     }
-    mlt_properties producer_properties = MLT_PRODUCER_PROPERTIES(producer.producer);
+    mlt_properties producer_properties = MLT_PRODUCER_PROPERTIES(producer.get());
 
     project_file project;
     std::string reason;
@@ -83,11 +81,10 @@ int main(int argc, char **argv)
         if (std::strcmp(args[i], "-consumer") == 0) {
             // The consumer text is taken whatever it looks like.
             last_consumer_text = i + 1 < count ? args[++i] : nullptr;
-            mlt_consumer made = make_linked_consumer(profile.profile, last_consumer_text, producer.producer);
+            mlt_consumer made = make_linked_consumer(profile.get(), last_consumer_text, producer.get());
             // A replaced consumer is never used; the producer must not keep a link to it.
-            bool replacing = consumer.consumer != nullptr;
-            close_consumer(consumer);
-            consumer.consumer = made;
+            bool replacing = consumer != nullptr;
+            consumer.reset(made);
             if (made == nullptr && replacing)
                 mlt_properties_set_data(producer_properties, "transport_consumer", nullptr, 0, nullptr, nullptr);
             while (i + 1 < count && is_setting(args[i + 1])) {
@@ -112,37 +109,37 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    if (consumer.consumer == nullptr) {
+    if (consumer == nullptr) {
         // A consumer that was asked for by name is never swapped for the default.
         if (last_consumer_text != nullptr) {
             consumer_name name = split_consumer_text(last_consumer_text);
             std::fprintf(stderr, "Cannot make consumer \"%s\"\n", name.id->c_str());
             return 1;
         }
-        consumer.consumer = make_linked_consumer(profile.profile, nullptr, producer.producer);
-        if (consumer.consumer == nullptr) {
+        consumer.reset(make_linked_consumer(profile.get(), nullptr, producer.get()));
+        if (consumer == nullptr) {
             std::fputs("Cannot make MLT's default consumer\n", stderr);
             return 1;
         }
     }
 
-    mlt_properties consumer_properties = MLT_CONSUMER_PROPERTIES(consumer.consumer);
+    mlt_properties consumer_properties = MLT_CONSUMER_PROPERTIES(consumer.get());
     if (group != nullptr)
         mlt_properties_inherit(consumer_properties, group);
-    apply_consumer_range(consumer.consumer, producer.producer);
-    mlt_consumer_connect(consumer.consumer, MLT_PRODUCER_SERVICE(producer.producer));
-    watch_consumer_errors(consumer.consumer, consumer_errors);
-    if (mlt_consumer_start(consumer.consumer) != 0) {
-        std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service_name(consumer.consumer));
-        mlt_consumer_stop(consumer.consumer);
+    apply_consumer_range(consumer.get(), producer.get());
+    mlt_consumer_connect(consumer.get(), MLT_PRODUCER_SERVICE(producer.get()));
+    watch_consumer_errors(consumer.get(), consumer_errors);
+    if (mlt_consumer_start(consumer.get()) != 0) {
+        std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service_name(consumer.get()));
+        mlt_consumer_stop(consumer.get());
         return 1;
     }
     // The name is needed after the consumer is closed.
-    std::string consumer_name_text = service_name(consumer.consumer);
+    std::string consumer_name_text = service_name(consumer.get());
     int stats_on = mlt_properties_get_int(consumer_properties, "stats_on");
-    wait_for_consumer(stderr, producer.producer, consumer.consumer, stats_on, consumer_errors);
-    mlt_consumer_stop(consumer.consumer);
-    close_consumer(consumer);
+    wait_for_consumer(stderr, producer.get(), consumer.get(), stats_on, consumer_errors);
+    mlt_consumer_stop(consumer.get());
+    consumer.reset();
     if (consumer_errors.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", consumer_name_text.c_str());
         return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <framework/mlt.h>
+#include <memory>
 
 struct mlt_factory_session {
     mlt_repository repository;
@@ -13,48 +14,16 @@ struct mlt_factory_session {
     ~mlt_factory_session() { mlt_factory_close(); }
 };
 
-struct profile_handle {
-    mlt_profile profile = nullptr;
-
-    profile_handle() = default;
-    profile_handle(const profile_handle &) = delete;
-    profile_handle &operator=(const profile_handle &) = delete;
-    ~profile_handle()
-    {
-        if (profile != nullptr)
-            mlt_profile_close(profile);
-    }
+struct profile_closer {
+    void operator()(mlt_profile profile) const { mlt_profile_close(profile); }
+};
+struct producer_closer {
+    void operator()(mlt_producer producer) const { mlt_producer_close(producer); }
+};
+struct consumer_closer {
+    void operator()(mlt_consumer consumer) const { mlt_consumer_close(consumer); }
 };
 
-struct producer_handle {
-    mlt_producer producer = nullptr;
-
-    producer_handle() = default;
-    producer_handle(const producer_handle &) = delete;
-    producer_handle &operator=(const producer_handle &) = delete;
-    ~producer_handle()
-    {
-        if (producer != nullptr)
-            mlt_producer_close(producer);
-    }
-};
-
-struct consumer_handle {
-    mlt_consumer consumer = nullptr;
-
-    consumer_handle() = default;
-    consumer_handle(const consumer_handle &) = delete;
-    consumer_handle &operator=(const consumer_handle &) = delete;
-    ~consumer_handle()
-    {
-        if (consumer != nullptr)
-            mlt_consumer_close(consumer);
-    }
-};
-
-inline void close_consumer(consumer_handle &handle)
-{
-    if (handle.consumer != nullptr)
-        mlt_consumer_close(handle.consumer);
-    handle.consumer = nullptr;
-}
+using profile_handle = std::unique_ptr<mlt_profile_s, profile_closer>;
+using producer_handle = std::unique_ptr<mlt_producer_s, producer_closer>;
+using consumer_handle = std::unique_ptr<mlt_consumer_s, consumer_closer>;
