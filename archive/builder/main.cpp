@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -71,11 +72,19 @@ int main(int argc, char **argv)
         report_failure("out of memory for the directory of %s\n", datafile_path.c_str());
         return 1;
     }
+    // The datafile is truncated when it is opened, so a member that is the
+    // datafile itself would be lost.
+    struct stat datafile_status;
+    const bool datafile_exists = stat(datafile_path.c_str(), &datafile_status) == 0;
     std::uint64_t position = datafile_directory_end(static_cast<std::uint64_t>(count));
     for (int i = 0; i < count; ++i) {
         member_check check = check_member(members[i], position, directory[static_cast<std::size_t>(i)]);
         switch (check.problem) {
         case member_problem::none:
+            if (datafile_exists && check.device == datafile_status.st_dev && check.inode == datafile_status.st_ino) {
+                report_failure("%s is the packfile itself\n", members[i]);
+                return 1;
+            }
             continue;
         case member_problem::not_accessible:
             report_failure("%s is not accessible: %s\n", members[i], std::strerror(check.error));

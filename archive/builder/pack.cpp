@@ -45,6 +45,8 @@ member_check check_member(const char *path, std::uint64_t &position, datafile_en
     entry.offset = static_cast<std::uint32_t>(position);
     entry.size = static_cast<std::uint32_t>(size);
     position += size;
+    check.device = status.st_dev;
+    check.inode = status.st_ino;
     return check;
 }
 

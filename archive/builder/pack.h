@@ -6,6 +6,7 @@
 #include "file_io.h"
 
 #include <cstdint>
+#include <sys/types.h>
 
 // The index of the first argument whose first two characters are "-o", or 0
 // when there is none. Nothing after those two characters is looked at.
@@ -22,6 +23,8 @@ enum class member_problem {
 struct member_check {
     member_problem problem = member_problem::none;
     int error = 0;
+    dev_t device = 0;   // which file the member is, when it passed
+    ino_t inode = 0;
 };
 
 // First pass for one member: fills `entry` with its name, the running

@@ -97,6 +97,8 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         {{"a", "dir"}, "dir is not a regular file\n"},
         {{"/dev/null"}, "/dev/null is not a regular file\n"},
         {{"a", "fifo"}, "fifo is not a regular file\n"},
+        {{"a", "out.dat"}, "out.dat is the packfile itself\n"},
+        {{"same"}, "same is the packfile itself\n"},
     };
     for (const auto &c : cases) {
         temp_dir dir;
@@ -108,6 +110,7 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         run.args = {"-o", "out.dat"};
         run.args.insert(run.args.end(), c.members.begin(), c.members.end());
         run.files = {{"a", "xyz"}, {"thirteen_byte", "long"}, {"out.dat", old_datafile}};
+        run.links = {{"same", "out.dat"}};
         run.timeout_seconds = 10;
         program_result result = run_program(run);
         EXPECT_FALSE(result.timed_out) << c.err;
