@@ -64,6 +64,10 @@ int main(int argc, char **argv)
 
     project_file project;
     std::string reason;
+    if (project_file_name && project_reads_its_file(*project_file_name, count, args)) {
+        std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", project_file_name->c_str());
+        return 1;
+    }
     if (project_file_name && !open_project_file(project, *project_file_name, reason)) {
         std::fprintf(stderr, "Cannot open project file %s: %s\n", project_file_name->c_str(), reason.c_str());
         return 1;

@@ -2,11 +2,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 project_file::~project_file()
 {
     if (stream != nullptr)
         std::fclose(stream);
+}
+
+bool project_reads_its_file(const std::string &name, int count, char *const *args)
+{
+    struct stat project;
+    if (stat(name.c_str(), &project) != 0)
+        return false;
+    for (int i = 0; i < count; i++) {
+        if (std::strcmp(args[i], "-serialise") == 0) {
+            i++;
+            continue;
+        }
+        struct stat argument;
+        if (stat(args[i], &argument) == 0 && argument.st_dev == project.st_dev && argument.st_ino == project.st_ino)
+            return true;
+    }
+    return false;
 }
 
 bool open_project_file(project_file &file, const std::string &name, std::string &reason)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "run_program.h"
 
@@ -36,4 +37,26 @@ TEST(ProjectFile, ReportsAWriteThatFailsOnlyWhenFlushed)
     ASSERT_TRUE(write_project_argument(file, "colour:red", reason)) << reason;
     EXPECT_FALSE(close_project_file(file, reason));
     EXPECT_EQ(reason, "No space left on device");
+}
+
+TEST(ProjectReadsItsFile, ComparesTheFilesNotTheNames)
+{
+    temp_dir dir;
+    std::string path = dir.path + "/p.inigo";
+    write_file(path, "colour:red\n");
+    std::string same = dir.path + "/./p.inigo";
+    std::string other = dir.path + "/q.inigo";
+    write_file(other, "colour:red\n");
+    std::string missing = dir.path + "/missing.inigo";
+    auto reads = [](const std::string &name, std::vector<std::string> args) {
+        std::vector<char *> pointers;
+        for (auto &arg : args)
+            pointers.push_back(arg.data());
+        return project_reads_its_file(name, static_cast<int>(args.size()), pointers.data());
+    };
+    EXPECT_TRUE(reads(path, {same, "-filter", "greyscale", "-serialise", path}));
+    EXPECT_FALSE(reads(path, {other, "-serialise", path}));
+    // The operand of "-serialise" itself is never part of the project.
+    EXPECT_FALSE(reads(path, {"colour:red", "-serialise", same}));
+    EXPECT_FALSE(reads(missing, {missing, "-serialise", missing}));
 }

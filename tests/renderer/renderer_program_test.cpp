@@ -111,6 +111,17 @@ TEST(Renderer, AProjectFileThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(full.err, "Cannot write project file full.inigo: No space left on device\n");
 }
 
+TEST(Renderer, RefusesToSaveAProjectOverAFileItReads)
+{
+    // Saved, the project would hold only a reference to itself.
+    program_result result =
+        run_renderer({{"project.inigo", "-filter", "greyscale", "-serialise", "project.inigo"},
+                      {{"project.inigo", "colour:red\nout=9\n"}}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot save the project in project.inigo, which the project reads\n");
+    EXPECT_EQ(result.files, (files_left{{"project.inigo", "colour:red\nout=9\n"}}));
+}
+
 TEST(Renderer, ConsumerTextIsSplitAtItsFirstColon)
 {
     // The xml consumer writes to standard output without an argument, and
