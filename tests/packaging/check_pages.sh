@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Every manual page renders without a single warning, through groff and
+# through man, names the package version and has the sections a reader
+# looks for. Usage: check_pages.sh VERSION PAGE...
+set -uo pipefail
+version=$1
+shift
+[ $# -gt 0 ] || { echo "no pages given" >&2; exit 1; }
+failed=0
+fail() { echo "$page: $*" >&2; failed=1; }
+
+for page in "$@"; do
+  warnings=$(groff -ww -z -man "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "groff warns: $warnings"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns: $warnings"
+  # A line longer than the terminal means an unbreakable run of text.
+  long=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man -l "$page" 2>/dev/null | perl -CS -ne 'print if length > 80')
+  [ -z "$long" ] || fail "lines wider than 80 columns: $long"
+
+  name=$(basename "$page" .1)
+  head -n 1 "$page" | grep -q "^\.TH ${name^^} 1 .*\"boingle tools $version\"" ||
+    fail "its .TH line does not name ${name^^}, section 1 and boingle tools $version"
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+    grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "has no $section section"
+  done
+  grep -q "^$name \\\\- " "$page" || fail "its NAME line does not start with \"$name \\- \""
+  # Pages of this set that it refers to exist beside it.
+  for ref in $(grep -o '^\.BR [a-z_-]* (1)' "$page" | awk '{print $2}'); do
+    case $ref in
+      boingle-*|reelwright_renderer|audioreport)
+        [ -f "$(dirname "$page")/$ref.1" ] || fail "refers to $ref(1), which does not exist" ;;
+    esac
+  done
+done
+exit $failed
