@@ -6,6 +6,10 @@ CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 
 .PHONY: all deps build build-32 build-san demo test test-64 test-32 test-san fuzz install clean
+.PHONY: uninstall package test-package
+
+# `make install PREFIX=/usr DESTDIR=/tmp/stage`; DESTDIR is read from the environment too.
+PREFIX ?= /usr/local
 
 all: build
 
@@ -38,7 +42,12 @@ test-32: build-32
 test-san: build-san
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 $(CTEST)
 
-test: test-64 test-32 test-san
+# Builds the Debian package, unpacks it into a scratch root and runs the
+# programs from there.
+test-package: package
+	tests/packaging/check_package.sh build/package
+
+test: test-64 test-32 test-san test-package
 
 # Coverage-guided fuzzing of the file readers; the targets are in build-fuzz/.
 fuzz: deps
@@ -47,7 +56,16 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 
 install: build
-	cmake --install build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# Removes what the last `make install` listed in build/install_manifest.txt.
+uninstall:
+	DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/install_manifest.txt
+
+# A Debian package of the programs and their manual pages, in build/package/.
+package: build
+	rm -rf build/package
+	cd build && cpack -B package
 
 clean:
 	rm -rf build build-32 build-san build-fuzz demo-output bench-output

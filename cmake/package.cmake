@@ -10,14 +10,14 @@ set(CPACK_PACKAGE_VERSION ${BOINGLE_VERSION})
 set(CPACK_PACKAGE_VENDOR "boingle developers")
 set(CPACK_PACKAGE_CONTACT "boingle developers <boingle-dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sprite sheet, datafile, video render and audio report tools")
+# CPack puts the summary first and indents these lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "sprite sheet, datafile, video render and audio report tools
- Five small command-line programs that share only file formats:
- boingle-sheetpress converts a GOB sprite bank to an editable sprite sheet
- and back; boingle-archive packs files into the game's datafile archive and
- boingle-extract lists and unpacks one; reelwright_renderer renders a video
- project given as an MLT command line or saves it as a .inigo project text;
- audioreport prints what OpenAL and the default audio device report.")
+  "Five small command-line programs that share only file formats:
+boingle-sheetpress converts a GOB sprite bank to an editable sprite sheet
+and back; boingle-archive packs files into the game's datafile archive and
+boingle-extract lists and unpacks one; reelwright_renderer renders a video
+project given as an MLT command line or saves it as a .inigo project text;
+audioreport prints what OpenAL and the default audio device report.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -13,6 +13,8 @@ packages=(
   libopenal-dev
   # sheet pictures opened by a real image editor's library in the tests
   imagemagick
+  # manual page checks and the Debian package (dpkg-shlibdeps, file)
+  groff-base man-db dpkg-dev file
 )
 
 missing=()
