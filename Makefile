@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 
-.PHONY: all deps build build-32 build-san demo test test-64 test-32 test-san fuzz install clean
+.PHONY: all deps build build-32 build-san build-fuzz demo test test-64 test-32 test-san test-fuzz fuzz install clean
 
 all: build
 
@@ -38,13 +38,25 @@ test-32: build-32
 test-san: build-san
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 $(CTEST)
 
-test: test-64 test-32 test-san
+test: test-64 test-32 test-san test-fuzz
 
-# Coverage-guided fuzzing of the file readers; the targets are in build-fuzz/.
-fuzz: deps
+# Coverage-guided fuzzing of the file readers, built with clang in build-fuzz/.
+# `make fuzz` runs every target for FUZZ_SECONDS; `make test` runs each for
+# FUZZ_TEST_SECONDS on its corpus. New inputs and findings stay in build-fuzz/.
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 5
+FUZZ_CTEST = ctest --output-on-failure -L fuzz -j $(JOBS)
+
+build-fuzz: deps
 	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B build-fuzz -DBOINGLE_FUZZ=ON \
 	  -DBOINGLE_COMPONENTS="sheet_converter;archive"
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target boingle_fuzz_targets
+
+fuzz: build-fuzz
+	cd build-fuzz && BOINGLE_FUZZ_SECONDS=$(FUZZ_SECONDS) $(FUZZ_CTEST) --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+
+test-fuzz: build-fuzz
+	cd build-fuzz && BOINGLE_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) $(FUZZ_CTEST) --timeout $$(( $(FUZZ_TEST_SECONDS) + 300 ))
 
 install: build
 	cmake --install build

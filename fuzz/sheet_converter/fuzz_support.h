@@ -1,4 +1,5 @@
-// Shared by the converter's fuzz entry points.
+// Shared by the converter's fuzz entry points. A broken invariant traps, so
+// that libFuzzer (or the replay driver) stops and reports the input.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +8,20 @@
 
 #include "gob_bank.h"
 
-// Replaces the contents of one scratch file per process and returns its path.
-const std::string &scratch_file(const uint8_t *data, size_t size);
+// Traps unless the condition holds.
+void require(bool condition);
 
-// Stores the bank with write_gob and reads it back; traps unless the bank
-// comes back unchanged.
+// Replaces the contents of one of two scratch files of this process (slot 0
+// or 1) and returns its path.
+const std::string &scratch_file(const uint8_t *data, size_t size, int slot = 0);
+
+// Traps unless every array of the bank has num_images entries (none when the
+// count is negative), every size lies within what a GOB file stores and every
+// pixel block holds width x height bytes.
+void check_bank_consistent(const gob_bank &bank);
+
+// Checks the bank, stores it with write_gob and reads it back; traps unless
+// the bank comes back unchanged and storing it again gives the same bytes.
 void check_gob_round_trip(const gob_bank &bank);
 
 // Parse errors are printed; the fuzzer has no use for them.
