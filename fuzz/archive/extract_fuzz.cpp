@@ -71,8 +71,41 @@ void write_datafile(const uint8_t *data, size_t size)
     require(close_file(file) == 0);
 }
 
+// What stands at a path outside the private directory, to see that nothing
+// touched it.
+struct outside_state {
+    std::string path;
+    bool exists = false;
+    struct stat status {};
+};
+
+outside_state look_at(const std::string &path)
+{
+    outside_state state;
+    state.path = path;
+    state.exists = lstat(path.c_str(), &state.status) == 0;
+    return state;
+}
+
+bool unchanged(const outside_state &before)
+{
+    const outside_state after = look_at(before.path);
+    if (after.exists != before.exists)
+        return false;
+    if (!after.exists)
+        return true;
+    // Other processes may add to a directory such as /tmp; only its identity counts.
+    if (S_ISDIR(before.status.st_mode))
+        return after.status.st_ino == before.status.st_ino;
+    return after.status.st_ino == before.status.st_ino && after.status.st_size == before.status.st_size &&
+           after.status.st_mtim.tv_sec == before.status.st_mtim.tv_sec &&
+           after.status.st_mtim.tv_nsec == before.status.st_mtim.tv_nsec;
+}
+
 // Extracts as the program does; the datafile is open for reading meanwhile.
-void extract_all(const uint8_t *data, size_t size)
+// Every stored name that would resolve outside the directory is looked at
+// before and after.
+void extract_all(const uint8_t *data, size_t size, const fs::path &work)
 {
     owned_fd datafile(open(datafile_name, O_RDONLY | O_CLOEXEC));
     require(datafile.fd >= 0);
@@ -82,17 +115,27 @@ void extract_all(const uint8_t *data, size_t size)
         find_entry_past_end(directory) >= 0)
         return;
 
+    std::vector<outside_state> outside;
+    const std::string inside = work.string() + "/";
+    for (const datafile_entry &entry : directory.entries) {
+        const std::string resolved = (work / stored_name(entry)).lexically_normal().string();
+        if (resolved.compare(0, inside.size(), inside) != 0)
+            outside.push_back(look_at(resolved));
+    }
+
     for (const datafile_entry &entry : directory.entries) {
         const std::string name = stored_name(entry);
         const unpack_result result = extract_member(datafile.fd, entry, name);
         require((result.problem == unpack_problem::empty_name) == name.empty());
         require((result.problem == unpack_problem::escapes) == (!name.empty() && stored_name_escapes(name)));
         if (result.problem != unpack_problem::none)
-            return;
+            break;
         const std::vector<uint8_t> member = file_bytes(name.c_str());
         require(member.size() == entry.size && uint64_t{entry.offset} + entry.size <= size);
         require(std::equal(member.begin(), member.end(), data + entry.offset));
     }
+    for (const outside_state &before : outside)
+        require(unchanged(before));
 }
 
 } // namespace
@@ -101,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static private_directory directory;
     write_datafile(data, size);
-    extract_all(data, size);
+    extract_all(data, size, directory.work);
 
     const std::vector<uint8_t> after = file_bytes(datafile_name);
     require(after.size() == size && std::equal(after.begin(), after.end(), data));
