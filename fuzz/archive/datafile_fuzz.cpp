@@ -1,6 +1,7 @@
 // Drives the extractor's directory reader over arbitrary bytes: the header,
 // the directory, the check of every entry against the file's length and the
 // stored-name rules. Every entry it yields must be the file's own 20 bytes.
+#include "../require.h"
 #include "datafile.h"
 #include "datafile_reader.h"
 #include "file_io.h"
@@ -11,16 +12,6 @@
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
-
-namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

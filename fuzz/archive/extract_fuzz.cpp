@@ -4,6 +4,7 @@
 // entry's bytes, nothing may appear outside the directory, and the datafile
 // itself must come through unchanged. The directory is emptied after each
 // input so that runs do not fill the disk.
+#include "../require.h"
 #include "datafile.h"
 #include "datafile_reader.h"
 #include "file_io.h"
@@ -21,12 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 const char datafile_name[] = "d.dat";
 

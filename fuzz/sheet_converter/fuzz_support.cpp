@@ -40,12 +40,6 @@ std::vector<uint8_t> stored_bytes(const gob_bank &bank)
 
 } // namespace
 
-void require(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
 const std::string &scratch_file(const uint8_t *data, size_t size, int slot)
 {
     static scratch_path scratch[2];

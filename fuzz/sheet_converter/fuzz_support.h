@@ -1,15 +1,12 @@
-// Shared by the converter's fuzz entry points. A broken invariant traps, so
-// that libFuzzer (or the replay driver) stops and reports the input.
+// Shared by the converter's fuzz entry points.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "../require.h"
 #include "gob_bank.h"
-
-// Traps unless the condition holds.
-void require(bool condition);
 
 // Replaces the contents of one of two scratch files of this process (slot 0
 // or 1) and returns its path.
