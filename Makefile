@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 
-.PHONY: all deps build build-32 build-san demo test test-64 test-32 test-san fuzz install clean
+.PHONY: all deps build build-32 build-san build-fuzz demo test test-64 test-32 test-san test-fuzz fuzz install clean
 .PHONY: uninstall package test-package
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage`; DESTDIR is read from the environment too.
@@ -47,13 +47,25 @@ test-san: build-san
 test-package: package
 	tests/packaging/check_package.sh build/package
 
-test: test-64 test-32 test-san test-package
+test: test-64 test-32 test-san test-fuzz test-package
 
-# Coverage-guided fuzzing of the file readers; the targets are in build-fuzz/.
-fuzz: deps
+# Coverage-guided fuzzing of the file readers, built with clang in build-fuzz/.
+# `make fuzz` runs every target for FUZZ_SECONDS; `make test` runs each for
+# FUZZ_TEST_SECONDS on its corpus. New inputs and findings stay in build-fuzz/.
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 5
+FUZZ_CTEST = ctest --output-on-failure -L fuzz -j $(JOBS)
+
+build-fuzz: deps
 	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B build-fuzz -DBOINGLE_FUZZ=ON \
 	  -DBOINGLE_COMPONENTS="sheet_converter;archive"
-	cmake --build build-fuzz -j $(JOBS)
+	cmake --build build-fuzz -j $(JOBS) --target boingle_fuzz_targets
+
+fuzz: build-fuzz
+	cd build-fuzz && BOINGLE_FUZZ_SECONDS=$(FUZZ_SECONDS) $(FUZZ_CTEST) --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+
+test-fuzz: build-fuzz
+	cd build-fuzz && BOINGLE_FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) $(FUZZ_CTEST) --timeout $$(( $(FUZZ_TEST_SECONDS) + 300 ))
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"

@@ -9,8 +9,11 @@ if(BOINGLE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "BOINGLE_FUZZ needs clang (CC=clang CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Undefined behaviour aborts, so that libFuzzer reports it as a finding.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  add_custom_target(boingle_fuzz_targets)
 endif()
 
 # boingle_add_test(NAME SOURCES ... LIBS ...)
@@ -23,19 +26,36 @@ function(boingle_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}.")
 endfunction()
 
-# boingle_add_fuzz(NAME SOURCE file LIBS ... CORPUS dir)
+# boingle_add_fuzz(NAME SOURCE file LIBS ... CORPUS dir... [DICT file])
 # Every build compiles the fuzz entry point with a replay driver and runs it
-# under CTest over the seed corpus and a fixed set of damaged copies of each
-# seed; a BOINGLE_FUZZ build also links it with libFuzzer.
+# under CTest over the seed and regression inputs in the CORPUS directories and
+# a fixed set of damaged copies of each; a BOINGLE_FUZZ build links it with
+# libFuzzer instead and registers a CTest run of it (label "fuzz") for
+# BOINGLE_FUZZ_SECONDS (60 by default), see fuzz/run_fuzz.sh.
 function(boingle_add_fuzz name)
-  cmake_parse_arguments(F "" "SOURCE;CORPUS" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "SOURCE;DICT" "LIBS;CORPUS" ${ARGN})
+  set(corpora)
+  foreach(dir IN LISTS F_CORPUS)
+    if(EXISTS ${dir})
+      list(APPEND corpora ${dir})
+    endif()
+  endforeach()
   if(BOINGLE_FUZZ)
     add_executable(${name} ${F_SOURCE})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(boingle_fuzz_targets ${name})
+    set(dict)
+    if(F_DICT)
+      set(dict -dict=${F_DICT})
+    endif()
+    add_test(NAME fuzz.${name}
+             COMMAND ${PROJECT_SOURCE_DIR}/fuzz/run_fuzz.sh $<TARGET_FILE:${name}> ${CMAKE_BINARY_DIR} ${dict}
+                     ${corpora})
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
   else()
     add_executable(${name}_replay ${F_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
-    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${F_CORPUS})
+    add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpora})
   endif()
 endfunction()

@@ -53,25 +53,32 @@ static std::vector<uint8_t> load(const fs::path &path)
 
 int main(int argc, char **argv)
 {
-    int seeds = 0;
+    // Every path is found before the first run, as an entry point may change
+    // the current directory.
+    std::vector<fs::path> paths;
     for (int i = 1; i < argc; ++i) {
-        std::vector<fs::path> paths;
-        if (fs::is_directory(argv[i])) {
-            for (const auto &entry : fs::directory_iterator(argv[i]))
+        const fs::path named = fs::absolute(argv[i]);
+        if (!fs::exists(named)) {
+            std::fprintf(stderr, "no such seed: %s\n", argv[i]);
+            return 1;
+        }
+        if (fs::is_directory(named)) {
+            for (const auto &entry : fs::directory_iterator(named))
                 if (entry.is_regular_file())
                     paths.push_back(entry.path());
         } else {
-            paths.push_back(argv[i]);
-        }
-        for (const auto &path : paths) {
-            replay_seed(load(path));
-            ++seeds;
+            paths.push_back(named);
         }
     }
-    if (seeds == 0) {
+    if (paths.empty()) {
         std::fprintf(stderr, "no seed inputs found\n");
         return 1;
     }
-    std::printf("replayed %d seeds and their damaged copies\n", seeds);
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const auto &path : paths)
+        seeds.push_back(load(path));
+    for (const auto &seed : seeds)
+        replay_seed(seed);
+    std::printf("replayed %zu seeds and their damaged copies\n", seeds.size());
     return 0;
 }

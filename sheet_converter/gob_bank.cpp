@@ -25,7 +25,7 @@ static std::string image_phrase(int32_t index)
     return "image " + std::to_string(index + 1);
 }
 
-sheet_result read_gob(FILE *stream, gob_bank &bank, uint64_t length)
+sheet_result read_gob(FILE *stream, gob_bank &bank, uint64_t length, uint64_t pixel_limit)
 {
     if (length < gob_count_size)
         return sheet_failure(sheet_status::bad_input, "the file is shorter than 2 bytes");
@@ -47,25 +47,37 @@ sheet_result read_gob(FILE *stream, gob_bank &bank, uint64_t length)
         return sheet_failure(sheet_status::bad_input, "the offset table of " + std::to_string(bank.num_images) +
                                                           " images reaches past the end of the file");
 
-    for (int32_t i = 0; i < bank.num_images; ++i) {
-        const uint64_t offset = get_u32le(&file[gob_count_size + gob_offset_size * static_cast<size_t>(i)]);
+    const size_t count = static_cast<size_t>(bank.num_images);
+    std::vector<uint64_t> pixels_at(count);
+    uint64_t pixel_bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t index = static_cast<int32_t>(i);
+        const uint64_t offset = get_u32le(&file[gob_count_size + gob_offset_size * i]);
         if (offset + gob_record_header_size > length)
-            return sheet_failure(sheet_status::bad_input, image_phrase(i) + " reaches past the end of the file");
+            return sheet_failure(sheet_status::bad_input, image_phrase(index) + " reaches past the end of the file");
         const uint8_t *record = &file[static_cast<size_t>(offset)];
         const int32_t width = get_i16le(record + gob_width_at);
         const int32_t height = get_i16le(record + gob_height_at);
         if (width < 0 || height < 0)
-            return sheet_failure(sheet_status::bad_input, image_phrase(i) + " has a negative size, " +
+            return sheet_failure(sheet_status::bad_input, image_phrase(index) + " has a negative size, " +
                                                               std::to_string(width) + " x " + std::to_string(height));
         const uint64_t size = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
         if (size > length - offset - gob_record_header_size)
-            return sheet_failure(sheet_status::bad_input, image_phrase(i) + " reaches past the end of the file");
+            return sheet_failure(sheet_status::bad_input, image_phrase(index) + " reaches past the end of the file");
         bank.width[i] = width;
         bank.height[i] = height;
         bank.hotspot_x[i] = get_i16le(record + gob_hotspot_x_at);
         bank.hotspot_y[i] = get_i16le(record + gob_hotspot_y_at);
-        const uint8_t *pixels = record + gob_pixels_at;
-        bank.pixels[i].assign(pixels, pixels + static_cast<size_t>(size));
+        pixels_at[i] = offset + gob_pixels_at;
+        // At most 32767 images of at most 2^30 bytes each: no overflow.
+        pixel_bytes += size;
+    }
+    if (pixel_bytes > pixel_limit)
+        return sheet_failure(sheet_status::too_large, "its images hold " + std::to_string(pixel_bytes) +
+                                                          " bytes of pixels");
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t *pixels = file.data() + pixels_at[i];
+        bank.pixels[i].assign(pixels, pixels + static_cast<size_t>(bank.width[i]) * static_cast<size_t>(bank.height[i]));
     }
     return sheet_ok();
 }

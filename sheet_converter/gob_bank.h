@@ -43,10 +43,17 @@ struct gob_bank {
 // count is 0 or less).
 void make_room_for_images(gob_bank &bank, int32_t num_images);
 
+// No limit on the pixel bytes that a bank read from a file may hold.
+constexpr uint64_t gob_any_size = UINT64_MAX;
+
 // Fills an empty bank from a stream at the start of a GOB file of the given
 // length. Records are found through the offset table, so they may come in any
-// order, with gaps or trailing bytes. A damaged file is bad_input.
-sheet_result read_gob(FILE *stream, gob_bank &bank, uint64_t length);
+// order, with gaps or trailing bytes. A damaged file is bad_input. Every
+// record is checked before any pixels are copied: since records may share the
+// file's bytes, a small file can describe a bank far larger than itself. When
+// the images together hold more than pixel_limit bytes the result is
+// too_large, with every size and hotspot read and no pixel block filled.
+sheet_result read_gob(FILE *stream, gob_bank &bank, uint64_t length, uint64_t pixel_limit = gob_any_size);
 
 // Stores the bank as a GOB file with the records contiguous and in image order.
 // Sizes and hotspots keep their low 16 bits.

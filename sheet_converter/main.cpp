@@ -34,6 +34,7 @@ int report(const sheet_result &result, const std::string &name, const char *kind
         std::printf("Couldn't open file %s\n", name.c_str());
         break;
     case sheet_status::bad_input:
+    case sheet_status::too_large:
         std::printf("Bad %s %s: %s\n", kind, name.c_str(), result.reason.c_str());
         break;
     case sheet_status::parse_error:
@@ -71,16 +72,19 @@ int unpack(const std::string &base, const char *palette_file)
 
     std::string name = base + ".gob";
     gob_bank bank;
+    sheet_result read;
     {
         stream_handle gob = open_file(name, "rb");
         if (!gob)
             return report(sheet_failure(sheet_status::cannot_open), name, "GOB file");
         uint64_t length = 0;
-        sheet_result result = measure_length(gob.get(), length);
-        if (result.status == sheet_status::ok)
-            result = read_gob(gob.get(), bank, length);
-        if (result.status != sheet_status::ok)
-            return report(result, name, "GOB file");
+        read = measure_length(gob.get(), length);
+        // Images that all fit on the sheet hold no more pixels than it has,
+        // so a larger bank is sized but its pixels are never copied.
+        if (read.status == sheet_status::ok)
+            read = read_gob(gob.get(), bank, length, sheet_canvas_size);
+        if (read.status != sheet_status::ok && read.status != sheet_status::too_large)
+            return report(read, name, "GOB file");
     }
 
     // A sheet that leaves images off would build a smaller bank later.
@@ -91,6 +95,8 @@ int unpack(const std::string &base, const char *palette_file)
                     static_cast<int>(left_off), static_cast<int>(bank.num_images));
         return exit_failure;
     }
+    if (read.status != sheet_status::ok)
+        return report(read, name, "GOB file");
 
     sheet_canvas canvas;
     draw_sheet_images(bank, layout.placements, canvas);

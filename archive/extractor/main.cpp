@@ -40,11 +40,18 @@ bool report_directory_problem(const directory_result &read, const char *path, in
     return true;
 }
 
-bool report_unpack_problem(const unpack_result &unpacked, const char *path, const std::string &name)
+bool report_unpack_problem(const unpack_result &unpacked, const char *path, std::size_t index,
+                           const std::string &name)
 {
     switch (unpacked.problem) {
     case unpack_problem::none:
         return false;
+    case unpack_problem::empty_name:
+        report_failure("refusing to extract entry %02zu: its stored name is empty\n", index);
+        break;
+    case unpack_problem::escapes:
+        report_failure("refusing to extract %s: the name leads outside the current directory\n", name.c_str());
+        break;
     case unpack_problem::open_failed:
         report_failure("cant open file: %s\n", std::strerror(unpacked.error));
         break;
@@ -112,15 +119,7 @@ int main(int argc, char **argv)
         const datafile_entry &entry = directory.entries[i];
         const std::string name = stored_name(entry);
         std::printf("Extracting %s ", name.c_str());
-        if (name.empty()) {
-            report_failure("refusing to extract entry %02zu: its stored name is empty\n", i);
-            return 1;
-        }
-        if (stored_name_escapes(name)) {
-            report_failure("refusing to extract %s: the name leads outside the current directory\n", name.c_str());
-            return 1;
-        }
-        if (report_unpack_problem(extract_member(datafile.fd, entry, name), path, name))
+        if (report_unpack_problem(extract_member(datafile.fd, entry, name), path, i, name))
             return 1;
         std::printf("OK\n");
     }

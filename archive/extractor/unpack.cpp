@@ -10,6 +10,14 @@
 unpack_result extract_member(int datafile_fd, const datafile_entry &entry, const std::string &name)
 {
     unpack_result result;
+    if (name.empty()) {
+        result.problem = unpack_problem::empty_name;
+        return result;
+    }
+    if (stored_name_escapes(name)) {
+        result.problem = unpack_problem::escapes;
+        return result;
+    }
     owned_fd member(open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (member.fd < 0) {
         result.problem = unpack_problem::open_failed;

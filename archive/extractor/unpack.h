@@ -8,6 +8,8 @@
 
 enum class unpack_problem {
     none,
+    empty_name,     // no file can be made for it
+    escapes,        // the name leads outside the current directory
     open_failed,    // the member file; `error` holds errno
     is_datafile,    // the name leads to the datafile itself
     seek_failed,    // the datafile; `error` holds errno
@@ -22,6 +24,7 @@ struct unpack_result {
 };
 
 // Creates or truncates `name` in the current directory and fills it with the
-// entry's `size` bytes from its `offset` in the datafile. A name that leads
-// to the datafile itself is left alone.
+// entry's `size` bytes from its `offset` in the datafile. An empty name, one
+// that would land outside the current directory and one that leads to the
+// datafile itself are refused before anything is created.
 unpack_result extract_member(int datafile_fd, const datafile_entry &entry, const std::string &name);

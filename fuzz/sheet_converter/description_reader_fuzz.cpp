@@ -1,20 +1,58 @@
-// read_sheet_description on any text; a bank it accepts must be one that a
-// GOB file holds exactly.
+// read_sheet_description on any text, over a canvas whose every byte tells
+// where it lies. A bank it accepts must be one that a GOB file holds exactly,
+// and each image's pixels must be one rectangle of the canvas.
 #include "fuzz_support.h"
 #include "sheet_description.h"
+
+namespace {
+
+// Byte k of the canvas holds a value that, with its neighbours, tells the
+// offset k; a block cut from anywhere else, or rows out of step, will not match.
+uint8_t canvas_value(size_t offset)
+{
+    return static_cast<uint8_t>(offset * 7 + offset / 251);
+}
+
+bool is_canvas_rectangle(const std::vector<uint8_t> &pixels, int32_t width, int32_t height)
+{
+    if (width == 0 || height == 0)
+        return pixels.empty();
+    // Find the top-left pixel's place from the first row, then check every row.
+    for (int32_t y = 0; y + height <= sheet_height; ++y)
+        for (int32_t x = 0; x + width <= sheet_width; ++x) {
+            bool same = true;
+            for (int32_t r = 0; r < height && same; ++r)
+                for (int32_t k = 0; k < width && same; ++k)
+                    same = pixels[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(k)] ==
+                           canvas_value(static_cast<size_t>((y + r) * sheet_width + x + k));
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     silence_standard_output();
     const std::string &path = scratch_file(data, size);
-    static sheet_canvas canvas = [] {
+    static const sheet_canvas canvas = [] {
         sheet_canvas c;
         for (size_t i = 0; i < c.bytes.size(); ++i)
-            c.bytes[i] = static_cast<uint8_t>(i * 7);
+            c.bytes[i] = canvas_value(i);
         return c;
     }();
     gob_bank bank;
-    if (read_sheet_description(path, canvas, bank).status == sheet_status::ok)
-        check_gob_round_trip(bank);
+    const sheet_result result = read_sheet_description(path, canvas, bank);
+    require(result.status == sheet_status::ok || result.status == sheet_status::parse_error);
+    if (result.status != sheet_status::ok)
+        return 0;
+    check_gob_round_trip(bank);
+    // The search is slow, so only the first images are looked at.
+    for (int32_t i = 0; i < bank.num_images && i < 2; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        require(is_canvas_rectangle(bank.pixels[at], bank.width[at], bank.height[at]));
+    }
     return 0;
 }

@@ -1,14 +1,31 @@
-// read_sheet_picture and load_sheet_palette on any file.
+// read_sheet_picture on any file. A picture it accepts fills every one of the
+// 102400 canvas bytes, whatever the canvas held before, and the picture that
+// write_sheet_picture makes of that canvas reads back to it.
 #include "fuzz_support.h"
 #include "sheet_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string &path = scratch_file(data, size);
-    sheet_canvas canvas;
-    read_sheet_picture(path, canvas);
-    if (canvas.bytes.size() != sheet_canvas_size)
-        __builtin_trap();
-    load_sheet_palette(path);
+    // Two canvases that start out different must end the same when every
+    // byte has been overwritten.
+    static sheet_canvas zeros;
+    static sheet_canvas ones;
+    zeros.bytes.assign(sheet_canvas_size, 0x00);
+    ones.bytes.assign(sheet_canvas_size, 0xff);
+    const sheet_result first = read_sheet_picture(path, zeros);
+    const sheet_result second = read_sheet_picture(path, ones);
+    require(first.status == second.status);
+    require(first.status == sheet_status::ok || first.status == sheet_status::bad_input);
+    require(zeros.bytes.size() == sheet_canvas_size && ones.bytes.size() == sheet_canvas_size);
+    if (first.status != sheet_status::ok)
+        return 0;
+    require(zeros.bytes == ones.bytes);
+
+    const std::string &written = scratch_file(nullptr, 0, 1);
+    require(write_sheet_picture(written, zeros, nullptr).status == sheet_status::ok);
+    ones.bytes.assign(sheet_canvas_size, 0xff);
+    require(read_sheet_picture(written, ones).status == sheet_status::ok);
+    require(ones.bytes == zeros.bytes);
     return 0;
 }

@@ -67,6 +67,31 @@ TEST(read_gob, finds_records_through_the_offset_table)
                                               1, 0, 1, 0, 9, 0, 8, 0, 77}));
 }
 
+TEST(read_gob, sizes_the_whole_bank_before_copying_pixels)
+{
+    // Three images share one 2 x 2 record: 12 bytes of pixels from a 26-byte file.
+    const std::string file =
+        bytes_of({3, 0, 14, 0, 0, 0, 14, 0, 0, 0, 14, 0, 0, 0, 2, 0, 2, 0, 7, 0, 0xF8, 0xFF, 1, 2, 3, 4});
+    gob_bank bank;
+    ASSERT_EQ(read_gob_bytes(file, bank, 12).status, sheet_status::ok);
+    const test_image shared{2, 2, 7, -8, {1, 2, 3, 4}};
+    expect_same_bank(make_bank({shared, shared, shared}), bank);
+
+    gob_bank limited;
+    const sheet_result result = read_gob_bytes(file, limited, 11);
+    EXPECT_EQ(result.status, sheet_status::too_large);
+    EXPECT_EQ(result.reason, "its images hold 12 bytes of pixels");
+    EXPECT_EQ(limited.width, bank.width);
+    EXPECT_EQ(limited.height, bank.height);
+    EXPECT_EQ(limited.hotspot_y, bank.hotspot_y);
+    EXPECT_EQ(limited.pixels, std::vector<std::vector<uint8_t>>(3));
+
+    // A damaged record after the limit is passed is still reported as damage.
+    std::string damaged = file;
+    damaged[10] = 99;
+    EXPECT_EQ(read_gob_bytes(damaged, limited, 0).status, sheet_status::bad_input);
+}
+
 TEST(read_gob, keeps_a_negative_count_without_images)
 {
     gob_bank bank;

@@ -36,13 +36,13 @@ std::string gob_file_bytes(const gob_bank &bank)
     return read_file(path);
 }
 
-sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank)
+sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank, uint64_t pixel_limit)
 {
     temp_dir dir;
     const std::string path = dir.path + "/bank.gob";
     write_file(path, bytes);
     stream_handle file = open_file(path, "rb");
-    return read_gob(file.get(), bank, bytes.size());
+    return read_gob(file.get(), bank, bytes.size(), pixel_limit);
 }
 
 std::string picture_file_bytes(const sheet_canvas &canvas, const sheet_palette *palette)

@@ -23,7 +23,7 @@ gob_bank make_bank(const std::vector<test_image> &images);
 std::string gob_file_bytes(const gob_bank &bank);
 
 // read_gob over the given file bytes.
-sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank);
+sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank, uint64_t pixel_limit = gob_any_size);
 
 // The bytes that write_sheet_picture produces.
 std::string picture_file_bytes(const sheet_canvas &canvas, const sheet_palette *palette = nullptr);

@@ -267,4 +267,28 @@ TEST(sheetpress, says_when_memory_runs_out)
 #endif
 }
 
+TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // 1000 images share one 400 x 400 record: a 164 KB file whose bank would
+    // hold 160 MB, read under a 64 MiB address space limit.
+    const int32_t count = 1000;
+    std::string gob = bytes_of({count & 0xFF, count >> 8});
+    const int32_t record = 2 + 4 * count;
+    for (int32_t i = 0; i < count; ++i)
+        gob += bytes_of({record & 0xFF, (record >> 8) & 0xFF, 0, 0});
+    gob += bytes_of({0x90, 0x01, 0x90, 0x01, 0, 0, 0, 0}) + std::string(400 * 400, '\x05');
+    program_run run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "ulimit -v 65536 && exec \"$0\" -u sprites", SHEETPRESS};
+    run.files = {{"sprites.gob", gob}};
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: 1000 of 1000 images do not fit on the 400 x 256 sheet\n");
+    EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
+#endif
+}
+
 } // namespace
