@@ -4,10 +4,28 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The operand of the last "-serialise" whose operand contains ".inigo", if any.
 // args holds the count arguments after the program name.
 std::optional<std::string> find_project_file_name(int count, char *const *args);
+
+// One "-consumer": its consumer text (none when it is the last argument) and
+// the name=value settings that follow it.
+struct consumer_request {
+    const char *text = nullptr;
+    std::vector<const char *> settings;
+};
+
+// The arguments as the renderer acts on them, in order: every "-consumer"
+// with its text and settings, and the arguments a project text holds (all but
+// those and "-serialise" with its operand).
+struct renderer_arguments {
+    std::vector<consumer_request> consumers;
+    std::vector<const char *> project_text;
+};
+
+renderer_arguments scan_arguments(int count, char *const *args);
 
 // A consumer text "id[:arg]" split at its first colon.
 struct consumer_name {

@@ -3,7 +3,6 @@
 // Every message goes to standard error.
 
 #include <cstdio>
-#include <cstring>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
@@ -62,9 +61,10 @@ int main(int argc, char **argv)
     }
     mlt_properties producer_properties = MLT_PRODUCER_PROPERTIES(producer.get());
 
+    const renderer_arguments scanned = scan_arguments(count, args);
     project_file project;
     std::string reason;
-    if (project_file_name && project_reads_its_file(*project_file_name, count, args)) {
+    if (project_file_name && project_reads_its_file(*project_file_name, scanned.project_text)) {
         std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", project_file_name->c_str());
         return 1;
     }
@@ -81,30 +81,26 @@ int main(int argc, char **argv)
     consumer_handle consumer;
     // The consumer text of the last "-consumer"; none when it named none.
     const char *last_consumer_text = nullptr;
-    for (int i = 0; i < count; i++) {
-        if (std::strcmp(args[i], "-consumer") == 0) {
-            // The consumer text is taken whatever it looks like.
-            last_consumer_text = i + 1 < count ? args[++i] : nullptr;
-            mlt_consumer made = make_linked_consumer(profile.get(), last_consumer_text, producer.get());
-            // A replaced consumer is never used; the producer must not keep a link to it.
-            bool replacing = consumer != nullptr;
-            consumer.reset(made);
-            if (made == nullptr && replacing)
-                mlt_properties_set_data(producer_properties, "transport_consumer", nullptr, 0, nullptr, nullptr);
-            while (i + 1 < count && is_setting(args[i + 1])) {
-                i++;
-                if (group != nullptr)
-                    mlt_properties_parse(group, args[i]);
-            }
-        } else if (std::strcmp(args[i], "-serialise") == 0) {
-            i++;
-        } else if (project.stream != nullptr && !write_project_argument(project, args[i], reason)) {
-            std::fprintf(stderr, "Cannot write project file %s: %s\n", project.name.c_str(), reason.c_str());
-            return 1;
-        }
+    for (const consumer_request &request : scanned.consumers) {
+        last_consumer_text = request.text;
+        mlt_consumer made = make_linked_consumer(profile.get(), request.text, producer.get());
+        // A replaced consumer is never used; the producer must not keep a link to it.
+        bool replacing = consumer != nullptr;
+        consumer.reset(made);
+        if (made == nullptr && replacing)
+            mlt_properties_set_data(producer_properties, "transport_consumer", nullptr, 0, nullptr, nullptr);
+        if (group != nullptr)
+            for (const char *setting : request.settings)
+                mlt_properties_parse(group, setting);
     }
 
     if (project.stream != nullptr) {
+        for (const char *arg : scanned.project_text) {
+            if (!write_project_argument(project, arg, reason)) {
+                std::fprintf(stderr, "Cannot write project file %s: %s\n", project.name.c_str(), reason.c_str());
+                return 1;
+            }
+        }
         if (!close_project_file(project, reason)) {
             std::fprintf(stderr, "Cannot write project file %s: %s\n", project.name.c_str(), reason.c_str());
             return 1;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 project_file::~project_file()
@@ -10,19 +11,32 @@ project_file::~project_file()
         std::fclose(stream);
 }
 
-bool project_reads_its_file(const std::string &name, int count, char *const *args)
+// A path with every link in its existing part followed, made absolute first
+// so that "p.inigo" and "./p.inigo" come out the same; empty on failure.
+static std::filesystem::path resolved_path(const char *name)
+{
+    std::error_code failed;
+    std::filesystem::path path = std::filesystem::absolute(name, failed);
+    if (!failed)
+        path = std::filesystem::weakly_canonical(path, failed);
+    return failed ? std::filesystem::path() : path;
+}
+
+// Hard links are caught by the file's identity, a file not made yet by its
+// resolved path.
+bool project_reads_its_file(const std::string &name, const std::vector<const char *> &project_text)
 {
     struct stat project;
-    if (stat(name.c_str(), &project) != 0)
-        return false;
-    for (int i = 0; i < count; i++) {
-        if (std::strcmp(args[i], "-serialise") == 0) {
-            i++;
-            continue;
-        }
+    const bool exists = stat(name.c_str(), &project) == 0;
+    const std::filesystem::path path = exists ? std::filesystem::path() : resolved_path(name.c_str());
+    for (const char *arg : project_text) {
         struct stat argument;
-        if (stat(args[i], &argument) == 0 && argument.st_dev == project.st_dev && argument.st_ino == project.st_ino)
+        if (exists) {
+            if (stat(arg, &argument) == 0 && argument.st_dev == project.st_dev && argument.st_ino == project.st_ino)
+                return true;
+        } else if (!path.empty() && *arg != '\0' && resolved_path(arg) == path) {
             return true;
+        }
     }
     return false;
 }

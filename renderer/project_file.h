@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct project_file {
     std::string name;
@@ -14,9 +15,10 @@ struct project_file {
     ~project_file();
 };
 
-// Whether an argument that goes into the project names the file the project
-// would be saved in: saving would replace the project with a reference to itself.
-bool project_reads_its_file(const std::string &name, int count, char *const *args);
+// Whether an argument of the project text names the file the project would
+// be saved in, by any path, whether that file exists yet or not: the saved
+// project would load itself.
+bool project_reads_its_file(const std::string &name, const std::vector<const char *> &project_text);
 
 // Each returns true on success; on failure, reason is the system's text.
 bool open_project_file(project_file &file, const std::string &name, std::string &reason);

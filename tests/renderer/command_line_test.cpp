@@ -40,6 +40,44 @@ TEST(FindProjectFileName, TakesTheLastOperandThatContainsInigo)
     }
 }
 
+TEST(ScanArguments, SeparatesConsumersFromTheProjectText)
+{
+    using texts = std::vector<std::string>;
+    struct {
+        std::vector<std::string> args;
+        texts consumer_texts; // "(none)" for a "-consumer" that is the last argument
+        std::vector<texts> settings;
+        texts project_text;
+    } cases[] = {
+        {{"colour:red", "out=9"}, {}, {}, {"colour:red", "out=9"}},
+        {{"a", "-consumer", "xml:o.xml", "s=1", "t=2", "b=3x", "-filter", "f"},
+         {"xml:o.xml"}, {{"s=1", "t=2", "b=3x"}}, {"a", "-filter", "f"}},
+        {{"a", "-consumer", "null", "-consumer"}, {"null", "(none)"}, {{}, {}}, {"a"}},
+        // Whatever follows "-consumer" is its text, "-serialise" too.
+        {{"a", "-consumer", "-serialise", "p.inigo"}, {"-serialise"}, {{}}, {"a", "p.inigo"}},
+        {{"a", "-serialise", "-consumer", "xml"}, {}, {}, {"a", "xml"}},
+        {{"a", "-serialise"}, {}, {}, {"a"}},
+    };
+    for (auto &c : cases) {
+        std::vector<char *> pointers;
+        std::string shown;
+        for (auto &arg : c.args) {
+            pointers.push_back(arg.data());
+            shown += arg + " ";
+        }
+        renderer_arguments scanned = scan_arguments(static_cast<int>(pointers.size()), pointers.data());
+        texts consumer_texts;
+        std::vector<texts> settings;
+        for (const consumer_request &request : scanned.consumers) {
+            consumer_texts.push_back(request.text ? request.text : "(none)");
+            settings.emplace_back(request.settings.begin(), request.settings.end());
+        }
+        EXPECT_EQ(consumer_texts, c.consumer_texts) << shown;
+        EXPECT_EQ(settings, c.settings) << shown;
+        EXPECT_EQ(texts(scanned.project_text.begin(), scanned.project_text.end()), c.project_text) << shown;
+    }
+}
+
 TEST(SplitConsumerText, SplitsAtTheFirstColon)
 {
     struct {

@@ -1,5 +1,7 @@
 #include "project_file.h"
+#include "command_line.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -39,6 +41,17 @@ TEST(ProjectFile, ReportsAWriteThatFailsOnlyWhenFlushed)
     EXPECT_EQ(reason, "No space left on device");
 }
 
+namespace {
+
+// Makes a directory the current one for a scope.
+struct current_directory {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit current_directory(const std::string &path) { std::filesystem::current_path(path); }
+    ~current_directory() { std::filesystem::current_path(before); }
+};
+
+} // namespace
+
 TEST(ProjectReadsItsFile, ComparesTheFilesNotTheNames)
 {
     temp_dir dir;
@@ -52,11 +65,21 @@ TEST(ProjectReadsItsFile, ComparesTheFilesNotTheNames)
         std::vector<char *> pointers;
         for (auto &arg : args)
             pointers.push_back(arg.data());
-        return project_reads_its_file(name, static_cast<int>(args.size()), pointers.data());
+        return project_reads_its_file(name, scan_arguments(static_cast<int>(args.size()), pointers.data()).project_text);
     };
     EXPECT_TRUE(reads(path, {same, "-filter", "greyscale", "-serialise", path}));
     EXPECT_FALSE(reads(path, {other, "-serialise", path}));
     // The operand of "-serialise" itself is never part of the project.
     EXPECT_FALSE(reads(path, {"colour:red", "-serialise", same}));
-    EXPECT_FALSE(reads(missing, {missing, "-serialise", missing}));
+    // A file not made yet is caught by its path, however it is spelled: saved,
+    // the project would load itself.
+    EXPECT_TRUE(reads(missing, {missing, "-serialise", missing}));
+    EXPECT_TRUE(reads(missing, {"colour:red", "-consumer", "-serialise", dir.path + "/./missing.inigo"}));
+    EXPECT_FALSE(reads(missing, {"colour:red", "-consumer", "-serialise", dir.path + "/other.inigo"}));
+    {
+        // Relative names resolve against the current directory.
+        current_directory inside(dir.path);
+        EXPECT_TRUE(reads("missing.inigo", {"./missing.inigo", "-serialise", "missing.inigo"}));
+        EXPECT_TRUE(reads("./missing.inigo", {"missing.inigo", "-serialise", "./missing.inigo"}));
+    }
 }

@@ -120,6 +120,13 @@ TEST(Renderer, RefusesToSaveAProjectOverAFileItReads)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot save the project in project.inigo, which the project reads\n");
     EXPECT_EQ(result.files, (files_left{{"project.inigo", "colour:red\nout=9\n"}}));
+
+    // "-serialise" taken as a consumer text leaves its operand in the project,
+    // which would then name the file it is saved in.
+    program_result operand_kept = run_renderer({{"colour:red", "out=9", "-consumer", "-serialise", "self.inigo"}});
+    EXPECT_EQ(operand_kept.status, 1);
+    EXPECT_EQ(operand_kept.err, "Cannot save the project in self.inigo, which the project reads\n");
+    EXPECT_TRUE(operand_kept.files.empty());
 }
 
 TEST(Renderer, ConsumerTextIsSplitAtItsFirstColon)
