@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Wraps the CMake project. `make demo` and `make test` install what is
 # missing, configure, build and run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The datafile: a count, a directory of 20-byte entries, then the members'
 // bytes back to back. Every integer is little-endian and handled byte by byte.
 #pragma once

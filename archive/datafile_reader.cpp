@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datafile_reader.h"
 
 #include "file_io.h"

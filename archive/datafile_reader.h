@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a datafile's header and directory from an open descriptor, checking
 // each against the file's real length before anything is allocated or used.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Descriptor-level I/O shared by the builder and the extractor: an owned
 // descriptor, whole reads and writes, and the bounded copy of a member.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failure reports of the archive tools: standard error, after whatever
 // progress standard output holds, so both stay in order on one terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "audio_session.h"
 
 audio_session::~audio_session()

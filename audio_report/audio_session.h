@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device and context one run holds.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses of audioreport.
 #pragma once
 

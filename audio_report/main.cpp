@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // audioreport: opens the default OpenAL device, makes a context on it current
 // and prints what the library and the device report about themselves.
 // Command-line arguments are ignored.

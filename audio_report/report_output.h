@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Report lines on standard output.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Packing and unpacking with boingle-archive / boingle-extract against GNU tar
 # (tar -cf / tar -xf) and a plain concatenation of the members with cat, on
 # the same files: (a) 2,000 members of 4 KiB, (b) 4 members of 256 MiB.

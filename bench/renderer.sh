@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the same project with reelwright_renderer and with MLT's own tool
 # (melt), in turns, pinned to two processors, and prints the ratios
 # renderer / melt of wall time and of processor time (user + sys).

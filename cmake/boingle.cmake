@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Build-wide flags and the helpers that the subsystems' CMakeLists use.
 
 if(BOINGLE_SANITIZE)

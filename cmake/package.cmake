@@ -1,8 +1,7 @@
+# SPDX-License-Identifier: MIT
 # `make package`: a Debian package of the five programs and their manual
 # pages, from the install rules. dpkg-shlibdeps works out what the programs
 # link (the C++ runtime, MLT 7, OpenAL Soft).
-
-set(BOINGLE_VERSION 1.0.0)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME boingle-tools)

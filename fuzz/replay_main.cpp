@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays a fuzz entry point without libFuzzer: every seed file named on the
 // command line (or found in a named directory), then a fixed, repeatable set of
 // damaged copies of each seed: cut at many lengths, and with bytes overwritten.

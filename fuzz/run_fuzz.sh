@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one libFuzzer target for BOINGLE_FUZZ_SECONDS (60 by default).
 # Usage: run_fuzz.sh TARGET BUILD_DIR [-dict=FILE] CORPUS_DIR...
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer's own reading of its arguments; everything else in them is
 // the "inigo" producer's business.
 #pragma once

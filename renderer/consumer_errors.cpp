@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consumer_errors.h"
 
 static void on_fatal_error(mlt_properties, void *data, mlt_event_data)

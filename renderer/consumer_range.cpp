@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consumer_range.h"
 
 void apply_consumer_range(mlt_consumer consumer, mlt_producer producer)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inigo_service.h"
 
 static void *make_inigo_producer(mlt_profile profile, mlt_service_type, const char *, const void *args)

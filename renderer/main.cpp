@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reelwright_renderer: renders a project given as an MLT command line through
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.

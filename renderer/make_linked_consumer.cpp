@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "make_linked_consumer.h"
 
 #include "command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owners for the MLT objects of a run. Declared in the order they are made,
 // they are closed in the reverse order: consumer, producer, profile, factory.
 #pragma once

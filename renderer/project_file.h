@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ".inigo" project text: the arguments, one per line, unquoted.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Packs a few member files made here into a datafile, lists and extracts it
 # into a fresh directory and compares. Usage: scripts/demo-archive.sh BUILD_DIR OUT_DIR
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs audioreport on this machine's default audio device, then on OpenAL
 # Soft's silent null output so that a full report is shown even without
 # sound hardware. Usage: scripts/demo-audio_report.sh BUILD_DIR OUT_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders a short project of its own (a colour clip with a filter) to a video
 # file with the position report on, then saves the same project as a .inigo
 # project text. Usage: scripts/demo-renderer.sh BUILD_DIR OUT_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws a small sprite bank, unpacks it to a sprite sheet with
 # boingle-sheetpress, builds it back and checks that the rebuilt bank is the
 # same file. Usage: scripts/demo-sheet_converter.sh BUILD_DIR OUT_DIR

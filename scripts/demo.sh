@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every program on sample data that the project makes itself and says
 # where the outputs are. Usage: scripts/demo.sh BUILD_DIR
 set -euo pipefail

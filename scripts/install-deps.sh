@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, testing, the demo and the
 # benchmarks need; does nothing when all of them are already present.
 set -euo pipefail

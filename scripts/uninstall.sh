@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Removes every file that an install recorded in its manifest. The manifest
 # lists paths under the prefix; an install into a DESTDIR is removed with the
 # same DESTDIR set.

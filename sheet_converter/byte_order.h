@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian fields on byte buffers, one byte at a time, so that files do
 // not depend on the host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gob_bank.h"
 
 #include <cerrno>

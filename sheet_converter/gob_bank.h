@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GOB sprite bank: a numbered set of images, each a rectangle of 8-bit
 // palette indices with a hotspot.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boingle-sheetpress: unpacks a GOB sprite bank to an editable sprite sheet
 // (base.pcx and base.txt), or builds base.gob back from such a sheet.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sheet description: a text file that gives, for each image on the sheet,
 // its number (from 1), position, size and hotspot, one key and one integer a
 // line:

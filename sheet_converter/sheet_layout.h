@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lays a bank out on the sheet in a grid of equal cells, each 2 pixels wider
 // and taller than the largest image, filled row by row in image order.
 #pragma once

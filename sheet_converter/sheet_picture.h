@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sheet picture: a 400 x 256, 8-bit, one-plane, run-length-encoded PCX
 // file holding the canvas, followed by the marker byte 12 and a 256-colour
 // palette.

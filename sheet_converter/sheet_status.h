@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an operation of the converter reports back to the driver, which turns
 // it into a message naming the file.
 #pragma once

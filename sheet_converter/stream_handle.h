@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams that are closed on every path, and checked writes.
 #pragma once
 

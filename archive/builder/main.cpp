@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boingle-archive: packs the files named after "-o PATH" into the datafile
 // PATH. The first pass checks every member and lays out the directory without
 // touching the disk; the second writes the count, the directory and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pack.h"
 
 #include "file_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The builder's two passes: checking each member and laying out its entry,
 // then copying each member's contents into the datafile.
 #pragma once

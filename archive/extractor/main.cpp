@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boingle-extract: lists a datafile's directory, then writes every member out
 // under its stored name in the current directory. The header and every entry
 // are checked against the file's length before anything is extracted.

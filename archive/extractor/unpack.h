@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes one datafile member out as a file of its own.
 #pragma once
 

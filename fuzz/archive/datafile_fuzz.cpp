@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the extractor's directory reader over arbitrary bytes: the header,
 // the directory, the check of every entry against the file's length and the
 // stored-name rules. Every entry it yields must be the file's own 20 bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs boingle-extract's own steps over arbitrary datafiles inside a private
 // directory: the header and directory checks, then every member in order
 // until the first refusal or failure. Each member written must hold its

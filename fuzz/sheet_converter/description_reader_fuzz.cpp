@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_sheet_description on any text, over a canvas whose every byte tells
 // where it lies. A bank it accepts must be one that a GOB file holds exactly,
 // and each image's pixels must be one rectangle of the canvas.

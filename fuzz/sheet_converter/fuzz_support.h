@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared by the converter's fuzz entry points.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_gob on any bytes. It must accept exactly the files whose offset table
 // and records lie within the file with sizes of 0 or more; a bank it accepts
 // must hold each record's pixels, survive write_gob unchanged, and lay out on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // load_sheet_palette on any file: a palette exactly when the byte 769 bytes
 // before the end is 12, and then the file's last 768 bytes unchanged.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_sheet_picture on any file. A picture it accepts fills every one of the
 // 102400 canvas bytes, whatever the canvas held before, and the picture that
 // write_sheet_picture makes of that canvas reads back to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the project's sample sprite bank, and optionally a palette file that
 // ends in the sample palette the way a PCX picture does.
 // Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small sprite bank of the project's own drawing, for the tests and the demo.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Members and datafiles of gigabytes, made of holes so that they cost little
 // disk: the 32-bit size limit, offsets past 2 GiB, and memory that stays
 // bounded whatever a member's size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boingle-archive run end to end: arguments, messages, status, files left.
 #include "datafile_fixture.h"
 #include "run_program.h"

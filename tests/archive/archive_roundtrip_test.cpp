@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What boingle-archive packs, boingle-extract gives back, byte for byte.
 #include "datafile_fixture.h"
 #include "run_program.h"

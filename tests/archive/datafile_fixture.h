@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Datafile bytes laid out by hand for the tests, independent of the code
 // under test, and small helpers for files the tests make.
 #pragma once

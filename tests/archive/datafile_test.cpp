@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datafile.h"
 #include "datafile_fixture.h"
 #include "datafile_reader.h"

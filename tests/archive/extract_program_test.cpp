@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // boingle-extract run end to end: arguments, listing, messages, status and
 // the files it writes, for sound and for hostile datafiles.
 #include "datafile_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // audioreport run end to end: against the real OpenAL Soft, whose output is
 // chosen with its own ALSOFT_DRIVERS setting, and against the stand-in
 // library for the paths the real one will not take on demand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks the real OpenAL library the report's questions, through the same
 // calls in the same order, and prints each answer as "key=value" (a null
 // string as the key alone), every name of the device list on its own line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the OpenAL calls audioreport makes, loaded ahead of the real
 // library with LD_PRELOAD. Each test tells it through the environment what to
 // return, and it can write every call it gets, with its arguments, to a log:

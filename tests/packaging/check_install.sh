@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch DESTDIR under a chosen prefix, checks
 # that exactly the expected files arrive and work, then uninstalls from the
 # install manifest and checks that they are gone.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the Debian package that `make package` made: its control fields,
 # that it holds the five programs and their pages and nothing else, and that
 # each program, unpacked into a scratch root with dpkg -x, runs its usage

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every manual page renders without a single warning, through groff and
 # through man, names the package version and has the sections a reader
 # looks for. Usage: check_pages.sh VERSION PAGE...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "project_file.h"
 #include "command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renderer and MLT's own command-line tool, given the same project,
 // hand MLT's xml consumer the same document. Only the output file name
 // differs between the two command lines.

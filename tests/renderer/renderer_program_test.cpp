@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of reelwright_renderer with real MLT services.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "renderer_test_support.h"
 
 #include <cstdlib>

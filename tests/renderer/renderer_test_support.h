@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built renderer, MLT's own command-line tool and ffmpeg's probes
 // for the end-to-end tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wait_for_consumer.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sheet pictures opened and saved by ImageMagick, as an image editor would.
 #include <cstdio>
 #include <gtest/gtest.h>

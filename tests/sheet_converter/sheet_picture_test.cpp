@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sheet_picture.h"
 
 #include <gtest/gtest.h>

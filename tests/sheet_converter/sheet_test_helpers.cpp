@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sheet_test_helpers.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small builders shared by the converter's tests.
 #pragma once
 

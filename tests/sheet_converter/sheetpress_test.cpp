@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of the built boingle-sheetpress: arguments, exact output, exit status
 // and the files left behind.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program in a fresh temporary directory and reports what it did:
 // exit status, standard output, standard error and the files it left behind.
 #pragma once
