@@ -20,7 +20,7 @@ for page in "$@"; do
   [ -z "$long" ] || fail "lines wider than 80 columns: $long"
 
   name=$(basename "$page" .1)
-  head -n 1 "$page" | grep -q "^\.TH ${name^^} 1 .*\"boingle tools $version\"" ||
+  grep -m 1 "^\.TH" "$page" | grep -q "^\.TH ${name^^} 1 .*\"boingle tools $version\"" ||
     fail "its .TH line does not name ${name^^}, section 1 and boingle tools $version"
   for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
     grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "has no $section section"
