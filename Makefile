@@ -3,38 +3,67 @@
 # missing, configure, build and run.
 
 JOBS ?= $(shell nproc)
-CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOINGLE_WERROR=ON
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 
-.PHONY: all deps build build-32 build-san build-fuzz demo test test-64 test-32 test-san test-fuzz fuzz install clean
-.PHONY: uninstall package test-package
+.PHONY: all deps deps-test build build-tests build-32 build-san build-fuzz build-package demo
+.PHONY: test test-64 test-32 test-san test-fuzz test-package test-format fuzz install clean uninstall package
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage`; DESTDIR is read from the environment too.
 PREFIX ?= /usr/local
 
+# The package's date, for the dates inside it: the last commit's.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
+export SOURCE_DATE_EPOCH
+
 all: build
 
+# What building needs; deps-test adds what the tests and the demo need.
 deps:
 	scripts/install-deps.sh
 
+deps-test:
+	scripts/install-deps.sh --test
+
+# The programs and their pages.
 build: deps
-	$(CMAKE_CONFIGURE) -B build
+	$(CMAKE_CONFIGURE) -B build -DBUILD_TESTING=OFF
+	cmake --build build -j $(JOBS)
+
+# The same build directory with the tests and fuzz replayers as well.
+build-tests: deps-test
+	$(CMAKE_CONFIGURE) -B build -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
 
 # The programs that link only the system library, as 32-bit x86 binaries.
-build-32: deps
+build-32: deps-test
 	$(CMAKE_CONFIGURE) -B build-32 -DBOINGLE_SYSTEM_ONLY=ON \
 	  -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32
 	cmake --build build-32 -j $(JOBS)
 
-build-san: deps
+build-san: deps-test
 	$(CMAKE_CONFIGURE) -B build-san -DBOINGLE_SANITIZE=ON
 	cmake --build build-san -j $(JOBS)
 
-demo: build
+# What the Debian package holds, built as Debian builds a package: the flags
+# of dpkg-buildflags with every hardening feature, installed under /usr, with
+# the tests, which make test-package runs on this very build.
+PACKAGE_FLAGS = export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+  cppflags=$$(dpkg-buildflags --get CPPFLAGS); \
+  cflags=$$(dpkg-buildflags --get CFLAGS); cxxflags=$$(dpkg-buildflags --get CXXFLAGS); \
+  ldflags=$$(dpkg-buildflags --get LDFLAGS)
+build-package: deps-test
+	$(PACKAGE_FLAGS); cmake -S . -B build-package -DCMAKE_BUILD_TYPE=None -DBOINGLE_WERROR=ON \
+	  -DBOINGLE_DEBIAN_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_C_FLAGS="$$cppflags $$cflags" -DCMAKE_CXX_FLAGS="$$cppflags $$cxxflags" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$$ldflags" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$ldflags"
+	cmake --build build-package -j $(JOBS)
+
+demo: deps-test build
 	scripts/demo.sh build
 
-test-64: build
+test-64: build-tests
 	cd build && $(CTEST)
 
 test-32: build-32
@@ -43,12 +72,18 @@ test-32: build-32
 test-san: build-san
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 $(CTEST)
 
-# Builds the Debian package, unpacks it into a scratch root and runs the
-# programs from there.
+# Runs the tests on the package's own build, then checks the package: its
+# contents, lintian, the hardening of its programs, a second build of it byte
+# for byte, and each program run from a scratch root it is unpacked into.
 test-package: package
-	tests/packaging/check_package.sh build/package
+	cd build-package && $(CTEST)
+	tests/packaging/check_package.sh build-package/package build-package
 
-test: test-64 test-32 test-san test-fuzz test-package
+# Every tracked C++ file as clang-format lays it out.
+test-format: deps-test
+	scripts/check-format.sh
+
+test: test-64 test-32 test-san test-fuzz test-package test-format
 
 # Coverage-guided fuzzing of the file readers, built with clang in build-fuzz/.
 # `make fuzz` runs every target for FUZZ_SECONDS; `make test` runs each for
@@ -57,7 +92,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 5
 FUZZ_CTEST = ctest --output-on-failure -L fuzz -j $(JOBS)
 
-build-fuzz: deps
+build-fuzz: deps-test
 	CC=clang CXX=clang++ $(CMAKE_CONFIGURE) -B build-fuzz -DBOINGLE_FUZZ=ON \
 	  -DBOINGLE_COMPONENTS="sheet_converter;archive"
 	cmake --build build-fuzz -j $(JOBS) --target boingle_fuzz_targets
@@ -75,10 +110,10 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/install_manifest.txt
 
-# A Debian package of the programs and their manual pages, in build/package/.
-package: build
-	rm -rf build/package
-	cd build && cpack -B package
+# The Debian package, in build-package/package/.
+package: build-package
+	rm -rf build-package/package
+	cd build-package && cpack -B package
 
 clean:
-	rm -rf build build-32 build-san build-fuzz demo-output bench-output
+	rm -rf build build-32 build-san build-fuzz build-package demo-output bench-output

@@ -34,7 +34,7 @@ for f in "$@"; do
   path=$root$prefix/$f
   case $f in
     bin/*) [ -x "$path" ] || fail "$f is not executable" ;;
-    *.gz)
+    */man1/*.gz)
       gzip -t "$path" 2>/dev/null || fail "$f is not a gzip file"
       warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 MANPAGER=cat man --warnings -l "$path" 2>&1 >/dev/null)
       [ -z "$warnings" ] || fail "installed $f warns: $warnings"
