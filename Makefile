@@ -7,7 +7,7 @@ CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOINGLE_WERROR=
 CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
 
 .PHONY: all deps deps-test build build-tests build-32 build-san build-fuzz build-package demo
-.PHONY: test test-64 test-32 test-san test-fuzz test-package test-format fuzz install clean uninstall package
+.PHONY: test test-64 test-32 test-san test-fuzz test-package-build test-package test-format fuzz install clean uninstall package
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage`; DESTDIR is read from the environment too.
 PREFIX ?= /usr/local
@@ -72,18 +72,21 @@ test-32: build-32
 test-san: build-san
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 $(CTEST)
 
-# Runs the tests on the package's own build, then checks the package: its
-# contents, lintian, the hardening of its programs, a second build of it byte
-# for byte, and each program run from a scratch root it is unpacked into.
-test-package: package
+# The tests on the package's own build.
+test-package-build: build-package
 	cd build-package && $(CTEST)
+
+# The package: its contents, lintian, the hardening of its programs, a second
+# packing byte for byte, and each program run from a scratch root it is
+# unpacked into.
+test-package: package
 	tests/packaging/check_package.sh build-package/package build-package
 
 # Every tracked C++ file as clang-format lays it out.
 test-format: deps-test
 	scripts/check-format.sh
 
-test: test-64 test-32 test-san test-fuzz test-package test-format
+test: test-64 test-32 test-san test-fuzz test-package-build test-package test-format
 
 # Coverage-guided fuzzing of the file readers, built with clang in build-fuzz/.
 # `make fuzz` runs every target for FUZZ_SECONDS; `make test` runs each for
