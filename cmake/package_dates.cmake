@@ -2,10 +2,15 @@
 # Run by CPack on the staged files before it packs them: no file or
 # directory is dated later than SOURCE_DATE_EPOCH, so that two builds of the
 # same tree give the same package byte for byte. Unset, the date is the last
-# commit's.
+# commit's, or outside a git clone the date of the changelog's latest entry.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(top "${CMAKE_CURRENT_LIST_DIR}/..")
 if(epoch STREQUAL "")
-  execute_process(COMMAND git -C "${CMAKE_CURRENT_LIST_DIR}" log -1 --format=%ct
+  execute_process(COMMAND git -C "${top}" log -1 --format=%ct
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(epoch STREQUAL "")
+  execute_process(COMMAND dpkg-parsechangelog -l "${top}/docs/package/changelog" -STimestamp
                   OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 endif()
 if(NOT epoch MATCHES "^[0-9]+$")

@@ -60,7 +60,8 @@ grep -qx 'O: boingle-tools: spelling-error-in-binary occured occurred \[usr/bin/
 
 # Dates no later than the source's, and a second packing of the same build
 # gives the same bytes.
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct)}
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null ||
+  dpkg-parsechangelog -l "$top/docs/package/changelog" -STimestamp)}
 late=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk -v e="$(date -u -d "@$epoch" '+%F %T')" '$4" "$5 > e')
 [ -z "$late" ] || fail "files dated after SOURCE_DATE_EPOCH ($epoch):"$'\n'"$late"
 (cd "$build" && cpack -B "$scratch/again" >"$scratch/cpack.log" 2>&1) || fail "packing again failed: $(cat "$scratch/cpack.log")"
