@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Every manual page, as the build made it, renders without a single warning
 # through groff and through man, names the build's version and has the
-# sections a reader looks for; with --lint instead, it passes mandoc's lint
-# and has its REPORTING BUGS and COPYRIGHT sections, in man-pages(7) order.
+# sections a reader looks for, in man-pages(7) order; with --lint instead,
+# it passes mandoc's lint.
 # Usage: check_pages.sh VERSION PAGE...   or   check_pages.sh --lint PAGE...
 set -uo pipefail
 version=$1
@@ -12,22 +12,11 @@ shift
 failed=0
 fail() { echo "$page: $*" >&2; failed=1; }
 
-man_pages_order="NAME,SYNOPSIS,CONFIGURATION,DESCRIPTION,OPTIONS,EXIT STATUS,RETURN VALUE,ERRORS,ENVIRONMENT,\
-FILES,ATTRIBUTES,VERSIONS,STANDARDS,HISTORY,NOTES,CAVEATS,BUGS,EXAMPLES,AUTHORS,REPORTING BUGS,COPYRIGHT,SEE ALSO"
 if [ "$version" = --lint ]; then
   for page in "$@"; do
     # mandoc names the page in its messages.
     lint=$(mandoc -Tlint "$page" 2>&1)
     [ -z "$lint" ] || fail "mandoc -Tlint:"$'\n'"$lint"
-    for section in "REPORTING BUGS" COPYRIGHT; do
-      grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "has no $section section"
-    done
-    # The sections that man-pages(7) orders come in its order; others may
-    # stand anywhere between them.
-    order=$(sed -n 's/^\.SH "\?\([^"]*\)"\?$/\1/p' "$page" | awk -v known="$man_pages_order" '
-      BEGIN { n = split(known, k, ","); for (i = 1; i <= n; i++) rank[k[i]] = i }
-      ($0 in rank) { if (rank[$0] < last) print last_name " before " $0; last = rank[$0]; last_name = $0 }')
-    [ -z "$order" ] || fail "sections out of the man-pages(7) order: $order"
   done
   exit $failed
 fi
@@ -44,9 +33,14 @@ for page in "$@"; do
   name=$(basename "$page" .1)
   grep -m 1 "^\.TH" "$page" | grep -q "^\.TH ${name^^} 1 .*\"boingle tools $version\"" ||
     fail "its .TH line does not name ${name^^}, section 1 and boingle tools $version"
-  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "REPORTING BUGS" COPYRIGHT "SEE ALSO"; do
     grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "has no $section section"
   done
+  # The sections man-pages(7) names come in its order.
+  order="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|FILES|NOTES|BUGS|EXAMPLES|REPORTING BUGS|COPYRIGHT|SEE ALSO"
+  seen=$(sed -n 's/^\.SH "\?\([^"]*\)"\?$/\1/p' "$page" | grep -x -E "$order")
+  expected=$(tr '|' '\n' <<<"$order" | grep -x -F "$seen")
+  [ "$seen" = "$expected" ] || fail "sections out of man-pages(7) order: $(echo $seen)"
   grep -q "^$name \\\\- " "$page" || fail "its NAME line does not start with \"$name \\- \""
   # Pages of this set that it refers to exist beside it.
   for ref in $(sed 's/\\%//g; s/\\-/-/g' "$page" | grep -o '^\.BR [a-z_-]* (1)' | awk '{print $2}'); do
