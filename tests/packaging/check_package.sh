@@ -53,8 +53,10 @@ lintian -I -E --pedantic "$deb" >"$scratch/lintian" 2>"$scratch/lintian.err"
 status=$?
 [ $status -eq 0 ] || fail "lintian exited with status $status: $(cat "$scratch/lintian.err")"
 [ ! -s "$scratch/lintian" ] || fail "lintian -I -E --pedantic reports:"$'\n'"$(cat "$scratch/lintian")"
-lintian -I -E --pedantic --show-overrides "$deb" 2>/dev/null | grep -B1 '^O: ' >"$scratch/overrides"
-grep -q '^N: ' "$scratch/overrides" || fail "an overridden tag without a reason:"$'\n'"$(cat "$scratch/overrides")"
+lintian -I -E --pedantic --show-overrides "$deb" >"$scratch/overrides" 2>/dev/null
+# lintian shows an override's comment as an N: line just above it.
+unexplained=$(awk '/^O: / && previous !~ /^N: ./ { print } { previous = $0 }' "$scratch/overrides")
+[ -z "$unexplained" ] || fail "overridden tags without a reason:"$'\n'"$unexplained"
 grep -qx 'O: boingle-tools: spelling-error-in-binary occured occurred \[usr/bin/audioreport\]' "$scratch/overrides" ||
   fail "the override of audioreport's documented \"occured\" is not in use:"$'\n'"$(cat "$scratch/overrides")"
 
