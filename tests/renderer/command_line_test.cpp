@@ -15,7 +15,7 @@ static std::optional<std::string> project_name_of(std::vector<std::string> args)
     return find_project_file_name(static_cast<int>(args.size()), pointers.data());
 }
 
-TEST(FindProjectFileName, TakesTheLastOperandThatContainsInigo)
+TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
 {
     struct {
         std::vector<std::string> args;
@@ -41,7 +41,7 @@ TEST(FindProjectFileName, TakesTheLastOperandThatContainsInigo)
     }
 }
 
-TEST(ScanArguments, SeparatesConsumersFromTheProjectText)
+TEST(scan_arguments, separates_consumers_from_the_project_text)
 {
     using texts = std::vector<std::string>;
     struct {
@@ -79,7 +79,7 @@ TEST(ScanArguments, SeparatesConsumersFromTheProjectText)
     }
 }
 
-TEST(SplitConsumerText, SplitsAtTheFirstColon)
+TEST(split_consumer_text, splits_at_the_first_colon)
 {
     struct {
         const char *text;
@@ -101,7 +101,7 @@ TEST(SplitConsumerText, SplitsAtTheFirstColon)
     }
 }
 
-TEST(IsSetting, LooksForAnEqualsSignAnywhere)
+TEST(is_setting, looks_for_an_equals_sign_anywhere)
 {
     EXPECT_TRUE(is_setting("stats_on=1"));
     EXPECT_TRUE(is_setting("="));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wait_for_consumer.h"
+#include "render_progress.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +21,7 @@ static std::string report_all(std::initializer_list<int32_t> positions)
     return printed;
 }
 
-TEST(ReportPosition, PrintsEachNewHighestPositionOnly)
+TEST(report_position, prints_each_new_highest_position_only)
 {
     // 0 is never printed; a position that moves back waits until it passes the highest.
     EXPECT_EQ(report_all({0, 0, 3, 3, 1, 2, 3, 7, -5, 12}),
