@@ -48,18 +48,24 @@ static mlt_profile load_named_profile(const char *name)
 chosen_profile choose_profile(const std::optional<std::string> &option_name)
 {
     chosen_profile chosen;
-    // An empty MLT_PROFILE names nothing, as though it were unset.
+    // MLT_PROFILE wins over "-profile", as with MLT's own tool; an empty one
+    // names nothing, as though it were unset. A name that cannot be loaded is
+    // refused either way.
     const char *variable = std::getenv("MLT_PROFILE");
     if (option_name) {
+        chosen.named = true;
         chosen.name = *option_name;
-    } else if (variable != nullptr && *variable != '\0') {
-        chosen.name = variable;
-    } else {
-        chosen.profile.reset(mlt_profile_init(nullptr));
-        return chosen;
+        chosen.profile.reset(load_named_profile(chosen.name.c_str()));
+        if (chosen.profile == nullptr)
+            return chosen;
     }
-    chosen.named = true;
-    chosen.profile.reset(load_named_profile(chosen.name.c_str()));
+    if (variable != nullptr && *variable != '\0') {
+        chosen.named = true;
+        chosen.name = variable;
+        chosen.profile.reset(load_named_profile(chosen.name.c_str()));
+    } else if (!chosen.named) {
+        chosen.profile.reset(mlt_profile_init(nullptr));
+    }
     return chosen;
 }
 

@@ -16,16 +16,16 @@
 // From then on MLT prints its warnings, as MLT's own tool shows them.
 mlt_repository start_mlt_factory();
 
-// The profile a run starts from: the one named by "-profile", else by
-// MLT_PROFILE, else MLT's default, which is then fitted to the project.
+// The profile a run starts from: the one named by MLT_PROFILE, else by
+// "-profile", else MLT's default, which is then fitted to the project.
 struct chosen_profile {
     profile_handle profile;
     bool named = false;    // false: MLT's default, open to fitting
     std::string name;      // what was named, for the refusal
 };
 
-// The profile is null when the name is neither a profile file MLT can read
-// nor one of MLT's profiles.
+// The profile is null when a name given is neither a profile file MLT can
+// read nor one of MLT's profiles; name is then that name.
 chosen_profile choose_profile(const std::optional<std::string> &option_name);
 
 // What making the project found.

@@ -41,6 +41,27 @@ TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
     }
 }
 
+TEST(find_profile_name, takes_the_operand_of_the_last_profile_option)
+{
+    struct {
+        std::vector<std::string> args;
+        std::optional<std::string> name;
+    } cases[] = {
+        {{"a.mp4"}, std::nullopt},
+        {{"-profile", "atsc_720p_30", "a.mp4"}, "atsc_720p_30"},
+        {{"a.mp4", "-profile", "x", "-consumer", "xml", "-profile", "./my.profile"}, "./my.profile"},
+        {{"a.mp4", "-profile"}, std::nullopt},
+        {{"-profile", "-profile", "a.mp4"}, "-profile"},
+        {{"a.mp4", "-Profile", "x"}, std::nullopt},
+    };
+    for (auto &c : cases) {
+        std::vector<char *> pointers;
+        for (auto &arg : c.args)
+            pointers.push_back(arg.data());
+        EXPECT_EQ(find_profile_name(static_cast<int>(pointers.size()), pointers.data()), c.name) << c.args.back();
+    }
+}
+
 TEST(scan_arguments, separates_consumers_from_the_project_text)
 {
     using texts = std::vector<std::string>;
@@ -108,4 +129,12 @@ TEST(is_setting, looks_for_an_equals_sign_anywhere)
     EXPECT_TRUE(is_setting("-x=y"));
     EXPECT_FALSE(is_setting("-filter"));
     EXPECT_FALSE(is_setting(""));
+}
+
+TEST(printable, escapes_what_could_drive_a_terminal)
+{
+    EXPECT_EQ(printable("clip one.mp4"), "clip one.mp4");
+    EXPECT_EQ(printable("a\033[2Jb"), "a\\033[2Jb");
+    EXPECT_EQ(printable("new\nline\\"), "new\\012line\\\\");
+    EXPECT_EQ(printable("caf\xc3\xa9\x7f"), "caf\\303\\251\\177");
 }

@@ -32,3 +32,39 @@ TEST(report_position, prints_each_new_highest_position_only)
     EXPECT_EQ(report_all({2147483647}), "Current Position: 2147483647\n");
     EXPECT_EQ(report_all({123456}), "Current Position:     123456\n");
 }
+
+TEST(progress_text, shows_frames_percentage_rate_and_time_left)
+{
+    struct {
+        long long frame, frames;
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {0, 300, 0.0, "Frame 0 of 300, 0%"},
+        {0, 300, 2.0, "Frame 0 of 300, 0%"},
+        {150, 300, 5.0, "Frame 150 of 300, 50%, 30.0 fps, 0:05 left"},
+        {299, 300, 10.0, "Frame 299 of 300, 99%, 29.9 fps, 0:00 left"},
+        {300, 300, 10.0, "Frame 300 of 300, 100%, 30.0 fps, 0:00 left"},
+        {25, 90000, 1.0, "Frame 25 of 90000, 0%, 25.0 fps, 59:59 left"},
+        {25, 90025, 1.0, "Frame 25 of 90025, 0%, 25.0 fps, 1:00:00 left"},
+        {0, 0, 1.0, "Frame 0 of 0, 0%"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(progress_text(c.frame, c.frames, c.seconds), c.text);
+}
+
+TEST(show_progress, rewrites_one_line_and_clears_it)
+{
+    char *text = nullptr;
+    size_t size = 0;
+    std::FILE *messages = open_memstream(&text, &size);
+    progress_display display;
+    show_progress(messages, display, 0, 10);
+    // The next call comes too soon to be shown.
+    show_progress(messages, display, 5, 10);
+    clear_progress(messages, display);
+    clear_progress(messages, display);
+    std::fclose(messages);
+    EXPECT_EQ(std::string(text, size), "\rFrame 0 of 10, 0%\r                 \r");
+    std::free(text);
+}

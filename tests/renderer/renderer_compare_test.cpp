@@ -73,18 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         compared_project{"given_profile", {"colour:red", "out=9"}, {}, {"MLT_PROFILE=atsc_720p_25"}}),
     [](const testing::TestParamInfo<compared_project> &info) { return std::string(info.param.name); });
 
-TEST(renderer_and_melt_clip, write_the_same_document_under_a_given_profile)
+TEST(renderer_and_melt_clip, write_the_same_document_with_and_without_a_given_profile)
 {
-    // MLT's tool fits its profile to the first clip unless one is given; the
-    // renderer always uses MLT's default profile, which MLT_PROFILE sets.
+    // Without a given profile both fit theirs to the first clip.
     temp_dir dir;
-    program_run make_clip;
-    make_clip.program = FFMPEG;
-    make_clip.args = {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-frames:v", "12",
-                      "-c:v", "ffv1", "clip.mkv"};
-    make_clip.dir = dir.path;
-    make_clip.collect_files = false;
-    ASSERT_EQ(run_program(make_clip).status, 0);
-    expect_same_document({"video_clip", {"clip.mkv", "-filter", "greyscale", "colour:red", "out=4"}, {}, {"MLT_PROFILE=dv_pal"}},
-                         dir.path);
+    make_clip(dir.path, "clip.mkv", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-frames:v", "12", "-c:v", "ffv1"});
+    const std::vector<std::string> project = {"clip.mkv", "-filter", "greyscale", "colour:red", "out=4"};
+    expect_same_document({"video_clip", project, {}, {"MLT_PROFILE=dv_pal"}}, dir.path);
+    expect_same_document({"video_clip_fitted", project, {}, {}}, dir.path);
+    EXPECT_NE(read_file(dir.path + "/ours.xml").find("<profile description=\"automatic\" width=\"64\" height=\"48\""),
+              std::string::npos);
 }
