@@ -89,7 +89,7 @@ static void sleep_ms(int ms)
 }
 
 stopped_run stop_renderer(const std::vector<std::string> &args, const std::string &dir, const std::string &output,
-                          int signal_number)
+                          int signal_number, bool twice)
 {
     temp_dir logs;
     const std::string err_path = logs.path + "/err";
@@ -121,6 +121,10 @@ stopped_run stop_renderer(const std::vector<std::string> &args, const std::strin
     }
     if (!run.ended_early) {
         kill(child, signal_number);
+        if (twice) {
+            sleep_ms(20);
+            kill(child, signal_number);
+        }
         waitpid(child, &run.wait_status, 0);
     }
     run.err = read_file(err_path);
