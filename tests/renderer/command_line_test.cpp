@@ -6,21 +6,37 @@
 #include <string>
 #include <vector>
 
-static std::optional<std::string> project_name_of(std::vector<std::string> args)
+// The arguments as a null-terminated list, and shown on one line for messages.
+static std::vector<char *> argument_list(std::vector<std::string> &args, std::string &shown)
 {
     std::vector<char *> pointers;
-    for (auto &arg : args)
+    for (auto &arg : args) {
         pointers.push_back(arg.data());
+        shown += arg + " ";
+    }
     pointers.push_back(nullptr);
-    return find_project_file_name(static_cast<int>(args.size()), pointers.data());
+    return pointers;
+}
+
+using operand_finder = std::optional<std::string> (*)(int, char *const *);
+
+struct operand_case {
+    std::vector<std::string> args;
+    std::optional<std::string> name;
+};
+
+static void expect_operands(operand_finder find, std::vector<operand_case> cases)
+{
+    for (auto &c : cases) {
+        std::string shown;
+        std::vector<char *> pointers = argument_list(c.args, shown);
+        EXPECT_EQ(find(static_cast<int>(c.args.size()), pointers.data()), c.name) << shown;
+    }
 }
 
 TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
 {
-    struct {
-        std::vector<std::string> args;
-        std::optional<std::string> name;
-    } cases[] = {
+    expect_operands(find_project_file_name, {
         {{"colour:red"}, std::nullopt},
         {{"colour:red", "-serialise", "p.inigo"}, "p.inigo"},
         {{"-serialise", "p.inigo.txt", "colour:red"}, "p.inigo.txt"},
@@ -32,34 +48,19 @@ TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
         // The operand is stepped over, so it is never taken for the option itself.
         {{"-serialise", "-serialise", "c.inigo"}, std::nullopt},
         {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
-    };
-    for (const auto &c : cases) {
-        std::string shown;
-        for (const auto &arg : c.args)
-            shown += arg + " ";
-        EXPECT_EQ(project_name_of(c.args), c.name) << shown;
-    }
+    });
 }
 
 TEST(find_profile_name, takes_the_operand_of_the_last_profile_option)
 {
-    struct {
-        std::vector<std::string> args;
-        std::optional<std::string> name;
-    } cases[] = {
+    expect_operands(find_profile_name, {
         {{"a.mp4"}, std::nullopt},
         {{"-profile", "atsc_720p_30", "a.mp4"}, "atsc_720p_30"},
         {{"a.mp4", "-profile", "x", "-consumer", "xml", "-profile", "./my.profile"}, "./my.profile"},
         {{"a.mp4", "-profile"}, std::nullopt},
         {{"-profile", "-profile", "a.mp4"}, "-profile"},
         {{"a.mp4", "-Profile", "x"}, std::nullopt},
-    };
-    for (auto &c : cases) {
-        std::vector<char *> pointers;
-        for (auto &arg : c.args)
-            pointers.push_back(arg.data());
-        EXPECT_EQ(find_profile_name(static_cast<int>(pointers.size()), pointers.data()), c.name) << c.args.back();
-    }
+    });
 }
 
 TEST(scan_arguments, separates_consumers_from_the_project_text)
@@ -81,13 +82,9 @@ TEST(scan_arguments, separates_consumers_from_the_project_text)
         {{"a", "-serialise"}, {}, {}, {"a"}},
     };
     for (auto &c : cases) {
-        std::vector<char *> pointers;
         std::string shown;
-        for (auto &arg : c.args) {
-            pointers.push_back(arg.data());
-            shown += arg + " ";
-        }
-        renderer_arguments scanned = scan_arguments(static_cast<int>(pointers.size()), pointers.data());
+        std::vector<char *> pointers = argument_list(c.args, shown);
+        renderer_arguments scanned = scan_arguments(static_cast<int>(c.args.size()), pointers.data());
         texts consumer_texts;
         std::vector<texts> settings;
         for (const consumer_request &request : scanned.consumers) {
