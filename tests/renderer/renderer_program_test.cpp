@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // End-to-end runs of reelwright_renderer with real MLT services.
 
+#include <boingle_version.h>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
@@ -23,6 +24,29 @@ TEST(renderer, no_arguments_prints_the_usage_text)
     EXPECT_EQ(result.err, usage_text);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.files.empty());
+}
+
+TEST(renderer, help_and_version_only_as_the_one_argument)
+{
+    program_result help = run_renderer({{"--help"}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage_text);
+    EXPECT_EQ(help.err, "");
+
+    program_result version = run_renderer({{"--version"}});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    const std::string first = std::string("reelwright_renderer (boingle tools) ") + boingle_version + "\nMLT ";
+    ASSERT_EQ(version.out.compare(0, first.size(), first), 0) << version.out;
+    const std::string mlt = version.out.substr(first.size());
+    EXPECT_EQ(mlt.find_first_not_of("0123456789."), mlt.size() - 1) << version.out;
+    EXPECT_EQ(mlt.back(), '\n');
+
+    // Among other arguments they are the project's, as before.
+    program_result among = run_renderer({{"--help", "colour:red", "out=1", "--version", "-consumer", "xml:out.xml"}});
+    EXPECT_EQ(among.status, 0) << among.err;
+    EXPECT_EQ(among.out, "");
+    EXPECT_EQ(among.files.count("out.xml"), 1u);
 }
 
 TEST(renderer, arguments_that_make_no_project_end_with_the_usage_text)
