@@ -17,6 +17,15 @@
 #include "project_text.h"
 #include "stop_signals.h"
 
+// A consumer text names the consumer; none means MLT's default one.
+static void report_unmade_consumer(const char *consumer_text)
+{
+    if (consumer_text != nullptr)
+        std::fprintf(stderr, "Cannot make consumer \"%s\"\n", split_consumer_text(consumer_text).id->c_str());
+    else
+        std::fputs("Cannot make MLT's default consumer\n", stderr);
+}
+
 int main(int argc, char **argv)
 {
     switch (find_standard_option(argc, argv)) {
@@ -45,11 +54,13 @@ int main(int argc, char **argv)
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
         if (chosen.named)
-            std::fprintf(stderr, "Cannot load MLT profile %s\n", chosen.name.c_str());
+            std::fprintf(stderr, "Cannot load MLT profile %s\n", printable(chosen.name).c_str());
         else
             std::fputs("Cannot make an MLT profile\n", stderr);
         return 1;
     }
+    // Declared before the consumer, which may report to it until it is closed.
+    consumer_error_watch consumer_errors;
     render_objects run;
     run.profile = std::move(chosen.profile);
 
@@ -93,14 +104,10 @@ int main(int argc, char **argv)
 
     // A consumer that was asked for by name is never swapped for the default.
     const char *consumer_text = last_consumer_text(scanned.consumers);
-    if (run.consumer == nullptr && consumer_text != nullptr) {
-        std::fprintf(stderr, "Cannot make consumer \"%s\"\n", split_consumer_text(consumer_text).id->c_str());
-        return 1;
-    }
-    if (run.consumer == nullptr)
+    if (run.consumer == nullptr && consumer_text == nullptr)
         run.consumer.reset(make_linked_consumer(run.profile.get(), nullptr, run.producer.get()));
     if (run.consumer == nullptr) {
-        std::fputs("Cannot make MLT's default consumer\n", stderr);
+        report_unmade_consumer(consumer_text);
         return 1;
     }
 
@@ -109,15 +116,12 @@ int main(int argc, char **argv)
         std::fputs("No project could be made from the arguments\n", stderr);
         return 1;
     case profile_outcome::no_consumer:
-        std::fprintf(stderr, "Cannot make consumer \"%s\"\n",
-                     consumer_text != nullptr ? split_consumer_text(consumer_text).id->c_str() : "");
+        report_unmade_consumer(consumer_text);
         return 1;
     case profile_outcome::settled:
         break;
     }
 
-    // Declared before the start, as the consumer may report to it until it is closed.
-    consumer_error_watch consumer_errors;
     apply_consumer_range(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
     watch_consumer_errors(run.consumer.get(), consumer_errors);
