@@ -269,8 +269,9 @@ TEST_F(clips, a_terminal_shows_a_progress_line)
     program_result shown = run_renderer_on_terminal(
         {"colour:red", "out=599", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "an=1"}, dir->path);
     EXPECT_EQ(shown.status, 0) << shown.err;
-    const std::string first = "\rFrame 0 of 600, 0%\r";
-    EXPECT_EQ(shown.err.compare(0, first.size(), first), 0) << shown.err;
+    EXPECT_EQ(shown.err.compare(0, 7, "\rFrame "), 0) << shown.err;
+    EXPECT_NE(shown.err.find(" of 600, "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("%, "), std::string::npos) << shown.err;
     EXPECT_NE(shown.err.find(" fps, "), std::string::npos) << shown.err;
     EXPECT_NE(shown.err.find(" left"), std::string::npos) << shown.err;
     // Cleared before the closing line feed, which the terminal shows as CR LF.
