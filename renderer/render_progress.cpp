@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "render_progress.h"
 
-#include <cinttypes>
-
 bool report_position(std::FILE *messages, int32_t position, int32_t &last_reported)
 {
     if (position <= last_reported)
