@@ -36,6 +36,16 @@ member_check check_member(const char *path, std::uint64_t &position, datafile_en
         check.problem = member_problem::not_regular;
         return check;
     }
+    if (stored_name_escapes(path)) {
+        check.problem = member_problem::name_escapes;
+        return check;
+    }
+    owned_fd member(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (member.fd < 0) {
+        check.problem = member_problem::not_readable;
+        check.error = errno;
+        return check;
+    }
     std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
     if (position > datafile_max_length || size > datafile_max_length - position) {
         check.problem = member_problem::too_large;
@@ -48,34 +58,44 @@ member_check check_member(const char *path, std::uint64_t &position, datafile_en
     position += size;
     check.device = status.st_dev;
     check.inode = status.st_ino;
+    check.may_have_holes = file_may_have_holes(status);
     return check;
 }
 
-pack_result pack_member(const char *path, std::uint32_t size, int datafile_fd)
+pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, int datafile_fd)
 {
     pack_result result;
     // Non-blocking, so that a FIFO swapped in since the first pass cannot
-    // stall the open; it is refused just below.
+    // stall the open or the reads.
     owned_fd member(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (member.fd < 0) {
         result.problem = pack_problem::open_failed;
         result.error = errno;
         return result;
     }
-    struct stat status;
-    if (fstat(member.fd, &status) != 0) {
-        result.problem = pack_problem::copy_failed;
-        result.copy.failure = io_failure::read;
-        result.copy.error = errno;
+    copy_source from;
+    from.fd = member.fd;
+    from.may_have_holes = may_have_holes;
+    io_result copied = copy_block(from, datafile_fd, size, true);
+    result.done = copied.done;
+    result.error = copied.error;
+    switch (copied.failure) {
+    case io_failure::none:
+        break;
+    case io_failure::read:
+        result.problem = pack_problem::read_failed;
         return result;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        result.problem = pack_problem::not_regular;
+    case io_failure::write:
+        result.problem = pack_problem::write_failed;
         return result;
-    }
-    result.copy = copy_block(member.fd, datafile_fd, size);
-    if (result.copy.failure != io_failure::none) {
-        result.problem = pack_problem::copy_failed;
+    case io_failure::short_input:
+        result.problem = pack_problem::shrank;
+        return result;
+    case io_failure::longer:
+        result.problem = pack_problem::grew;
+        return result;
+    case io_failure::interrupted:
+        result.problem = pack_problem::interrupted;
         return result;
     }
     int closed = close_file(member);
