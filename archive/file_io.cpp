@@ -214,7 +214,19 @@ io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bo
             return failed(io_failure::short_input, 0, done);
         ends_in_hole = false;
     }
-    if (must_end && (size == 0 || ends_in_hole)) {
+    if (must_end && size == 0) {
+        // Some files (those of /proc) report no length and still hold bytes.
+        unsigned char byte;
+        ssize_t n;
+        do
+            n = pread(from.fd, &byte, 1, static_cast<off_t>(from.offset));
+        while (n < 0 && errno == EINTR && stop_signal() == 0);
+        if (n < 0)
+            return failed(errno == EINTR ? io_failure::interrupted : io_failure::read, errno, 0);
+        if (n > 0)
+            return failed(io_failure::longer, 0, 0);
+    }
+    if (must_end && ends_in_hole) {
         // No data read came up to the end, so ask the file for its length.
         struct stat status;
         if (fstat(from.fd, &status) != 0)
