@@ -69,19 +69,19 @@ int create_temp_file(int dir_fd, temp_file &file)
 publish_result publish_temp_file(temp_file &file, const std::string &leaf, bool replace)
 {
     publish_result result;
-    if (file.name.empty()) {
+    if (file.name.empty() && !replace) {
         int error = link_unnamed(file.fd, file.dir_fd, leaf);
-        if (error == 0)
-            return result;
-        if (error != EEXIST || !replace) {
+        if (error != 0) {
             result.outcome = error == EEXIST ? publish_outcome::name_taken : publish_outcome::failed;
             result.error = error;
-            return result;
         }
+        return result;
+    }
+    if (file.name.empty()) {
         // Named first, so that the rename replaces the old file in one step.
         for (unsigned attempt = 0; file.name.empty(); ++attempt) {
             std::string name = fresh_name(attempt);
-            error = link_unnamed(file.fd, file.dir_fd, name);
+            int error = link_unnamed(file.fd, file.dir_fd, name);
             if (error == 0)
                 file.name = name;
             else if (error != EEXIST || attempt == 100) {

@@ -31,6 +31,7 @@ struct publish_result {
 // Gives the file `leaf` as its name in its directory. With `replace`,
 // whatever stands there (a file, a link itself, a FIFO) is replaced in one
 // rename; without, a taken name is left alone and reported as name_taken.
+// Linking an unnamed file without `replace` costs one call; replacing, two.
 publish_result publish_temp_file(temp_file &file, const std::string &leaf, bool replace);
 
 // 0, or the errno of a failed close.
