@@ -104,7 +104,12 @@ bool writing_at_least(pid_t pid, std::uint64_t size)
         if (stat((fds + "/" + item->d_name).c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
             static_cast<std::uint64_t>(status.st_size) < size)
             continue;
-        const std::string info = read_file("/proc/" + std::to_string(pid) + "/fdinfo/" + item->d_name);
+        std::string info;
+        try {
+            info = read_file("/proc/" + std::to_string(pid) + "/fdinfo/" + item->d_name);
+        } catch (const std::exception &) {
+            continue;   // closed meanwhile
+        }
         std::size_t at = info.find("flags:");
         if (at != std::string::npos && (std::stoul(info.substr(at + 6), nullptr, 8) & O_ACCMODE) != O_RDONLY)
             found = true;
