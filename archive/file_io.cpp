@@ -72,6 +72,33 @@ io_result write_full(int fd, const unsigned char *buffer, std::size_t length)
     return result;
 }
 
+io_result read_whole(int fd, unsigned char *into, std::size_t size)
+{
+    io_result result;
+    for (;;) {
+        const std::size_t ask = size + 1 - static_cast<std::size_t>(result.done);
+        ssize_t n = ::read(fd, into + result.done, ask);
+        if (n < 0 && errno == EINTR && stop_signal() == 0)
+            continue;
+        if (n < 0) {
+            result.failure = errno == EINTR ? io_failure::interrupted : io_failure::read;
+            result.error = errno;
+            return result;
+        }
+        result.done += static_cast<std::uint64_t>(n);
+        if (result.done > size) {
+            result.failure = io_failure::longer;
+            return result;
+        }
+        // A read of a regular file that stops short has met its end.
+        if (n == 0 || (result.done == size && static_cast<std::size_t>(n) < ask))
+            break;
+    }
+    if (result.done < size)
+        result.failure = io_failure::short_input;
+    return result;
+}
+
 bool file_may_have_holes(const struct stat &status)
 {
     return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <

@@ -38,6 +38,10 @@ struct io_result {
 io_result read_full(int fd, unsigned char *buffer, std::size_t length);
 io_result write_full(int fd, const unsigned char *buffer, std::size_t length);
 
+// Reads a whole file of `size` bytes from its start into `into`, which has
+// room for size + 1: one more byte fails as `longer`, fewer as short_input.
+io_result read_whole(int fd, unsigned char *into, std::size_t size);
+
 // At most this much of a member is held in memory at a time.
 constexpr std::size_t copy_buffer_size = 1u << 20;
 

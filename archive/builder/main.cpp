@@ -175,7 +175,7 @@ int run(int argc, char **argv)
         may_have_holes[at] = check.may_have_holes;
     }
     if (stop_signal() != 0)
-        return stop_status(stop_signal());
+        return 1;
 
     const datafile_place place = place_datafile(datafile_path, datafile_exists);
     owned_fd datafile_dir(open(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -187,32 +187,32 @@ int run(int argc, char **argv)
     }
     report_progress("Opened %s\n", escaped_name(datafile_path).c_str());
 
-    std::vector<unsigned char> head = encode_datafile_directory(directory);
-    io_result written = write_full(datafile.fd, head.data(), head.size());
-    if (written.failure == io_failure::interrupted)
-        return stop_status(stop_signal());
-    if (written.failure != io_failure::none) {
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(written.error));
+    datafile_output output;
+    output.fd = datafile.fd;
+    output.pending.reserve(copy_buffer_size + 1);
+    pack_result written = append_bytes(output, encode_datafile_directory(directory));
+    if (report_pack_problem(written, "", 0, datafile_path))
         return 1;
-    }
 
     for (int i = 0; i < count; ++i) {
         const std::size_t at = static_cast<std::size_t>(i);
         report_progress("adding %s ", escaped_name(members[i]).c_str());
-        pack_result packed = pack_member(members[i], directory[at].size, may_have_holes[at], datafile.fd);
-        if (stop_signal() != 0)
-            return stop_status(stop_signal());
+        pack_result packed = pack_member(members[i], directory[at].size, may_have_holes[at], output);
         if (report_pack_problem(packed, members[i], directory[at].size, datafile_path))
             return 1;
         report_progress(" OK\n");
+        if (stop_signal() != 0)
+            return 1;
     }
+    if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
+        return 1;
 
     if (fsync(datafile.fd) != 0) {
         report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
         return 1;
     }
     if (stop_signal() != 0)
-        return stop_status(stop_signal());
+        return 1;
     publish_result published = publish_temp_file(datafile, place.leaf, true);
     if (published.outcome != publish_outcome::published) {
         report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published.error));

@@ -62,7 +62,61 @@ member_check check_member(const char *path, std::uint64_t &position, datafile_en
     return check;
 }
 
-pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, int datafile_fd)
+namespace {
+
+// Members up to this size are gathered in memory.
+constexpr std::size_t gathered_member_size = 64u << 10;
+
+pack_result from_io(const io_result &done)
+{
+    pack_result result;
+    result.done = done.done;
+    result.error = done.error;
+    switch (done.failure) {
+    case io_failure::none:
+        break;
+    case io_failure::read:
+        result.problem = pack_problem::read_failed;
+        break;
+    case io_failure::write:
+        result.problem = pack_problem::write_failed;
+        break;
+    case io_failure::short_input:
+        result.problem = pack_problem::shrank;
+        break;
+    case io_failure::longer:
+        result.problem = pack_problem::grew;
+        break;
+    case io_failure::interrupted:
+        result.problem = pack_problem::interrupted;
+        break;
+    }
+    return result;
+}
+
+}  // namespace
+
+pack_result flush_datafile(datafile_output &datafile)
+{
+    io_result written = write_full(datafile.fd, datafile.pending.data(), datafile.pending.size());
+    datafile.pending.clear();
+    return from_io(written);
+}
+
+pack_result append_bytes(datafile_output &datafile, const std::vector<unsigned char> &bytes)
+{
+    if (datafile.pending.size() + bytes.size() > copy_buffer_size) {
+        pack_result flushed = flush_datafile(datafile);
+        if (flushed.problem != pack_problem::none)
+            return flushed;
+    }
+    if (bytes.size() > copy_buffer_size)
+        return from_io(write_full(datafile.fd, bytes.data(), bytes.size()));
+    datafile.pending.insert(datafile.pending.end(), bytes.begin(), bytes.end());
+    return pack_result();
+}
+
+pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, datafile_output &datafile)
 {
     pack_result result;
     // Non-blocking, so that a FIFO swapped in since the first pass cannot
@@ -73,31 +127,25 @@ pack_result pack_member(const char *path, std::uint32_t size, bool may_have_hole
         result.error = errno;
         return result;
     }
-    copy_source from;
-    from.fd = member.fd;
-    from.may_have_holes = may_have_holes;
-    io_result copied = copy_block(from, datafile_fd, size, true);
-    result.done = copied.done;
-    result.error = copied.error;
-    switch (copied.failure) {
-    case io_failure::none:
-        break;
-    case io_failure::read:
-        result.problem = pack_problem::read_failed;
-        return result;
-    case io_failure::write:
-        result.problem = pack_problem::write_failed;
-        return result;
-    case io_failure::short_input:
-        result.problem = pack_problem::shrank;
-        return result;
-    case io_failure::longer:
-        result.problem = pack_problem::grew;
-        return result;
-    case io_failure::interrupted:
-        result.problem = pack_problem::interrupted;
-        return result;
+    const bool gathered = size <= gathered_member_size && !may_have_holes;
+    if (datafile.pending.size() + (gathered ? size + 1 : copy_buffer_size) > copy_buffer_size) {
+        result = flush_datafile(datafile);
+        if (result.problem != pack_problem::none)
+            return result;
     }
+    if (gathered) {
+        const std::size_t start = datafile.pending.size();
+        datafile.pending.resize(start + size + 1);
+        result = from_io(read_whole(member.fd, datafile.pending.data() + start, size));
+        datafile.pending.resize(start + size);
+    } else {
+        copy_source from;
+        from.fd = member.fd;
+        from.may_have_holes = may_have_holes;
+        result = from_io(copy_block(from, datafile.fd, size, true));
+    }
+    if (result.problem != pack_problem::none)
+        return result;
     int closed = close_file(member);
     if (closed != 0) {
         result.problem = pack_problem::close_failed;

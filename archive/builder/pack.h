@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 // The index of the first argument whose first two characters are "-o", or 0
 // when there is none. Nothing after those two characters is looked at.
@@ -52,6 +53,19 @@ struct pack_result {
     std::uint64_t done = 0;
 };
 
-// Second pass for one member: appends exactly `size` bytes of it at the
-// datafile's current position, its end.
-pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, int datafile_fd);
+// The datafile being written: small members gather in `pending` and reach
+// the file in few large writes, which on 2000 small members saves a system
+// call each.
+struct datafile_output {
+    int fd = -1;
+    std::vector<unsigned char> pending;
+};
+
+// Appends bytes after everything packed so far.
+pack_result append_bytes(datafile_output &datafile, const std::vector<unsigned char> &bytes);
+
+// Second pass for one member: appends exactly `size` bytes of it.
+pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, datafile_output &datafile);
+
+// Writes out what is pending.
+pack_result flush_datafile(datafile_output &datafile);
