@@ -73,9 +73,11 @@ bool report_directory_problem(const directory_result &read, const char *path, in
     return true;
 }
 
-bool report_unpack_problem(const unpack_result &unpacked, const char *path, std::uint64_t index,
+// `target` is the -C directory, or null for the current one.
+bool report_unpack_problem(const unpack_result &unpacked, const char *path, const char *target, std::uint64_t index,
                            const std::string &name)
 {
+    const std::string where = target ? escaped_name(target) : "the current directory";
     const std::string shown = escaped_name(name);
     switch (unpacked.problem) {
     case unpack_problem::none:
@@ -86,11 +88,11 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, std:
                        static_cast<unsigned long long>(index));
         break;
     case unpack_problem::escapes:
-        report_failure("refusing to extract %s: the name leads outside the current directory\n", shown.c_str());
+        report_failure("refusing to extract %s: the name leads outside %s\n", shown.c_str(), where.c_str());
         break;
     case unpack_problem::through_link:
-        report_failure("refusing to extract %s: a symbolic link on its path leads outside the current directory\n",
-                       shown.c_str());
+        report_failure("refusing to extract %s: a symbolic link on its path leads outside %s\n", shown.c_str(),
+                       where.c_str());
         break;
     case unpack_problem::open_failed:
         report_failure("cant open file: %s\n", std::strerror(unpacked.error));
@@ -138,7 +140,7 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
 }
 
 bool extract_directory(const datafile_directory &directory, const unpack_source &source, int target_fd,
-                       const char *path)
+                       const char *path, const char *target)
 {
     directory_walk walk = start_directory_walk(source.fd, directory);
     datafile_entry entry;
@@ -146,7 +148,7 @@ bool extract_directory(const datafile_directory &directory, const unpack_source 
     while (next_entry(walk, entry, read)) {
         const std::string name = stored_name(entry);
         report_progress("Extracting %s ", escaped_name(name).c_str());
-        if (report_unpack_problem(extract_member(source, target_fd, entry, name), path, walk.next - 1, name))
+        if (report_unpack_problem(extract_member(source, target_fd, entry, name), path, target, walk.next - 1, name))
             return false;
         report_progress("OK\n");
         if (stop_signal() != 0)
@@ -217,7 +219,7 @@ int run(int argc, char **argv)
     if (options.list_only)
         return 0;
 
-    if (!extract_directory(directory, source, target.fd, path))
+    if (!extract_directory(directory, source, target.fd, path, options.target))
         return 1;
     return 0;
 }

@@ -463,6 +463,11 @@ TEST(boingle_extract, list_only_and_another_directory)
         EXPECT_EQ(result.files, (file_map{{"there/sub/keep", ""}}));
     }
 
+    // Refusals name the directory that the member would leave.
+    result = extract(datafile_bytes({{"../a", "xyz"}}), {"-C", "there", "d.dat"}, {{"there/keep", ""}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "refusing to extract ../a: the name leads outside there\n");
+
     result = extract(datafile, {"-C", "missing", "d.dat"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
