@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
+#include "boingle_version.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -73,6 +75,21 @@ void report_failure(const char *format, ...)
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
+}
+
+bool answer_standard_option(int argc, char **argv, const char *program, const char *usage)
+{
+    switch (find_standard_option(argc, argv)) {
+    case standard_option::help:
+        report_progress("%s", usage);
+        return true;
+    case standard_option::version:
+        report_progress("%s (boingle tools) %s\n", program, boingle_version);
+        return true;
+    case standard_option::none:
+        break;
+    }
+    return false;
 }
 
 int finish_standard_output(int status)

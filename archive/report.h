@@ -9,6 +9,10 @@
 void report_progress(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void report_failure(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Answers a lone "--help" (with `usage`) or "--version" on standard output;
+// true when it did, and the run ends with status 0.
+bool answer_standard_option(int argc, char **argv, const char *program, const char *usage);
+
 // Flushes and closes standard output at the end of a run: `status`, or 1
 // after reporting "writing standard output" when any of it was lost.
 int finish_standard_output(int status);

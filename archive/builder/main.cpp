@@ -4,7 +4,6 @@
 // writing anything; the second writes the count, the directory and the
 // members' contents to a new file beside PATH, which replaces PATH only once
 // it is complete and on disk, so a failed run leaves any old datafile as it was.
-#include "boingle_version.h"
 #include "datafile.h"
 #include "file_io.h"
 #include "pack.h"
@@ -122,16 +121,8 @@ datafile_place place_datafile(const std::string &path, bool exists)
 
 int run(int argc, char **argv)
 {
-    switch (find_standard_option(argc, argv)) {
-    case standard_option::help:
-        report_progress("%s", usage);
+    if (answer_standard_option(argc, argv, "boingle-archive", usage))
         return 0;
-    case standard_option::version:
-        report_progress("boingle-archive (boingle tools) %s\n", boingle_version);
-        return 0;
-    case standard_option::none:
-        break;
-    }
     int option = find_output_option(argc, argv);
     if (option == 0 || option + 1 >= argc) {
         report_progress("You must specify output filename with -o\n");

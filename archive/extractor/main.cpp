@@ -3,7 +3,6 @@
 // under its stored name in the current directory (or the -C directory). The
 // header and every entry are checked against the file's length before
 // anything is extracted; the directory is read a window at a time, twice.
-#include "boingle_version.h"
 #include "datafile.h"
 #include "datafile_reader.h"
 #include "file_io.h"
@@ -159,16 +158,8 @@ bool extract_directory(const datafile_directory &directory, const unpack_source 
 
 int run(int argc, char **argv)
 {
-    switch (find_standard_option(argc, argv)) {
-    case standard_option::help:
-        report_progress("%s", usage);
+    if (answer_standard_option(argc, argv, "boingle-extract", usage))
         return 0;
-    case standard_option::version:
-        report_progress("boingle-extract (boingle tools) %s\n", boingle_version);
-        return 0;
-    case standard_option::none:
-        break;
-    }
     const extract_options options = read_options(argc, argv);
     if (options.datafile == nullptr) {
         report_progress("dumbass, specify filename to unpack\n");

@@ -90,6 +90,7 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
     const struct {
         std::vector<std::string> members;
         const char *err;
+        const char *datafile = "out.dat";
     } cases[] = {
         {{"a", "missing", "thirteen_byte"}, "missing is not accessible: No such file or directory\n"},
         {{"missing_and_long"}, "missing_and_long is not accessible: No such file or directory\n"},
@@ -103,6 +104,11 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         {{"a", "/etc/passwd"}, "/etc/passwd cannot be stored: the name leads outside the current directory\n"},
         {{"dir/../a"}, "dir/../a cannot be stored: the name leads outside the current directory\n"},
         {{"e\033]0;t\a\n"}, "e\\033]0;t\\007\\n is not accessible: No such file or directory\n"},
+        // Datafile paths that are not regular files, before any member.
+        {{"missing"}, "packfile full is not a regular file\n", "full"},
+        {{"missing"}, "packfile fifo is not a regular file\n", "fifo"},
+        {{"missing"}, "packfile dir is not a regular file\n", "dir"},
+        {{"missing"}, "packfile /dev/null is not a regular file\n", "/dev/null"},
     };
     for (const auto &c : cases) {
         temp_dir dir;
@@ -111,10 +117,10 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         program_run run;
         run.program = ARCHIVE;
         run.dir = dir.path;
-        run.args = {"-o", "out.dat"};
+        run.args = {"-o", c.datafile};
         run.args.insert(run.args.end(), c.members.begin(), c.members.end());
         run.files = {{"a", "xyz"}, {"thirteen_byte", "long"}, {"out.dat", old_datafile}};
-        run.links = {{"same", "out.dat"}};
+        run.links = {{"same", "out.dat"}, {"full", "/dev/full"}};
         run.timeout_seconds = 10;
         program_result result = run_program(run);
         EXPECT_FALSE(result.timed_out) << c.err;
@@ -122,6 +128,7 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         EXPECT_EQ(result.out, std::to_string(c.members.size()) + " files to pack\n");
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.files["out.dat"], old_datafile) << c.err;
+        EXPECT_EQ(result.files.size(), 3u) << c.err;
     }
 }
 
@@ -152,37 +159,6 @@ TEST(boingle_archive, datafile_that_cannot_be_opened)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "1 files to pack\n");
     EXPECT_EQ(result.err, "opening packfile: No such file or directory\n");
-}
-
-TEST(boingle_archive, datafile_paths_that_are_not_regular_files_are_refused_first)
-{
-    const struct {
-        const char *path;
-        const char *err;
-    } cases[] = {
-        {"full", "packfile full is not a regular file\n"},
-        {"fifo", "packfile fifo is not a regular file\n"},
-        {"dir", "packfile dir is not a regular file\n"},
-        {"/dev/null", "packfile /dev/null is not a regular file\n"},
-    };
-    for (const auto &c : cases) {
-        temp_dir dir;
-        ASSERT_EQ(mkdir((dir.path + "/dir").c_str(), 0755), 0);
-        ASSERT_EQ(mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
-        program_run run;
-        run.program = ARCHIVE;
-        run.dir = dir.path;
-        run.args = {"-o", c.path, "a"};
-        run.files = {{"a", "xyz"}};
-        run.links = {{"full", "/dev/full"}};
-        run.timeout_seconds = 10;
-        program_result result = run_program(run);
-        EXPECT_FALSE(result.timed_out) << c.path;
-        EXPECT_EQ(result.status, 1) << c.path;
-        EXPECT_EQ(result.out, "1 files to pack\n");
-        EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}})) << c.path;
-    }
 }
 
 TEST(boingle_archive, a_datafile_reached_through_a_link_is_replaced_where_it_leads)
