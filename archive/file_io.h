@@ -45,6 +45,10 @@ io_result read_whole(int fd, unsigned char *into, std::size_t size);
 // At most this much of a member is held in memory at a time.
 constexpr std::size_t copy_buffer_size = 1u << 20;
 
+// Members up to this size travel in batches: the builder gathers them into
+// one write, the extractor reads many with one read of the datafile.
+constexpr std::size_t small_member_size = 64u << 10;
+
 struct copy_source {
     int fd = -1;
     std::uint64_t offset = 0;      // where the bytes to copy start

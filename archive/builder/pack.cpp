@@ -64,9 +64,6 @@ member_check check_member(const char *path, std::uint64_t &position, datafile_en
 
 namespace {
 
-// Members up to this size are gathered in memory.
-constexpr std::size_t gathered_member_size = 64u << 10;
-
 pack_result from_io(const io_result &done)
 {
     pack_result result;
@@ -127,7 +124,7 @@ pack_result pack_member(const char *path, std::uint32_t size, bool may_have_hole
         result.error = errno;
         return result;
     }
-    const bool gathered = size <= gathered_member_size && !may_have_holes;
+    const bool gathered = size <= small_member_size && !may_have_holes;
     if (datafile.pending.size() + (gathered ? size + 1 : copy_buffer_size) > copy_buffer_size) {
         result = flush_datafile(datafile);
         if (result.problem != pack_problem::none)

@@ -138,7 +138,7 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
     return !report_directory_problem(read, path, directory.count);
 }
 
-bool extract_directory(const datafile_directory &directory, const unpack_source &source, int target_fd,
+bool extract_directory(const datafile_directory &directory, unpack_source &source, int target_fd,
                        const char *path, const char *target)
 {
     directory_walk walk = start_directory_walk(source.fd, directory);

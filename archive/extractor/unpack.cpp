@@ -96,6 +96,30 @@ unpack_problem check_existing(int dir_fd, const std::string &leaf, const unpack_
     return unpack_problem::none;
 }
 
+io_result copy_through_window(unpack_source &datafile, const datafile_entry &entry, int out_fd)
+{
+    const std::uint64_t end = static_cast<std::uint64_t>(entry.offset) + entry.size;
+    if (entry.offset < datafile.window_at || end > datafile.window_at + datafile.window.size()) {
+        datafile.window.resize(copy_buffer_size);
+        datafile.window_at = entry.offset;
+        io_result got;
+        if (lseek(datafile.fd, static_cast<off_t>(entry.offset), SEEK_SET) < 0) {
+            got.failure = io_failure::read;
+            got.error = errno;
+        } else {
+            got = read_full(datafile.fd, datafile.window.data(), datafile.window.size());
+        }
+        datafile.window.resize(static_cast<std::size_t>(got.done));
+        if (got.failure != io_failure::none && got.failure != io_failure::short_input)
+            return got;
+        if (end > datafile.window_at + datafile.window.size()) {
+            got.failure = io_failure::short_input;
+            return got;
+        }
+    }
+    return write_full(out_fd, datafile.window.data() + (entry.offset - datafile.window_at), entry.size);
+}
+
 unpack_result failure(unpack_problem problem, int error = 0)
 {
     unpack_result result;
@@ -106,7 +130,7 @@ unpack_result failure(unpack_problem problem, int error = 0)
 
 }  // namespace
 
-unpack_result extract_member(const unpack_source &datafile, int target_fd, const datafile_entry &entry,
+unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
                              const std::string &name)
 {
     if (name.empty())
@@ -134,11 +158,16 @@ unpack_result extract_member(const unpack_source &datafile, int target_fd, const
     int created = create_temp_file(dir_fd, member);
     if (created != 0)
         return failure(unpack_problem::open_failed, created);
-    copy_source from;
-    from.fd = datafile.fd;
-    from.offset = entry.offset;
-    from.may_have_holes = datafile.may_have_holes;
-    io_result copied = copy_block(from, member.fd, entry.size, false);
+    io_result copied;
+    if (entry.size <= small_member_size) {
+        copied = copy_through_window(datafile, entry, member.fd);
+    } else {
+        copy_source from;
+        from.fd = datafile.fd;
+        from.offset = entry.offset;
+        from.may_have_holes = datafile.may_have_holes;
+        copied = copy_block(from, member.fd, entry.size, false);
+    }
     switch (copied.failure) {
     case io_failure::none:
     case io_failure::longer:

@@ -5,15 +5,21 @@
 
 #include "datafile.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
-// What the extractor knows of the datafile it reads.
+// What the extractor knows of the datafile it reads, and the window of it
+// that small members are copied from: they lie back to back, so one read
+// serves many.
 struct unpack_source {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
     bool may_have_holes = false;
+    std::vector<unsigned char> window;
+    std::uint64_t window_at = 0;
 };
 
 enum class unpack_problem {
@@ -41,5 +47,5 @@ struct unpack_result {
 // FIFO there is replaced, never written through. An empty name, one that
 // would land outside, one that leads to the datafile and a directory of that
 // name are refused; on any failure the name keeps what it had.
-unpack_result extract_member(const unpack_source &datafile, int target_fd, const datafile_entry &entry,
+unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
                              const std::string &name);
