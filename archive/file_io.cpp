@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "stop_signal.h"
@@ -134,8 +136,21 @@ data_run find_data(int fd, off_t at, off_t &start, off_t &end)
     return end > start ? data_run::found : data_run::unknown;
 }
 
-// The kernel copies between files without the bytes passing through here;
-// from some file systems, or into a pipe, it cannot.
+// Plain reads and writes of this size run as fast as cat(1) does: small
+// enough to stay in the processor's cache.
+constexpr std::size_t copy_chunk_size = 128u << 10;
+
+// The kernel copies between files without the bytes passing through here.
+// Measured, that beats plain reads and writes into tmpfs, and loses to them
+// into ext4 when the input's offset is not page-aligned, as a member's in a
+// datafile seldom is.
+bool kernel_copy_pays(int out_fd)
+{
+    struct statfs status;
+    return fstatfs(out_fd, &status) == 0 && status.f_type == TMPFS_MAGIC;
+}
+
+// From some file systems, or into a pipe, the kernel cannot copy.
 bool kernel_copy_refused(int error)
 {
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
@@ -153,7 +168,7 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
             return failed(io_failure::interrupted, 0, got);
         std::uint64_t left = want - got;
         ssize_t n;
-        if (kernel_copy && left >= copy_buffer_size) {
+        if (kernel_copy && left >= copy_chunk_size) {
             loff_t from = in_at + static_cast<off_t>(got);
             n = copy_file_range(in_fd, &from, out_fd, nullptr, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
             if (n < 0 && kernel_copy_refused(errno)) {
@@ -166,11 +181,11 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
                 return failed(io_failure::read, errno, got);
         } else {
             if (!buffer) {
-                buffer.reset(new (std::nothrow) unsigned char[copy_buffer_size]);
+                buffer.reset(new (std::nothrow) unsigned char[copy_chunk_size]);
                 if (!buffer)
                     return failed(io_failure::read, ENOMEM, got);
             }
-            std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_buffer_size));
+            std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_chunk_size));
             n = pread(in_fd, buffer.get(), ask, in_at + static_cast<off_t>(got));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -197,7 +212,7 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
 io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end)
 {
     std::unique_ptr<unsigned char[]> buffer;
-    bool kernel_copy = true;
+    bool kernel_copy = size >= copy_buffer_size && kernel_copy_pays(out_fd);
     bool look_for_holes = from.may_have_holes;
     bool ends_in_hole = false;
     std::uint64_t done = 0;

@@ -61,7 +61,7 @@ struct copy_source {
 bool file_may_have_holes(const struct stat &status);
 
 // Copies exactly `size` bytes from the source's offset to out_fd's position,
-// through one buffer of at most copy_buffer_size bytes or by the kernel's own
+// through one buffer smaller than copy_buffer_size or by the kernel's own
 // copy. When the source may have holes, out_fd must be a new file being
 // filled from its end: the holes are skipped and stay holes there. With
 // `must_end`, an input that holds even one byte more fails as `longer`; that
