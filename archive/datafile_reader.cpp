@@ -65,22 +65,21 @@ bool next_entry(directory_walk &walk, datafile_entry &entry, directory_result &r
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(window_entries, walk.count - walk.next));
         unsigned char bytes[window_entries * datafile_entry_size];
         const off_t at = static_cast<off_t>(datafile_directory_end(walk.next));
-        std::size_t done = 0;
-        while (done < n * datafile_entry_size) {
-            ssize_t got = pread(walk.fd, bytes + done, n * datafile_entry_size - done, at + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                read.problem = directory_problem::read_failed;
-                read.error = errno;
-                return false;
-            }
-            if (got == 0) {
-                // The file shrank since its length was taken.
-                read.problem = directory_problem::directory_past_end;
-                return false;
-            }
-            done += static_cast<std::size_t>(got);
+        if (lseek(walk.fd, at, SEEK_SET) < 0) {
+            read.problem = directory_problem::read_failed;
+            read.error = errno;
+            return false;
+        }
+        io_result got = read_full(walk.fd, bytes, n * datafile_entry_size);
+        if (got.failure == io_failure::short_input) {
+            // The file shrank since its length was taken.
+            read.problem = directory_problem::directory_past_end;
+            return false;
+        }
+        if (got.failure != io_failure::none) {
+            read.problem = directory_problem::read_failed;
+            read.error = got.error;
+            return false;
         }
         walk.window.resize(n);
         decode_datafile_entries(bytes, walk.window);
