@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev valgrind time
   # reelwright_renderer, its tests and its benchmark peer
   libmlt-dev libmlt-data melt ffmpeg
+  # the archive benchmark's peers (GNU tar, bsdtar, cpio)
+  tar libarchive-tools cpio
   # audioreport
   libopenal-dev
   # sheet pictures opened by a real image editor's library in the tests
