@@ -148,14 +148,28 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
     const std::string good = picture_file_bytes(sheet_canvas{});
     const std::string not_sheet = "it is not an 8-bit, one-plane, 400 x 256 PCX picture";
     const std::string ends_early = "the pixel data ends before the 400 x 256 picture is full";
+    // Kinds that a build through a palette reads are named, with the way to build them.
+    const std::string four_bits = "it has 4 bits per pixel in 1 plane, not 8 in 1 plane; -p PALETTE builds it "
+                                  "through the game's palette";
+    const std::string three_planes = "it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
+                                     "it through the game's palette";
     struct change {
         const char *what;
         size_t at;
         int value;
+        const std::string &reason;
     };
     const change header_changes[] = {
-        {"manufacturer", 0, 11},  {"bits per pixel", 3, 4}, {"x min", 4, 1},      {"y min", 6, 1},
-        {"x max", 8, 142},        {"y max high byte", 11, 1}, {"planes", 65, 3}, {"bytes per line", 66, 146},
+        {"manufacturer", 0, 11, not_sheet},
+        {"bits per pixel", 3, 4, four_bits},
+        {"2 bits per pixel", 3, 2, not_sheet},
+        {"x min", 4, 1, not_sheet},
+        {"y min", 6, 1, not_sheet},
+        {"x max", 8, 142, not_sheet},
+        {"y max high byte", 11, 1, not_sheet},
+        {"planes", 65, 3, three_planes},
+        {"2 planes", 65, 2, not_sheet},
+        {"bytes per line", 66, 146, not_sheet},
     };
     for (const change &c : header_changes) {
         std::string file = good;
@@ -163,7 +177,7 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
         sheet_canvas canvas;
         sheet_result result = read(file, canvas);
         EXPECT_EQ(result.status, sheet_status::bad_input) << c.what;
-        EXPECT_EQ(result.reason, not_sheet) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what;
     }
     struct cut {
         const char *what;
