@@ -96,7 +96,8 @@ struct sheet_colour_picture {
 
 // Reads 8 bits in 1 plane with a 256-colour palette at the end, 8 bits in 3
 // planes (truecolour) or 4 (alpha ignored), 1 bit in 1 plane (the header's
-// first two colours, or black and white when both are black), 1 bit in 2 to 4
+// first two colours; black and white when both are black; white and black
+// when the header holds more than two colours, as ImageMagick writes it), 1 bit in 2 to 4
 // planes or 4 bits in 1 plane (the header's 16 colours); run-length encoded or
 // not, with any padding at the end of each line. Anything else is bad_input.
 sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_picture &picture);

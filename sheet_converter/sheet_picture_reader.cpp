@@ -128,10 +128,22 @@ sheet_palette header_colours(const pcx_header &header)
 {
     sheet_palette colours;
     std::copy(header.ega_palette.begin(), header.ega_palette.end(), colours.rgb.begin());
+    if (header.bits_per_pixel != 1 || header.planes != 1)
+        return colours;
+    const auto all_zero = [&colours](size_t from, size_t to) {
+        return std::all_of(colours.rgb.begin() + static_cast<long>(from), colours.rgb.begin() + static_cast<long>(to),
+                           [](uint8_t c) { return c == 0; });
+    };
+    const uint8_t black_white[6] = {0, 0, 0, 255, 255, 255};
+    const uint8_t white_black[6] = {255, 255, 255, 0, 0, 0};
     // Writers that leave the header's palette empty mean black and white.
-    const bool both_black = std::all_of(colours.rgb.begin(), colours.rgb.begin() + 6, [](uint8_t c) { return c == 0; });
-    if (header.bits_per_pixel == 1 && header.planes == 1 && both_black)
-        std::fill(colours.rgb.begin() + 3, colours.rgb.begin() + 6, 255);
+    if (all_zero(0, 6))
+        std::copy(black_white, black_white + 6, colours.rgb.begin());
+    // ImageMagick fills the header with the first 16 colours of the picture
+    // it converted, which a two-colour palette would leave empty, and sets a
+    // bit for black, clear for white, whatever those colours are.
+    else if (!all_zero(6, pcx_ega_palette_size))
+        std::copy(white_black, white_black + 6, colours.rgb.begin());
     return colours;
 }
 

@@ -258,6 +258,11 @@ TEST_F(picture_file, reads_the_kinds_of_picture_that_editors_write)
     std::fill(black_white_colours.rgb.begin() + 3, black_white_colours.rgb.begin() + 6, 255);
     sheet_palette ega_colours;
     std::copy(ega.begin(), ega.end(), ega_colours.rgb.begin());
+    // A header that holds two colours, and one that holds 16 for a 1-bit
+    // picture, as ImageMagick writes it: a set bit is black, a clear one white.
+    const std::string two_colours = ega.substr(0, 6);
+    sheet_palette white_black_colours;
+    std::fill(white_black_colours.rgb.begin(), white_black_colours.rgb.begin() + 3, 255);
 
     struct kind_case {
         const char *what;
@@ -272,9 +277,10 @@ TEST_F(picture_file, reads_the_kinds_of_picture_that_editors_write)
         {"8 bits in 3 planes", truecolour_picture(canvas, colours, 3), canvas, colours, false},
         {"8 bits in 4 planes", truecolour_picture(canvas, colours, 4), canvas, colours, false},
         {"8 bits in 3 planes, padded", padded(truecolour_picture(canvas, colours, 3), 4), canvas, colours, false},
-        {"1 bit in 1 plane", few_colour_picture(two, 1, 1, ega), two, ega_colours, true},
+        {"1 bit in 1 plane", few_colour_picture(two, 1, 1, two_colours), two, ega_colours, true},
+        {"1 bit in 1 plane, 16 header colours", few_colour_picture(two, 1, 1, ega), two, white_black_colours, true},
         {"1 bit in 1 plane, empty header palette", black_and_white, two, black_white_colours, true},
-        {"1 bit in 1 plane, padded", padded(few_colour_picture(two, 1, 1, ega), 2), two, ega_colours, true},
+        {"1 bit in 1 plane, padded", padded(few_colour_picture(two, 1, 1, two_colours), 2), two, ega_colours, true},
         {"1 bit in 2 planes", few_colour_picture(four, 1, 2, ega), four, ega_colours, true},
         {"1 bit in 4 planes", few_colour_picture(sixteen, 1, 4, ega), sixteen, ega_colours, true},
         {"4 bits in 1 plane", few_colour_picture(sixteen, 4, 1, ega), sixteen, ega_colours, true},
