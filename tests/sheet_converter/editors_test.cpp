@@ -96,7 +96,8 @@ std::string gimp_set_colours()
         body += "(gimp-drawable-set-pixel drawable " + std::to_string(e.x) + " " + std::to_string(e.y) + " 3 #(" +
                 std::to_string(palette.rgb[3 * e.index]) + " " + std::to_string(palette.rgb[3 * e.index + 1]) +
                 " " + std::to_string(palette.rgb[3 * e.index + 2]) + ")) ";
-    return body + "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE FALSE \"\")";
+    return body +
+           "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE FALSE \"\")";
 }
 
 std::string pillow(const std::string &body)
@@ -117,6 +118,13 @@ std::string pillow_put(bool rgb)
         body += "im.putpixel((" + std::to_string(e.x) + ", " + std::to_string(e.y) + "), " + value + ")\n";
     }
     return body;
+}
+
+// The sample bank unpacked with the game palette, beside that palette's file.
+program_result unpack_sample()
+{
+    return run_in(SHEETPRESS, {"-u", "sprites", "game.pcx"},
+                  {{"sprites.gob", gob_file_bytes(draw_sample_bank())}, {"game.pcx", palette_file(game_palette())}});
 }
 
 struct editor_case {
@@ -174,9 +182,7 @@ TEST(image_editors, edited_sheets_build_the_bank_that_was_drawn)
         {"Pillow, re-saved", pillow(""), false, false, true},
     };
 
-    const gob_bank sample = draw_sample_bank();
-    program_result unpack = run_in(SHEETPRESS, {"-u", "sprites", "game.pcx"},
-                                   {{"sprites.gob", gob_file_bytes(sample)}, {"game.pcx", palette_file(game_palette())}});
+    program_result unpack = unpack_sample();
     ASSERT_EQ(unpack.status, 0);
     file_map sheet = unpack.files;
     sheet.erase("sprites.gob");
@@ -260,9 +266,7 @@ TEST(image_editors, few_colour_sheets_build_the_same_bank)
 
 TEST(image_editors, a_colour_missing_from_the_palette_is_refused_with_its_place)
 {
-    const gob_bank sample = draw_sample_bank();
-    program_result unpack = run_in(SHEETPRESS, {"-u", "sprites", "game.pcx"},
-                                   {{"sprites.gob", gob_file_bytes(sample)}, {"game.pcx", palette_file(game_palette())}});
+    program_result unpack = unpack_sample();
     ASSERT_EQ(unpack.status, 0);
     file_map sheet = unpack.files;
     sheet["sprites.gob"] = "an older bank";

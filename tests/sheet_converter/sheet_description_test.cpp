@@ -257,7 +257,8 @@ TEST(parse_whole_number, reads_decimal_octal_and_hexadecimal_tokens)
         EXPECT_TRUE(parse_whole_number(text, value)) << text;
         EXPECT_EQ(value, expected) << text;
     }
-    for (const char *text : {"", "-", "+", "0x", "-0x", "09", "1e3", "12 ", "0x1g", "4294967296", "99999999999999999999",
+    for (const char *text : {"", "-", "+", "0x", "-0x", "09", "1e3", "12 ", "0x1g", "4294967296",
+                             "99999999999999999999",
                              "--1", "1-", "0x80000000", "2147483648"}) {
         int32_t value = 0;
         EXPECT_FALSE(parse_whole_number(text, value)) << text;

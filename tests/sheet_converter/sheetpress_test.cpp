@@ -361,20 +361,12 @@ struct palette_sheet {
     palette_sheet()
     {
         std::copy(palette.rgb.begin() + 21, palette.rgb.begin() + 24, palette.rgb.begin() + 750);
-        files = unpacked_with(palette_file());
-        sheet_canvas drawn;
-        draw_sheet_images(bank, lay_out_sheet(bank).placements, drawn);
-        canvas = drawn;
-    }
-
-    std::string palette_file() const { return "GAME" + std::string(1, '\x0c') + std::string(palette.rgb.begin(), palette.rgb.end()); }
-
-    file_map unpacked_with(const std::string &colours) const
-    {
+        const std::string colours = "GAME\x0c" + std::string(palette.rgb.begin(), palette.rgb.end());
         program_result unpack =
             sheetpress({"-u", "sprites", "game.pcx"}, {{"sprites.gob", gob_file_bytes(bank)}, {"game.pcx", colours}});
         EXPECT_EQ(unpack.status, 0);
-        return unpack.files;
+        files = unpack.files;
+        draw_sheet_images(bank, lay_out_sheet(bank).placements, canvas);
     }
 };
 
@@ -430,6 +422,10 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
     edited.rows[0][800 + 84] = '\x36';
     file_map with_edit = files;
     with_edit["sprites.pcx"] = pcx_file_bytes(edited);
+    file_map with_directory = files;
+    with_directory["game/x"] = "";
+    file_map narrower = files;
+    narrower["sprites.pcx"][9] = 0;
     const std::vector<std::string> all = {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt"};
     const failing_run cases[] = {
         {"colour not in the palette", {"-p", "game.pcx", "sprites"}, with_edit, {},
@@ -438,10 +434,10 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          "Couldn't open file lost.pcx\nNo such file or directory\n", all},
         {"no palette in the file", {"-p", "sprites.txt", "sprites"}, files, {},
          "Bad palette file sprites.txt: it does not end in a 256-colour PCX palette\n", all},
-        {"palette file is a directory", {"-p", "game", "sprites"}, [&files] { file_map f = files; f["game/x"] = ""; return f; }(), {},
-         "Couldn't read file game: Is a directory\n", {"game.pcx", "game/x", "sprites.gob", "sprites.pcx", "sprites.txt"}},
-        {"a picture of another size", {"-p", "game.pcx", "sprites"},
-         [&files] { file_map f = files; f["sprites.pcx"][9] = 0; return f; }(), {},
+        {"palette file is a directory", {"-p", "game", "sprites"}, with_directory, {},
+         "Couldn't read file game: Is a directory\n",
+         {"game.pcx", "game/x", "sprites.gob", "sprites.pcx", "sprites.txt"}},
+        {"a picture of another size", {"-p", "game.pcx", "sprites"}, narrower, {},
          "Bad sheet picture sprites.pcx: its window is 0, 0 to 143, 255, not 0, 0 to 399, 255\n", all},
         // A plain build takes only the 8-bit sheet, and says how to build the rest.
         {"plain build of a truecolour sheet", {"sprites"}, with_edit, {},
