@@ -14,19 +14,6 @@
 
 namespace {
 
-using file_map = std::map<std::string, std::string>;
-
-program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files,
-                      int timeout_seconds = 120)
-{
-    program_run run;
-    run.program = program;
-    run.args = args;
-    run.files = files;
-    run.timeout_seconds = timeout_seconds;
-    return run_program(run);
-}
-
 // The sample palette, but entry 250 repeats the colour of entry 7, as game
 // palettes do; the sample bank draws with both.
 sheet_palette game_palette()

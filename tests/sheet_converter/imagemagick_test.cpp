@@ -11,17 +11,6 @@
 
 namespace {
 
-using file_map = std::map<std::string, std::string>;
-
-program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files)
-{
-    program_run run;
-    run.program = program;
-    run.args = args;
-    run.files = files;
-    return run_program(run);
-}
-
 // The sample bank unpacked with a palette of 256 different colours.
 file_map sample_sheet()
 {

@@ -7,6 +7,17 @@
 #include "run_program.h"
 #include "stream_handle.h"
 
+program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files,
+                      int timeout_seconds)
+{
+    program_run run;
+    run.program = program;
+    run.args = args;
+    run.files = files;
+    run.timeout_seconds = timeout_seconds;
+    return run_program(run);
+}
+
 gob_bank make_bank(const std::vector<test_image> &images)
 {
     gob_bank bank;

@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gob_bank.h"
+#include "run_program.h"
 #include "sheet_picture.h"
 #include "sheet_status.h"
+
+using file_map = std::map<std::string, std::string>;
+
+// Runs a program in a fresh directory holding the given files.
+program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files,
+                      int timeout_seconds = 120);
 
 struct test_image {
     int32_t width;

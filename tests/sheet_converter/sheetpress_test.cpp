@@ -12,8 +12,6 @@
 
 namespace {
 
-using file_map = std::map<std::string, std::string>;
-
 const std::string usage = "Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n";
 
 program_result sheetpress(const std::vector<std::string> &args, const file_map &files = {},
