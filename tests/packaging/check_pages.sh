@@ -22,12 +22,17 @@ for page in "$@"; do
   name=$(basename "$page" .1)
   grep -m 1 "^\.TH" "$page" | grep -q "^\.TH ${name^^} 1 .*\"boingle tools $version\"" ||
     fail "its .TH line does not name ${name^^}, section 1 and boingle tools $version"
-  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "REPORTING BUGS" COPYRIGHT "SEE ALSO"; do
     grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "has no $section section"
   done
+  # The sections man-pages(7) names come in its order.
+  order="NAME|SYNOPSIS|DESCRIPTION|OPTIONS|EXIT STATUS|ENVIRONMENT|FILES|NOTES|BUGS|EXAMPLES|REPORTING BUGS|COPYRIGHT|SEE ALSO"
+  seen=$(sed -n 's/^\.SH "\?\([^"]*\)"\?$/\1/p' "$page" | grep -x -E "$order")
+  expected=$(tr '|' '\n' <<<"$order" | grep -x -F "$seen")
+  [ "$seen" = "$expected" ] || fail "sections out of man-pages(7) order: $(echo $seen)"
   grep -q "^$name \\\\- " "$page" || fail "its NAME line does not start with \"$name \\- \""
   # Pages of this set that it refers to exist beside it.
-  for ref in $(grep -o '^\.BR [a-z_-]* (1)' "$page" | awk '{print $2}'); do
+  for ref in $(grep -o '^\.BR \(\\%\)\?[a-z_-]* (1)' "$page" | awk '{print $2}' | sed 's/^\\%//'); do
     case $ref in
       boingle-*|reelwright_renderer|audioreport)
         [ -f "$(dirname "$page")/$ref.1" ] || fail "refers to $ref(1), which does not exist" ;;
