@@ -37,6 +37,8 @@ int lowest_index(const std::vector<uint32_t> &entries, uint32_t colour)
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping)
 {
     const std::vector<uint32_t> entries = sorted_entries(palette);
+    mapping.canvas.bytes.resize(sheet_canvas_size);
+    mapping.missing.resize(sheet_canvas_size);
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
     if (picture.indexed)

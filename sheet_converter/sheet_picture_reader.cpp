@@ -187,6 +187,7 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
 
     // The encoding field is not looked at: a sheet is always run-length encoded.
     pcx_pixel_stream pixels{in};
+    canvas.bytes.resize(sheet_canvas_size);
     for (uint8_t &byte : canvas.bytes)
         if (!next_pixel_byte(pixels, byte))
             return pixels_ended(in);
@@ -207,6 +208,8 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
     const std::string fault = colour_picture_fault(header);
     if (!fault.empty())
         return sheet_failure(sheet_status::bad_input, fault);
+    picture.indices.bytes.resize(sheet_canvas_size);
+    picture.rgb.resize(3 * sheet_canvas_size);
     picture.bits_per_pixel = header.bits_per_pixel;
     picture.planes = header.planes;
     picture.indexed = header.bits_per_pixel != 8 || header.planes == 1;
