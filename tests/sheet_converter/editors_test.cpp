@@ -57,8 +57,10 @@ std::string magick_draw()
 
 std::string gimp_batch(const std::string &body)
 {
-    // GIMP wants a home of its own to write its settings in.
-    return "HOME=\"$PWD/gimp-home\" && mkdir -p \"$HOME\" && export HOME && gimp -i -b '(let* ((image (car "
+    // GIMP wants a home of its own to write its settings in; it needs no
+    // display (-i), brushes and the like (-d) or fonts (-f).
+    return "HOME=\"$PWD/gimp-home\" && mkdir -p \"$HOME\" && export HOME && unset XDG_CONFIG_HOME XDG_CACHE_HOME "
+           "XDG_DATA_HOME && gimp -i -d -f -b '(let* ((image (car "
            "(file-pcx-load RUN-NONINTERACTIVE \"sprites.pcx\" \"sprites.pcx\"))) (drawable (car "
            "(gimp-image-get-active-drawable image)))) " +
            body +
