@@ -14,8 +14,8 @@ packages=(
   tar libarchive-tools cpio
   # audioreport
   libopenal-dev
-  # sheet pictures opened by a real image editor's library in the tests
-  imagemagick
+  # sheet pictures edited by real image editors in the tests
+  imagemagick graphicsmagick gimp netpbm python3-pil
   # manual page checks and the Debian package (dpkg-shlibdeps, file)
   groff-base man-db dpkg-dev file
 )
