@@ -6,8 +6,12 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "stop_signal.h"
 
 owned_fd::~owned_fd()
 {
@@ -28,8 +32,12 @@ io_result read_full(int fd, unsigned char *buffer, std::size_t length)
     io_result result;
     while (result.done < length) {
         ssize_t n = ::read(fd, buffer + result.done, length - static_cast<std::size_t>(result.done));
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR && stop_signal() == 0)
             continue;
+        if (n < 0 && errno == EINTR) {
+            result.failure = io_failure::interrupted;
+            return result;
+        }
         if (n < 0) {
             result.failure = io_failure::read;
             result.error = errno;
@@ -49,8 +57,12 @@ io_result write_full(int fd, const unsigned char *buffer, std::size_t length)
     io_result result;
     while (result.done < length) {
         ssize_t n = ::write(fd, buffer + result.done, length - static_cast<std::size_t>(result.done));
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR && stop_signal() == 0)
             continue;
+        if (n < 0 && errno == EINTR) {
+            result.failure = io_failure::interrupted;
+            return result;
+        }
         if (n <= 0) {
             result.failure = io_failure::write;
             // A write that takes nothing without an error has run out of room.
@@ -62,145 +74,214 @@ io_result write_full(int fd, const unsigned char *buffer, std::size_t length)
     return result;
 }
 
-namespace {
-
-// Holes in the input may be skipped in the output when both are regular files
-// and the output is being extended, so that what it skips reads as zeros.
-bool may_skip_holes(int in_fd, int out_fd, off_t &in_start)
-{
-    struct stat in_status, out_status;
-    if (fstat(in_fd, &in_status) != 0 || fstat(out_fd, &out_status) != 0)
-        return false;
-    if (!S_ISREG(in_status.st_mode) || !S_ISREG(out_status.st_mode))
-        return false;
-    in_start = lseek(in_fd, 0, SEEK_CUR);
-    off_t out_start = lseek(out_fd, 0, SEEK_CUR);
-    return in_start >= 0 && out_start >= out_status.st_size;
-}
-
-enum class next_span { data, hole, ended, failed };
-
-// Looks at the input from `here`: how long a run of data or of hole starts
-// there, at most `left` bytes. Leaves the input positioned at `here`.
-next_span find_span(int in_fd, off_t here, std::uint64_t left, std::uint64_t &length, bool &holes_known)
-{
-    length = left;
-    next_span kind = next_span::data;
-    off_t data = lseek(in_fd, here, SEEK_DATA);
-    if (data < 0 && errno == ENXIO) {
-        // No data from here on: a hole up to the end of the file, or the end itself.
-        struct stat status;
-        if (fstat(in_fd, &status) != 0)
-            return next_span::failed;
-        if (status.st_size <= here) {
-            kind = next_span::ended;
-        } else {
-            kind = next_span::hole;
-            length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(status.st_size - here));
-        }
-    } else if (data < 0) {
-        holes_known = false;
-    } else if (data > here) {
-        kind = next_span::hole;
-        length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(data - here));
-    } else {
-        off_t hole = lseek(in_fd, here, SEEK_HOLE);
-        if (hole > here)
-            length = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(hole - here));
-    }
-    if (lseek(in_fd, here, SEEK_SET) != here)
-        return next_span::failed;
-    return kind;
-}
-
-// Gives an output that ends in a skipped hole its full length.
-io_result extend_output(int out_fd)
+io_result read_whole(int fd, unsigned char *into, std::size_t size)
 {
     io_result result;
-    off_t end = lseek(out_fd, 0, SEEK_CUR);
-    struct stat status;
-    if (end < 0 || fstat(out_fd, &status) != 0 || (status.st_size < end && ftruncate(out_fd, end) != 0)) {
-        result.failure = io_failure::write;
-        result.error = errno;
+    for (;;) {
+        const std::size_t ask = size + 1 - static_cast<std::size_t>(result.done);
+        ssize_t n = ::read(fd, into + result.done, ask);
+        if (n < 0 && errno == EINTR && stop_signal() == 0)
+            continue;
+        if (n < 0) {
+            result.failure = errno == EINTR ? io_failure::interrupted : io_failure::read;
+            result.error = errno;
+            return result;
+        }
+        result.done += static_cast<std::uint64_t>(n);
+        if (result.done > size) {
+            result.failure = io_failure::longer;
+            return result;
+        }
+        // A read of a regular file that stops short has met its end.
+        if (n == 0 || (result.done == size && static_cast<std::size_t>(n) < ask))
+            break;
     }
+    if (result.done < size)
+        result.failure = io_failure::short_input;
     return result;
+}
+
+bool file_may_have_holes(const struct stat &status)
+{
+    return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
+                                          static_cast<std::uint64_t>(status.st_size);
+}
+
+namespace {
+
+io_result failed(io_failure failure, int error, std::uint64_t done)
+{
+    io_result result;
+    result.failure = failure;
+    result.error = error;
+    result.done = done;
+    return result;
+}
+
+enum class data_run { found, none_to_end, unknown };
+
+// The next run of data at or after `at`: [start, end). When there is none
+// before the file's end, `end` is the file's length.
+data_run find_data(int fd, off_t at, off_t &start, off_t &end)
+{
+    start = lseek(fd, at, SEEK_DATA);
+    if (start < 0) {
+        struct stat status;
+        if (errno != ENXIO || fstat(fd, &status) != 0)
+            return data_run::unknown;
+        end = status.st_size;
+        return data_run::none_to_end;
+    }
+    end = lseek(fd, start, SEEK_HOLE);
+    return end > start ? data_run::found : data_run::unknown;
+}
+
+// Plain reads and writes of this size run as fast as cat(1) does: small
+// enough to stay in the processor's cache.
+constexpr std::size_t copy_chunk_size = 128u << 10;
+
+// The kernel copies between files without the bytes passing through here.
+// Measured, that beats plain reads and writes into tmpfs, and loses to them
+// into ext4 when the input's offset is not page-aligned, as a member's in a
+// datafile seldom is.
+bool kernel_copy_pays(int out_fd)
+{
+    struct statfs status;
+    return fstatfs(out_fd, &status) == 0 && status.f_type == TMPFS_MAGIC;
+}
+
+// From some file systems, or into a pipe, the kernel cannot copy.
+bool kernel_copy_refused(int error)
+{
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
+}
+
+// Copies `length` bytes of data from `in_at`, and with `ask_more` tries to
+// take one more; `got` tells how many came.
+io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bool ask_more,
+                    std::unique_ptr<unsigned char[]> &buffer, bool &kernel_copy, std::uint64_t &got)
+{
+    got = 0;
+    const std::uint64_t want = length + (ask_more ? 1 : 0);
+    while (got < want) {
+        if (stop_signal() != 0)
+            return failed(io_failure::interrupted, 0, got);
+        std::uint64_t left = want - got;
+        ssize_t n;
+        if (kernel_copy && left >= copy_chunk_size) {
+            loff_t from = in_at + static_cast<off_t>(got);
+            n = copy_file_range(in_fd, &from, out_fd, nullptr, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
+            if (n < 0 && kernel_copy_refused(errno)) {
+                kernel_copy = false;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failed(io_failure::read, errno, got);
+        } else {
+            if (!buffer) {
+                buffer.reset(new (std::nothrow) unsigned char[copy_chunk_size]);
+                if (!buffer)
+                    return failed(io_failure::read, ENOMEM, got);
+            }
+            std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(left, copy_chunk_size));
+            n = pread(in_fd, buffer.get(), ask, in_at + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return failed(io_failure::read, errno, got);
+            io_result written = write_full(out_fd, buffer.get(), static_cast<std::size_t>(n));
+            if (written.failure != io_failure::none)
+                return failed(written.failure, written.error, got);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::uint64_t>(n);
+        // A read that stops short of what was asked has met the end of a
+        // regular file; asking once more only to see nothing costs a call
+        // per member.
+        if (ask_more && got >= length && static_cast<std::uint64_t>(n) < left)
+            break;
+    }
+    return io_result();
 }
 
 }  // namespace
 
-io_result copy_block(int in_fd, int out_fd, std::uint64_t size)
+io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end)
 {
-    // Plain reads and writes through one buffer: as fast as the kernel's own
-    // copy here, and faster when, as in a datafile, the two positions do not
-    // share an alignment. A block that fits the buffer is not worth a look
-    // for holes.
-    off_t in_start = 0;
-    bool skip_holes = size > copy_buffer_size && may_skip_holes(in_fd, out_fd, in_start);
     std::unique_ptr<unsigned char[]> buffer;
-    std::size_t buffer_size = 0;
-    io_result result;
+    bool kernel_copy = size >= copy_buffer_size && kernel_copy_pays(out_fd);
+    bool look_for_holes = from.may_have_holes;
     bool ends_in_hole = false;
-
-    while (result.done < size) {
-        std::uint64_t span = size - result.done;
-        if (skip_holes) {
-            off_t here = in_start + static_cast<off_t>(result.done);
-            next_span kind = find_span(in_fd, here, span, span, skip_holes);
-            if (kind == next_span::ended) {
-                result.failure = io_failure::short_input;
-                return result;
+    std::uint64_t done = 0;
+    while (done < size) {
+        const off_t at = static_cast<off_t>(from.offset + done);
+        const std::uint64_t left = size - done;
+        std::uint64_t data = left;
+        if (look_for_holes) {
+            off_t start = 0, end = 0;
+            data_run run = find_data(from.fd, at, start, end);
+            if (run == data_run::unknown) {
+                look_for_holes = false;
+                continue;
             }
-            if (kind == next_span::failed) {
-                result.failure = io_failure::read;
-                result.error = errno;
-                return result;
+            if (run == data_run::none_to_end && static_cast<std::uint64_t>(end) < from.offset + size) {
+                const std::uint64_t length = static_cast<std::uint64_t>(end);
+                return failed(io_failure::short_input, 0, length > from.offset ? length - from.offset : 0);
             }
-            if (kind == next_span::hole) {
-                if (lseek(in_fd, static_cast<off_t>(span), SEEK_CUR) < 0) {
-                    result.failure = io_failure::read;
-                    result.error = errno;
-                    return result;
-                }
-                if (lseek(out_fd, static_cast<off_t>(span), SEEK_CUR) < 0) {
-                    result.failure = io_failure::write;
-                    result.error = errno;
-                    return result;
-                }
-                result.done += span;
+            std::uint64_t hole = run == data_run::none_to_end ? left : static_cast<std::uint64_t>(start - at);
+            if (hole > 0) {
+                hole = std::min(hole, left);
+                if (lseek(out_fd, static_cast<off_t>(hole), SEEK_CUR) < 0)
+                    return failed(io_failure::write, errno, done);
+                done += hole;
                 ends_in_hole = true;
                 continue;
             }
+            data = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(end - at));
         }
+        const bool last = data == left;
+        std::uint64_t got = 0;
+        io_result copied = copy_data(from.fd, at, out_fd, data, must_end && last, buffer, kernel_copy, got);
+        if (copied.failure != io_failure::none) {
+            copied.done += done;
+            return copied;
+        }
+        if (got > data)
+            return failed(io_failure::longer, 0, size);
+        done += got;
+        if (got < data)
+            return failed(io_failure::short_input, 0, done);
         ends_in_hole = false;
-
-        if (!buffer) {
-            buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(size - result.done, copy_buffer_size));
-            buffer.reset(new (std::nothrow) unsigned char[buffer_size]);
-            if (!buffer) {
-                result.failure = io_failure::read;
-                result.error = ENOMEM;
-                return result;
-            }
-        }
-        std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(span, buffer_size));
-        io_result got = read_full(in_fd, buffer.get(), ask);
-        if (got.failure != io_failure::none) {
-            got.done += result.done;
-            return got;
-        }
-        io_result written = write_full(out_fd, buffer.get(), ask);
-        if (written.failure != io_failure::none) {
-            written.done = result.done;
-            return written;
-        }
-        result.done += ask;
+    }
+    if (must_end && size == 0) {
+        // Some files (those of /proc) report no length and still hold bytes.
+        unsigned char byte;
+        ssize_t n;
+        do
+            n = pread(from.fd, &byte, 1, static_cast<off_t>(from.offset));
+        while (n < 0 && errno == EINTR && stop_signal() == 0);
+        if (n < 0)
+            return failed(errno == EINTR ? io_failure::interrupted : io_failure::read, errno, 0);
+        if (n > 0)
+            return failed(io_failure::longer, 0, 0);
+    }
+    if (must_end && ends_in_hole) {
+        // No data read came up to the end, so ask the file for its length.
+        struct stat status;
+        if (fstat(from.fd, &status) != 0)
+            return failed(io_failure::read, errno, done);
+        if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > from.offset + size)
+            return failed(io_failure::longer, 0, done);
     }
     if (ends_in_hole) {
-        io_result extended = extend_output(out_fd);
-        if (extended.failure != io_failure::none) {
-            extended.done = result.done;
-            return extended;
-        }
+        off_t end = lseek(out_fd, 0, SEEK_CUR);
+        if (end < 0 || ftruncate(out_fd, end) != 0)
+            return failed(io_failure::write, errno, done);
     }
+    io_result result;
+    result.done = done;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 
 // Closes the descriptor when it goes out of scope; close_file() closes it
 // early and reports what close said.
@@ -24,6 +25,8 @@ enum class io_failure {
     read,          // `error` holds errno
     write,         // `error` holds errno
     short_input,   // the input ended after `done` bytes
+    longer,        // the input held more than the bytes asked for
+    interrupted,   // a stop signal arrived (stop_signal.h)
 };
 
 struct io_result {
@@ -35,10 +38,32 @@ struct io_result {
 io_result read_full(int fd, unsigned char *buffer, std::size_t length);
 io_result write_full(int fd, const unsigned char *buffer, std::size_t length);
 
+// Reads a whole file of `size` bytes from its start into `into`, which has
+// room for size + 1: one more byte fails as `longer`, fewer as short_input.
+io_result read_whole(int fd, unsigned char *into, std::size_t size);
+
 // At most this much of a member is held in memory at a time.
 constexpr std::size_t copy_buffer_size = 1u << 20;
 
-// Copies exactly `size` bytes from in_fd's position to out_fd's position
-// through one buffer of at most copy_buffer_size bytes. Between regular files,
-// holes in a large input stay holes in an output that is being extended.
-io_result copy_block(int in_fd, int out_fd, std::uint64_t size);
+// Members up to this size travel in batches: the builder gathers them into
+// one write, the extractor reads many with one read of the datafile.
+constexpr std::size_t small_member_size = 64u << 10;
+
+struct copy_source {
+    int fd = -1;
+    std::uint64_t offset = 0;      // where the bytes to copy start
+    bool may_have_holes = false;   // see file_may_have_holes()
+};
+
+// True when the file's blocks cover less than its length. Only such a file
+// is worth looking at for holes: on some file systems every look costs as
+// much as reading the file to its end.
+bool file_may_have_holes(const struct stat &status);
+
+// Copies exactly `size` bytes from the source's offset to out_fd's position,
+// through one buffer smaller than copy_buffer_size or by the kernel's own
+// copy. When the source may have holes, out_fd must be a new file being
+// filled from its end: the holes are skipped and stay holes there. With
+// `must_end`, an input that holds even one byte more fails as `longer`; that
+// byte may have reached out_fd, which the caller then discards.
+io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end);

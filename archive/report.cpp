@@ -1,14 +1,140 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
+#include "boingle_version.h"
+
+#include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The errno of the first write to standard output that failed, kept because
+// later calls overwrite errno long before the run ends.
+int lost_output_error = 0;
+
+void note_output_failure()
+{
+    if (lost_output_error == 0 && std::ferror(stdout))
+        lost_output_error = errno != 0 ? errno : EIO;
+}
+
+// The length of the valid UTF-8 sequence of a printable character that
+// starts at `at`, or 0.
+std::size_t printable_utf8_length(const unsigned char *at, std::size_t left)
+{
+    unsigned char lead = at[0];
+    std::size_t length;
+    std::uint32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (left < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((at[i] & 0xC0u) != 0x80u)
+            return 0;
+        code = (code << 6) | (at[i] & 0x3Fu);
+    }
+    const std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < shortest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    // C1 controls: some terminals act on them as they do on ESC sequences.
+    if (code >= 0x80 && code <= 0x9F)
+        return 0;
+    return length;
+}
+
+}  // namespace
+
+void report_progress(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    note_output_failure();
+}
 
 void report_failure(const char *format, ...)
 {
     std::fflush(stdout);
+    note_output_failure();
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
+}
+
+bool answer_standard_option(int argc, char **argv, const char *program, const char *usage)
+{
+    switch (find_standard_option(argc, argv)) {
+    case standard_option::help:
+        report_progress("%s", usage);
+        return true;
+    case standard_option::version:
+        report_progress("%s (boingle tools) %s\n", program, boingle_version);
+        return true;
+    case standard_option::none:
+        break;
+    }
+    return false;
+}
+
+int finish_standard_output(int status)
+{
+    note_output_failure();
+    errno = 0;
+    bool closed = std::fclose(stdout) == 0;
+    if (!closed && lost_output_error == 0)
+        lost_output_error = errno != 0 ? errno : EIO;
+    if (lost_output_error == 0)
+        return status;
+    std::fprintf(stderr, "writing standard output: %s\n", std::strerror(lost_output_error));
+    return 1;
+}
+
+std::string escaped_name(const std::string &name)
+{
+    std::string shown;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(name.data());
+    std::size_t i = 0;
+    while (i < name.size()) {
+        unsigned char byte = bytes[i];
+        if (byte >= 0x20 && byte < 0x7F) {
+            if (byte == '\\')
+                shown += '\\';
+            shown += static_cast<char>(byte);
+            ++i;
+            continue;
+        }
+        std::size_t length = byte >= 0x80 ? printable_utf8_length(bytes + i, name.size() - i) : 0;
+        if (length > 0) {
+            shown.append(name, i, length);
+            i += length;
+            continue;
+        }
+        if (byte == '\n') {
+            shown += "\\n";
+        } else if (byte == '\t') {
+            shown += "\\t";
+        } else {
+            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
+                                  static_cast<char>('0' + (byte & 7)), '\0'};
+            shown += octal;
+        }
+        ++i;
+    }
+    return shown;
 }

@@ -1,6 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Failure reports of the archive tools: standard error, after whatever
-// progress standard output holds, so both stay in order on one terminal.
+// Messages of the archive tools: progress on standard output, failures on
+// standard error after whatever progress standard output holds, so both stay
+// in order on one terminal; and names made safe to show.
 #pragma once
 
+#include <string>
+
+void report_progress(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void report_failure(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Answers a lone "--help" (with `usage`) or "--version" on standard output;
+// true when it did, and the run ends with status 0.
+bool answer_standard_option(int argc, char **argv, const char *program, const char *usage);
+
+// Flushes and closes standard output at the end of a run: `status`, or 1
+// after reporting "writing standard output" when any of it was lost.
+int finish_standard_output(int status);
+
+// `name` as a message may show it: control bytes, DEL, C1 controls and bytes
+// that are not valid UTF-8 escaped the way GNU tar escapes them (a backslash
+// doubled, \n, \t, and three octal digits for the rest); all else as it is.
+std::string escaped_name(const std::string &name);

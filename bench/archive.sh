@@ -1,81 +1,84 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Packing and unpacking with boingle-archive / boingle-extract against GNU tar
-# (tar -cf / tar -xf) and a plain concatenation of the members with cat, on
-# the same files: (a) 2,000 members of 4 KiB, (b) 4 members of 256 MiB.
-# Prints the best wall time of several runs, the ratios, and each tool's peak
-# resident memory.
+# Packing and unpacking with boingle-archive / boingle-extract against GNU tar,
+# with bsdtar, cpio and a plain concatenation with cat as further peers, on
+# the same files and on each file system given: (a) 2,000 members of 4 KiB,
+# (b) 20 members of 50 MiB, (c) one member of 1 GiB. Every pack ends with its
+# archive flushed to disk: boingle-archive does it itself, the peers are
+# followed by `sync FILE` (an fsync of the one file). Unpacking writes into a
+# fresh directory and flushes nothing, for every tool.
 #
-# Usage: bench/archive.sh [BUILD_DIR] [OUT_DIR]   (BENCH_RUNS=n to change the run count)
-# "cat" unpacking is one copy of the concatenation into the fresh directory:
-# the bare cost of writing the members' bytes out again.
+# Prints the median wall time of the runs, taken in turns (one run of each
+# tool, then the next round) so that a noisy neighbour costs every tool
+# alike, then boingle's time over GNU tar's and over cat's.
+#
+# Usage: bench/archive.sh [BUILD_DIR]
+#   BENCH_RUNS=n        runs per tool and step (default 5)
+#   BENCH_DIRS="a b"    where to work (default: /dev/shm, a tmpfs, and /tmp, the disk)
+#   BENCH_SETS="small"  which of small, medium, large (default all three)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
-mkdir -p "${2:-$top/bench-output/archive}"
-out=$(cd "${2:-$top/bench-output/archive}" && pwd)
 runs=${BENCH_RUNS:-5}
+dirs=${BENCH_DIRS:-/dev/shm /tmp}
+sets=${BENCH_SETS:-small medium large}
 archive="$build/archive/boingle-archive"
 extract="$build/archive/boingle-extract"
-for tool in "$archive" "$extract" /usr/bin/time tar cat; do
+tools=(boingle tar bsdtar cpio cat)
+for tool in "$archive" "$extract" tar bsdtar cpio cat sync; do
   command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-make_sets() {
-  if [ ! -f "$out/small/m1999" ]; then
-    rm -rf "$out/small" && mkdir -p "$out/small"
-    head -c $((2000 * 4096)) /dev/urandom | (cd "$out/small" && split -b 4096 -a 4 -d - m)
-  fi
-  if [ ! -f "$out/large/big3" ] || [ "$(stat -c %s "$out/large/big3")" != $((256 << 20)) ]; then
-    rm -rf "$out/large" && mkdir -p "$out/large"
-    for i in 0 1 2 3; do head -c $((256 << 20)) /dev/urandom > "$out/large/big$i"; done
-  fi
-}
-
-# The command of one tool and step, run in the member directory or in a fresh
-# one; "$@" is an optional wrapper (the memory measurement).
-step() {
-  local tool=$1 op=$2; shift 2
-  case "$tool/$op" in
-    boingle/pack) (cd "$set_dir" && "$@" "$archive" -o "$work/packed.dat" "${names[@]}" > /dev/null) ;;
-    tar/pack) (cd "$set_dir" && "$@" tar -cf "$work/packed.tar" "${names[@]}") ;;
-    cat/pack) (cd "$set_dir" && "$@" cat "${names[@]}" > "$work/packed.cat") ;;
-    boingle/unpack) (cd "$work/fresh" && "$@" "$extract" "$work/packed.dat" > /dev/null) ;;
-    tar/unpack) (cd "$work/fresh" && "$@" tar -xf "$work/packed.tar") ;;
-    cat/unpack) (cd "$work/fresh" && "$@" cat "$work/packed.cat" > all) ;;
+make_set() {
+  local dir=$1 set=$2 i
+  mkdir -p "$dir"
+  case $set in
+    small) [ -f "$dir/m1999" ] || head -c $((2000 * 4096)) /dev/urandom | (cd "$dir" && split -b 4096 -a 4 -d - m) ;;
+    medium) for ((i = 0; i < 20; i++)); do
+              [ -f "$dir/f$i" ] || head -c $((50 << 20)) /dev/urandom > "$dir/f$i"
+            done ;;
+    large) [ -f "$dir/big" ] || head -c $((1 << 30)) /dev/urandom > "$dir/big" ;;
   esac
 }
 
+# One tool's pack or unpack of the set in $set_dir, archive in $work.
+step() {
+  local tool=$1 op=$2
+  case "$tool/$op" in
+    boingle/pack) (cd "$set_dir" && "$archive" -o "$work/packed.boingle" "${names[@]}" > /dev/null) ;;
+    tar/pack) (cd "$set_dir" && tar -cf "$work/packed.tar" "${names[@]}" && sync "$work/packed.tar") ;;
+    bsdtar/pack) (cd "$set_dir" && bsdtar -cf "$work/packed.bsdtar" "${names[@]}" && sync "$work/packed.bsdtar") ;;
+    cpio/pack) (cd "$set_dir" && printf '%s\n' "${names[@]}" | cpio -o -H newc --quiet > "$work/packed.cpio" &&
+                sync "$work/packed.cpio") ;;
+    cat/pack) (cd "$set_dir" && cat "${names[@]}" > "$work/packed.cat" && sync "$work/packed.cat") ;;
+    boingle/unpack) (cd "$work/fresh" && "$extract" "$work/packed.boingle" > /dev/null) ;;
+    tar/unpack) (cd "$work/fresh" && tar -xf "$work/packed.tar") ;;
+    bsdtar/unpack) (cd "$work/fresh" && bsdtar -xf "$work/packed.bsdtar") ;;
+    cpio/unpack) (cd "$work/fresh" && cpio -i --quiet < "$work/packed.cpio") ;;
+    cat/unpack) (cd "$work/fresh" && cat "$work/packed.cat" > all) ;;
+  esac
+}
+
+# Clears what the step writes, and lets the disk settle first.
 prepare() {
   local tool=$1 op=$2
   rm -rf "$work/fresh"
   mkdir -p "$work/fresh"
-  if [ "$op" = pack ]; then
-    case $tool in
-      boingle) rm -f "$work/packed.dat" ;;
-      tar) rm -f "$work/packed.tar" ;;
-      cat) rm -f "$work/packed.cat" ;;
-    esac
-  fi
+  [ "$op" = pack ] && rm -f "$work/packed.$tool"
   sync -f "$work" 2> /dev/null || true
 }
 
-# Best wall time in seconds over $runs runs, then the peak memory of one more.
-measure() {
-  local tool=$1 op=$2 best="" i t0 t1 ns
-  for ((i = 0; i < runs; i++)); do
-    prepare "$tool" "$op"
-    t0=$(date +%s%N)
-    step "$tool" "$op"
-    t1=$(date +%s%N)
-    ns=$((t1 - t0))
-    if [ -z "$best" ] || [ "$ns" -lt "$best" ]; then best=$ns; fi
-  done
-  prepare "$tool" "$op"
-  step "$tool" "$op" /usr/bin/time -f %M -o "$work/peak"
-  wall["$tool/$op"]=$best
-  peak["$tool/$op"]=$(cat "$work/peak")
+timed() {
+  local t0 t1
+  t0=$(date +%s%N)
+  step "$@"
+  t1=$(date +%s%N)
+  echo $((t1 - t0))
 }
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 
 verify() {
   local name
@@ -84,34 +87,49 @@ verify() {
   done
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-seconds() { awk -v ns="$1" 'BEGIN { printf "%.4f", ns / 1e9 }'; }
-
-make_sets
-echo "boingle archive benchmark: best of $runs runs, files in $out"
-printf '%-16s %-7s %10s %10s %10s %8s %8s   %s\n' set step boingle tar cat "vs tar" "vs cat" "peak KiB boingle/tar/cat"
-for set in small large; do
-  set_dir="$out/$set"
-  work="$out/work-$set"
-  mkdir -p "$work"
-  mapfile -t names < <(cd "$set_dir" && ls)
-  declare -A wall=() peak=()
-  for op in pack unpack; do
-    for tool in boingle tar cat; do
-      measure "$tool" "$op"
+echo "boingle archive benchmark: median of $runs runs in turns; pack includes an fsync of the archive"
+printf '%-10s %-14s %-7s' fs set step
+printf ' %9s' "${tools[@]}"
+printf ' %8s %8s\n' "vs tar" "vs cat"
+for base in $dirs; do
+  fs_type=$(stat -f -c %T "$base")
+  root="$base/boingle-bench-$$"
+  trap 'rm -rf "$root"' EXIT
+  for set in $sets; do
+    set_dir="$root/set-$set"
+    work="$root/work"
+    make_set "$set_dir" "$set"
+    mapfile -t names < <(cd "$set_dir" && ls)
+    declare -A times=()
+    for op in pack unpack; do
+      for ((i = 0; i < runs; i++)); do
+        for tool in "${tools[@]}"; do
+          prepare "$tool" "$op"
+          times["$tool/$op"]+=" $(timed "$tool" "$op")"
+        done
+      done
     done
+    # Each unpack read what the same tool packed; check boingle's round trip.
+    prepare boingle unpack
+    step boingle unpack
+    verify
+    case $set in
+      small) label="2000 x 4 KiB" ;; medium) label="20 x 50 MiB" ;; large) label="1 x 1 GiB" ;;
+    esac
+    for op in pack unpack; do
+      declare -A med=()
+      for tool in "${tools[@]}"; do
+        # shellcheck disable=SC2086
+        med[$tool]=$(median ${times[$tool/$op]})
+      done
+      printf '%-10s %-14s %-7s' "$fs_type" "$label" "$op"
+      for tool in "${tools[@]}"; do
+        printf ' %9s' "$(seconds "${med[$tool]}")"
+      done
+      printf ' %8s %8s\n' "$(ratio "${med[boingle]}" "${med[tar]}")" "$(ratio "${med[boingle]}" "${med[cat]}")"
+    done
+    rm -rf "$work" "$set_dir"
   done
-  # Each unpack reads what the same tool's last pack wrote; check boingle's round trip.
-  prepare boingle unpack
-  step boingle unpack
-  verify
-  label=$([ "$set" = small ] && echo "2000 x 4 KiB" || echo "4 x 256 MiB")
-  for op in pack unpack; do
-    printf '%-16s %-7s %10s %10s %10s %8s %8s   %s/%s/%s\n' "$label" "$op" \
-      "$(seconds "${wall[boingle/$op]}")" "$(seconds "${wall[tar/$op]}")" "$(seconds "${wall[cat/$op]}")" \
-      "$(ratio "${wall[boingle/$op]}" "${wall[tar/$op]}")" "$(ratio "${wall[boingle/$op]}" "${wall[cat/$op]}")" \
-      "${peak[boingle/$op]}" "${peak[tar/$op]}" "${peak[cat/$op]}"
-  done
-  rm -rf "$work"
+  rm -rf "$root"
 done
-echo "times in seconds; ratios are boingle's time over the other tool's (below 1 is faster)"
+echo "times in seconds; ratios are boingle's median over the other tool's (below 1 is faster)"

@@ -1,22 +1,61 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include <boingle_version.h>
 #include <cstring>
+#include <framework/mlt.h>
 #include <utility>
 
-std::optional<std::string> find_project_file_name(int count, char *const *args)
+void write_usage(std::FILE *stream)
 {
-    std::optional<std::string> name;
+    // The continuation lines are indented by 13 spaces whatever the program is called.
+    std::fputs("Usage: reelwright_renderer [ -group [ name=value ]* ]\n"
+               "             [ -consumer id[:arg] [ name=value ]* ]\n"
+               "             [ -filter filter[:arg] [ name=value ] * ]\n"
+               "             [ -attach filter[:arg] [ name=value ] * ]\n"
+               "             [ -mix length [ -mixer transition ]* ]\n"
+               "             [ -transition id[:arg] [ name=value ] * ]\n"
+               "             [ -blank frames ]\n"
+               "             [ -track ]\n"
+               "             [ -split relative-frame ]\n"
+               "             [ -join clips ]\n"
+               "             [ -repeat times ]\n"
+               "             [ producer [ name=value ] * ]+\n",
+               stream);
+}
+
+void write_version(std::FILE *stream)
+{
+    std::fprintf(stream, "reelwright_renderer (boingle tools) %s\nMLT %s\n", boingle_version,
+                 mlt_version_get_string());
+}
+
+// The operand of the last option with this name; the operand is stepped
+// over, so it is never taken for an option itself.
+static std::optional<std::string> find_last_operand(int count, char *const *args, const char *option,
+                                                    const char *must_contain)
+{
+    std::optional<std::string> operand;
     for (int i = 0; i < count; i++) {
-        if (std::strcmp(args[i], "-serialise") != 0)
+        if (std::strcmp(args[i], option) != 0)
             continue;
         if (i + 1 >= count)
             break;
         i++;
-        if (std::strstr(args[i], ".inigo") != nullptr)
-            name = args[i];
+        if (must_contain == nullptr || std::strstr(args[i], must_contain) != nullptr)
+            operand = args[i];
     }
-    return name;
+    return operand;
+}
+
+std::optional<std::string> find_project_file_name(int count, char *const *args)
+{
+    return find_last_operand(count, args, "-serialise", ".inigo");
+}
+
+std::optional<std::string> find_profile_name(int count, char *const *args)
+{
+    return find_last_operand(count, args, "-profile", nullptr);
 }
 
 renderer_arguments scan_arguments(int count, char *const *args)
@@ -58,4 +97,21 @@ consumer_name split_consumer_text(const char *text)
 bool is_setting(const char *arg)
 {
     return std::strchr(arg, '=') != nullptr;
+}
+
+std::string printable(const std::string &text)
+{
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (c < 0x20 || c > 0x7e) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\%03o", c);
+            shown += escape;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
 }

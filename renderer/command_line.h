@@ -1,15 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The renderer's own reading of its arguments; everything else in them is
-// the "inigo" producer's business.
+// The renderer's own reading of its arguments, and the texts it answers a
+// command line with; everything else in the arguments is the "inigo"
+// producer's business.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+// Writes the twelve-line usage text to the stream.
+void write_usage(std::FILE *stream);
+
+// Writes the program's release and MLT's, one line each.
+void write_version(std::FILE *stream);
+
 // The operand of the last "-serialise" whose operand contains ".inigo", if any.
 // args holds the count arguments after the program name.
 std::optional<std::string> find_project_file_name(int count, char *const *args);
+
+// The operand of the last "-profile", if any; a "-profile" that is the last
+// argument names nothing.
+std::optional<std::string> find_profile_name(int count, char *const *args);
 
 // One "-consumer": its consumer text (none when it is the last argument) and
 // the name=value settings that follow it.
@@ -39,3 +51,8 @@ consumer_name split_consumer_text(const char *text);
 
 // Whether an argument is a name=value setting.
 bool is_setting(const char *arg);
+
+// The text with every byte outside printable ASCII, and the backslash, shown
+// as a backslash escape, so that a name read from a file cannot drive the
+// terminal.
+std::string printable(const std::string &text);

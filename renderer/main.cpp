@@ -3,39 +3,47 @@
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.
 
+#include <boingle_version.h>
 #include <cstdio>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "command_line.h"
-#include "consumer_errors.h"
-#include "consumer_range.h"
-#include "inigo_service.h"
-#include "make_linked_consumer.h"
+#include "consumer.h"
 #include "mlt_handles.h"
-#include "project_file.h"
-#include "usage.h"
-#include "wait_for_consumer.h"
+#include "mlt_project.h"
+#include "project_text.h"
+#include "stop_signals.h"
 
-static const char *service_name(mlt_consumer consumer)
+// A consumer text names the consumer; none means MLT's default one.
+static void report_unmade_consumer(const char *consumer_text)
 {
-    const char *name = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "mlt_service");
-    return name != nullptr ? name : "";
+    if (consumer_text != nullptr)
+        std::fprintf(stderr, "Cannot make consumer \"%s\"\n", split_consumer_text(consumer_text).id->c_str());
+    else
+        std::fputs("Cannot make MLT's default consumer\n", stderr);
 }
 
 int main(int argc, char **argv)
 {
+    switch (find_standard_option(argc, argv)) {
+    case standard_option::help:
+        write_usage(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case standard_option::version:
+        write_version(stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case standard_option::none:
+        break;
+    }
+
     // args is null-terminated, as the "inigo" producer expects its argument list.
     const int count = argc - 1;
     char **args = argv + 1;
 
-    // MLT's start-up notices would mix with the renderer's own messages.
-    mlt_log_set_level(MLT_LOG_ERROR);
-    mlt_factory_session factory(mlt_factory_init(nullptr));
-    if (factory.repository != nullptr)
-        register_inigo_service(factory.repository);
-
+    mlt_factory_session factory(start_mlt_factory());
     if (count < 1) {
         write_usage(stderr);
         return 0;
@@ -43,24 +51,40 @@ int main(int argc, char **argv)
 
     std::optional<std::string> project_file_name = find_project_file_name(count, args);
 
-    profile_handle profile(mlt_profile_init(nullptr));
-    if (profile == nullptr) {
-        std::fputs("Cannot make an MLT profile\n", stderr);
+    chosen_profile chosen = choose_profile(find_profile_name(count, args));
+    if (chosen.profile == nullptr) {
+        if (chosen.named)
+            std::fprintf(stderr, "Cannot load MLT profile %s\n", printable(chosen.name).c_str());
+        else
+            std::fputs("Cannot make an MLT profile\n", stderr);
         return 1;
     }
+    // Declared before the consumer, which may report to it until it is closed.
+    consumer_error_watch consumer_errors;
+    render_objects run;
+    run.profile = std::move(chosen.profile);
 
-    producer_handle producer(mlt_factory_producer(profile.get(), "inigo", args));
-    if (producer == nullptr) {
+    project_load loaded = make_project(run.profile.get(), args);
+    run.producer = std::move(loaded.producer);
+    if (run.producer == nullptr) {
         write_usage(stderr);
         std::fputs("No project could be made from the arguments\n", stderr);
         return 1;
     }
-    if (mlt_producer_get_length(producer.get()) < 1) {
+    if (!loaded.failed_clips.empty()) {
+        std::fprintf(stderr, "Cannot load clip \"%s\"\n", printable(loaded.failed_clips.front()).c_str());
+        return 1;
+    }
+    if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
+        std::fprintf(stderr, "Cannot read project file %s: %s\n", printable(unread->name).c_str(),
+                     unread->reason.c_str());
+        return 1;
+    }
+    if (mlt_producer_get_length(run.producer.get()) < 1) {
         write_usage(stderr);
         std::fputs("The project has no frames\n", stderr);
         return 1;
     }
-    mlt_properties producer_properties = MLT_PRODUCER_PROPERTIES(producer.get());
 
     const renderer_arguments scanned = scan_arguments(count, args);
     project_file project;
@@ -74,75 +98,57 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Without a group there is nowhere to put the consumer settings; they are skipped.
-    mlt_properties group = static_cast<mlt_properties>(mlt_properties_get_data(producer_properties, "group", nullptr));
+    run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
+    if (project.stream != nullptr)
+        return save_project_text(project, scanned.project_text, stderr) ? 0 : 1;
 
-    // Declared before the consumer, which may report to it until it is closed.
-    consumer_error_watch consumer_errors;
-    consumer_handle consumer;
-    // The consumer text of the last "-consumer"; none when it named none.
-    const char *last_consumer_text = nullptr;
-    for (const consumer_request &request : scanned.consumers) {
-        last_consumer_text = request.text;
-        mlt_consumer made = make_linked_consumer(profile.get(), request.text, producer.get());
-        // A replaced consumer is never used; the producer must not keep a link to it.
-        bool replacing = consumer != nullptr;
-        consumer.reset(made);
-        if (made == nullptr && replacing)
-            mlt_properties_set_data(producer_properties, "transport_consumer", nullptr, 0, nullptr, nullptr);
-        if (group != nullptr)
-            for (const char *setting : request.settings)
-                mlt_properties_parse(group, setting);
-    }
-
-    if (project.stream != nullptr) {
-        for (const char *arg : scanned.project_text) {
-            if (!write_project_argument(project, arg, reason)) {
-                std::fprintf(stderr, "Cannot write project file %s: %s\n", project.name.c_str(), reason.c_str());
-                return 1;
-            }
-        }
-        if (!close_project_file(project, reason)) {
-            std::fprintf(stderr, "Cannot write project file %s: %s\n", project.name.c_str(), reason.c_str());
-            return 1;
-        }
-        std::fprintf(stderr, "Project saved as %s.\n", project.name.c_str());
-        return 0;
-    }
-
-    if (consumer == nullptr) {
-        // A consumer that was asked for by name is never swapped for the default.
-        if (last_consumer_text != nullptr) {
-            consumer_name name = split_consumer_text(last_consumer_text);
-            std::fprintf(stderr, "Cannot make consumer \"%s\"\n", name.id->c_str());
-            return 1;
-        }
-        consumer.reset(make_linked_consumer(profile.get(), nullptr, producer.get()));
-        if (consumer == nullptr) {
-            std::fputs("Cannot make MLT's default consumer\n", stderr);
-            return 1;
-        }
-    }
-
-    mlt_properties consumer_properties = MLT_CONSUMER_PROPERTIES(consumer.get());
-    if (group != nullptr)
-        mlt_properties_inherit(consumer_properties, group);
-    apply_consumer_range(consumer.get(), producer.get());
-    mlt_consumer_connect(consumer.get(), MLT_PRODUCER_SERVICE(producer.get()));
-    watch_consumer_errors(consumer.get(), consumer_errors);
-    if (mlt_consumer_start(consumer.get()) != 0) {
-        std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service_name(consumer.get()));
-        mlt_consumer_stop(consumer.get());
+    // A consumer that was asked for by name is never swapped for the default.
+    const char *consumer_text = last_consumer_text(scanned.consumers);
+    if (run.consumer == nullptr && consumer_text == nullptr)
+        run.consumer.reset(make_linked_consumer(run.profile.get(), nullptr, run.producer.get()));
+    if (run.consumer == nullptr) {
+        report_unmade_consumer(consumer_text);
         return 1;
     }
+
+    switch (settle_render_profile(run, chosen.named, args, scanned.consumers)) {
+    case profile_outcome::no_project:
+        std::fputs("No project could be made from the arguments\n", stderr);
+        return 1;
+    case profile_outcome::no_consumer:
+        report_unmade_consumer(consumer_text);
+        return 1;
+    case profile_outcome::settled:
+        break;
+    }
+
+    apply_consumer_range(run.consumer.get(), run.producer.get());
+    mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
+    watch_consumer_errors(run.consumer.get(), consumer_errors);
+    catch_stop_signals();
+    if (mlt_consumer_start(run.consumer.get()) != 0) {
+        std::fprintf(stderr, "Cannot start consumer \"%s\"\n", consumer_service(run.consumer.get()).c_str());
+        mlt_consumer_stop(run.consumer.get());
+        return 1;
+    }
+
     // The name is needed after the consumer is closed.
-    std::string consumer_name_text = service_name(consumer.get());
-    int stats_on = mlt_properties_get_int(consumer_properties, "stats_on");
-    wait_for_consumer(stderr, producer.get(), consumer.get(), stats_on, consumer_errors);
-    mlt_consumer_stop(consumer.get());
-    consumer.reset();
+    const std::string service = consumer_service(run.consumer.get());
+    const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
+    const wait_messages messages = {stderr, stats_on, stats_on == 0 && isatty(STDERR_FILENO) != 0};
+    const int stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), consumer_errors);
+    if (stopped_by != 0)
+        release_stop_signals();
+    mlt_consumer_stop(run.consumer.get());
+    const render_count rendered = count_rendered(run.producer.get(), run.consumer.get());
+    run.consumer.reset();
+
+    if (stopped_by != 0) {
+        std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
+        return stop_status(stopped_by);
+    }
     if (consumer_errors.failed) {
-        std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", consumer_name_text.c_str());
+        std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
         return 1;
     }
     return 0;

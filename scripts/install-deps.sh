@@ -22,8 +22,10 @@ test_packages=(
   googletest g++-multilib clang libclang-rt-14-dev time
   # reelwright_renderer's data and its tests' peer and probe
   libmlt-data melt ffmpeg
-  # sheet pictures opened by a real image editor's library in the tests
-  imagemagick
+  # the archive benchmark's peers (GNU tar, bsdtar, cpio)
+  tar libarchive-tools cpio
+  # sheet pictures edited by real image editors in the tests
+  imagemagick graphicsmagick gimp netpbm python3-pil
   # manual page checks
   groff-base man-db mandoc
   # the Debian package: build flags and dpkg-shlibdeps, file for CPack,

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 // boingle-sheetpress: unpacks a GOB sprite bank to an editable sprite sheet
-// (base.pcx and base.txt), or builds base.gob back from such a sheet.
+// (base.pcx and base.txt), or builds base.gob back from such a sheet, taking
+// the palette indices as they are or, with -p, finding each pixel's index by
+// its colour in a palette.
 //
 // Every message goes to standard output. Exit status: 0 success, 1 usage,
 // 255 any other failure; nothing already written is removed.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 
+#include "boingle_version.h"
 #include "gob_bank.h"
+#include "palette_mapping.h"
 #include "sheet_description.h"
 #include "sheet_layout.h"
 #include "sheet_picture.h"
@@ -24,16 +24,35 @@ namespace {
 constexpr int exit_usage = 1;
 constexpr int exit_failure = 255;
 
+// A hint for a base name that already ends in one of the extensions added to
+// it, or an empty string.
+std::string extension_hint(const std::string &base)
+{
+    for (const char *extension : {".gob", ".pcx", ".txt"}) {
+        const std::string ending = extension;
+        if (base.size() > ending.size() && base.compare(base.size() - ending.size(), ending.size(), ending) == 0)
+            return "the extension is added to the name given: give " + base.substr(0, base.size() - ending.size()) +
+                   ", not " + base;
+    }
+    return {};
+}
+
 // The content's kind for a bad_input message: "Bad <kind> <file>: <reason>".
-// Returns the exit status: 0 when the operation succeeded.
-int report(const sheet_result &result, const std::string &name, const char *kind)
+// `base` is the base name that the file's name was made from, for a hint when
+// it cannot be opened; empty for a name used as typed. Returns the exit
+// status: 0 when the operation succeeded.
+int report(const sheet_result &result, const std::string &name, const char *kind, const std::string &base = {})
 {
     switch (result.status) {
     case sheet_status::ok:
         return 0;
-    case sheet_status::cannot_open:
-        std::printf("Couldn't open file %s\n", name.c_str());
+    case sheet_status::cannot_open: {
+        std::printf("Couldn't open file %s\n%s\n", name.c_str(), result.reason.c_str());
+        const std::string hint = extension_hint(base);
+        if (!hint.empty())
+            std::printf("%s\n", hint.c_str());
         break;
+    }
     case sheet_status::bad_input:
     case sheet_status::too_large:
         std::printf("Bad %s %s: %s\n", kind, name.c_str(), result.reason.c_str());
@@ -50,21 +69,6 @@ int report(const sheet_result &result, const std::string &name, const char *kind
     return exit_failure;
 }
 
-// The stream's length, found by seeking to its end and back to the start.
-sheet_result measure_length(FILE *stream, uint64_t &length)
-{
-    // A directory opens and seeks, but to a meaningless end.
-    struct stat status;
-    if (fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode))
-        return sheet_failure(sheet_status::read_failed, std::strerror(EISDIR));
-    errno = 0;
-    off_t end = -1;
-    if (fseeko(stream, 0, SEEK_END) != 0 || (end = ftello(stream)) < 0 || fseeko(stream, 0, SEEK_SET) != 0)
-        return sheet_failure(sheet_status::read_failed, system_reason("cannot measure its length"));
-    length = static_cast<uint64_t>(end);
-    return sheet_ok();
-}
-
 int unpack(const std::string &base, const char *palette_file)
 {
     std::optional<sheet_palette> palette;
@@ -77,9 +81,9 @@ int unpack(const std::string &base, const char *palette_file)
     {
         stream_handle gob = open_file(name, "rb");
         if (!gob)
-            return report(sheet_failure(sheet_status::cannot_open), name, "GOB file");
+            return report(open_failure(), name, "GOB file", base);
         uint64_t length = 0;
-        read = measure_length(gob.get(), length);
+        read = measure_file_length(gob.get(), length);
         // Images that all fit on the sheet hold no more pixels than it has,
         // so a larger bank is sized but its pixels are never copied.
         if (read.status == sheet_status::ok)
@@ -92,8 +96,9 @@ int unpack(const std::string &base, const char *palette_file)
     const sheet_layout layout = lay_out_sheet(bank);
     const int32_t left_off = bank.num_images - static_cast<int32_t>(layout.placements.size());
     if (left_off > 0) {
-        std::printf("Couldn't lay out %s: %d of %d images do not fit on the 400 x 256 sheet\n", name.c_str(),
-                    static_cast<int>(left_off), static_cast<int>(bank.num_images));
+        std::printf("Couldn't lay out %s: %d of %d images do not fit on the 400 x 256 sheet\n%s\n", name.c_str(),
+                    static_cast<int>(left_off), static_cast<int>(bank.num_images),
+                    explain_sheet_layout(layout).c_str());
         return exit_failure;
     }
     if (read.status != sheet_status::ok)
@@ -103,31 +108,62 @@ int unpack(const std::string &base, const char *palette_file)
     draw_sheet_images(bank, layout.placements, canvas);
 
     name = base + ".pcx";
-    int status = report(write_sheet_picture(name, canvas, palette ? &*palette : nullptr), name, "sheet picture");
+    int status =
+        report(write_sheet_picture(name, canvas, palette ? &*palette : nullptr), name, "sheet picture", base);
     if (status != 0)
         return status;
     name = base + ".txt";
-    return report(write_sheet_description(name, bank, layout.placements), name, "sheet description");
+    return report(write_sheet_description(name, bank, layout.placements), name, "sheet description", base);
 }
 
-int build(const std::string &base)
+// The sheet picture's palette indices: as they are, or with a palette found
+// by each pixel's colour, with the pixels whose colour it lacks marked.
+int read_sheet_indices(const std::string &name, const std::string &base, const sheet_palette *palette,
+                       sheet_colour_picture &picture, palette_mapping &mapping)
 {
-    sheet_canvas canvas;
+    if (palette == nullptr)
+        return report(read_sheet_picture(name, mapping.canvas), name, "sheet picture", base);
+    const int status = report(read_sheet_colour_picture(name, picture), name, "sheet picture", base);
+    if (status == 0)
+        map_to_palette(picture, *palette, mapping);
+    return status;
+}
+
+int build(const std::string &base, const char *palette_file)
+{
+    // Asked to map colours, a palette that cannot be had would build a wrong bank.
+    std::optional<sheet_palette> palette;
+    if (palette_file != nullptr) {
+        palette.emplace();
+        int status = report(read_palette_file(palette_file, *palette), palette_file, "palette file");
+        if (status != 0)
+            return status;
+    }
+
+    sheet_colour_picture picture;
+    palette_mapping mapping;
     std::string name = base + ".pcx";
-    int status = report(read_sheet_picture(name, canvas), name, "sheet picture");
+    int status = read_sheet_indices(name, base, palette ? &*palette : nullptr, picture, mapping);
     if (status != 0)
         return status;
 
     gob_bank bank;
+    std::vector<sheet_placement> cuts;
     name = base + ".txt";
-    status = report(read_sheet_description(name, canvas, bank), name, "sheet description");
+    status = report(read_sheet_description(name, mapping.canvas, bank, &cuts), name, "sheet description", base);
     if (status != 0)
         return status;
+    if (palette) {
+        name = base + ".pcx";
+        status = report(check_cut_colours(picture, mapping, bank, cuts, palette_file), name, "sheet picture");
+        if (status != 0)
+            return status;
+    }
 
     name = base + ".gob";
     stream_handle gob = open_file(name, "wb");
     if (!gob)
-        return report(sheet_failure(sheet_status::cannot_open), name, "GOB file");
+        return report(open_failure(), name, "GOB file", base);
     sheet_result result = write_gob(gob.get(), bank);
     if (result.status == sheet_status::bad_input)
         result.status = sheet_status::write_failed;
@@ -140,27 +176,44 @@ int build(const std::string &base)
     return 0;
 }
 
-int usage()
+void print_usage()
 {
     std::printf("Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n");
-    return exit_usage;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usage();
+    switch (find_standard_option(argc, argv)) {
+    case standard_option::help:
+        print_usage();
+        return 0;
+    case standard_option::version:
+        std::printf("boingle-sheetpress (boingle tools) %s\n", boingle_version);
+        return 0;
+    case standard_option::none:
+        break;
+    }
+    if (argc < 2) {
+        print_usage();
+        return exit_usage;
+    }
     const std::string first = argv[1];
-    // Only the first two characters select the mode: -ux and -unpack unpack too.
+    // Only the first two characters select unpacking: -ux and -unpack unpack
+    // too. Building through a palette is "-p" exactly.
     const bool unpacking = first.size() >= 2 && first[0] == '-' && first[1] == 'u';
-    if ((first[0] == '-' && !unpacking) || (unpacking && argc < 3))
-        return usage();
+    const bool mapping = first == "-p";
+    if ((first[0] == '-' && !unpacking && !mapping) || (unpacking && argc < 3) || (mapping && argc < 4)) {
+        print_usage();
+        return exit_usage;
+    }
     try {
         if (unpacking)
             return unpack(argv[2], argc > 3 ? argv[3] : nullptr);
-        return build(first);
+        if (mapping)
+            return build(argv[3], argv[2]);
+        return build(first, nullptr);
     } catch (const std::bad_alloc &) {
         std::printf("Not enough memory!\n");
         return exit_failure;

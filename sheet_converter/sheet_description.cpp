@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 
 #include "stream_handle.h"
 
@@ -13,7 +14,7 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
 {
     stream_handle file = open_file(path, "w");
     if (!file)
-        return sheet_failure(sheet_status::cannot_open);
+        return open_failure();
     FILE *out = file.get();
     errno = 0;
     bool failed = std::fprintf(out, "num_images: %i\n\n", static_cast<int>(bank.num_images)) < 0;
@@ -76,33 +77,76 @@ namespace {
 
 enum class token_kind { none, word, too_long };
 
-struct description_reader {
+// The description as a stream of characters, with the number of the line
+// being read (from 1) and a UTF-8 byte-order mark at the start passed over.
+struct description_input {
     FILE *in = nullptr;
+    uint64_t line = 1;
+    std::string pending;   // bytes read while looking for the mark, given out first
+};
+
+struct description_reader {
     bool declared = false;      // a "num_images:" line has been read
     int32_t current = 0;        // image index from 0
     int32_t x = 0;
     int32_t y = 0;
     std::vector<bool> cut;      // image has been cut by its "hotspot_y:" line
+    // Keys given for the current image since its "image:" line; the
+    // positions carry over from the image before.
+    bool width_given = false;
+    bool height_given = false;
+    bool hotspot_x_given = false;
+    std::vector<sheet_placement> *cuts = nullptr;
 };
+
+void skip_byte_order_mark(description_input &input)
+{
+    static const char mark[] = "\xEF\xBB\xBF";
+    for (size_t k = 0; k < 3; ++k) {
+        const int c = std::getc(input.in);
+        if (c == EOF)
+            break;
+        input.pending.push_back(static_cast<char>(c));
+        if (input.pending.back() != mark[k])
+            return;
+    }
+    if (input.pending == mark)
+        input.pending.clear();
+}
+
+int next_char(description_input &input)
+{
+    int c;
+    if (!input.pending.empty()) {
+        c = static_cast<unsigned char>(input.pending.front());
+        input.pending.erase(0, 1);
+    } else {
+        c = std::getc(input.in);
+    }
+    if (c == '\n')
+        ++input.line;
+    return c;
+}
 
 bool is_blank(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The next white-space-delimited token; one longer than the key buffer is
-// read to its end but not kept.
-token_kind next_token(FILE *in, std::string &token)
+// The next white-space-delimited token and the line it starts on; one longer
+// than the key buffer is read to its end but not kept.
+token_kind next_token(description_input &input, std::string &token, uint64_t &line)
 {
     token.clear();
     int c;
     do
-        c = std::getc(in);
+        c = next_char(input);
     while (c != EOF && is_blank(c));
     if (c == EOF)
         return token_kind::none;
+    line = input.line;
     bool too_long = false;
-    for (; c != EOF && !is_blank(c); c = std::getc(in)) {
+    for (; c != EOF && !is_blank(c); c = next_char(input)) {
         if (token.size() == sheet_key_max)
             too_long = true;
         else
@@ -111,9 +155,34 @@ token_kind next_token(FILE *in, std::string &token)
     return too_long ? token_kind::too_long : token_kind::word;
 }
 
+// Bytes that a terminal would not show as themselves are escaped, the way
+// GNU tar shows names: \n, \t and the like, \\, and octal for the rest.
+std::string escaped(const std::string &text)
+{
+    static const char named[] = "\a\b\t\n\v\f\r";
+    static const char letters[] = "abtnvfr";
+    std::string shown;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (c >= 0x20 && c < 0x7f) {
+            shown.push_back(ch);
+        } else if (c != 0 && std::strchr(named, ch) != nullptr) {
+            shown.push_back('\\');
+            shown.push_back(letters[std::strchr(named, ch) - named]);
+        } else {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
+            shown += octal;
+        }
+    }
+    return shown;
+}
+
 std::string quoted(const std::string &key)
 {
-    return "\"" + key + "\"";
+    return "\"" + escaped(key) + "\"";
 }
 
 std::string image_name(int32_t index)
@@ -124,6 +193,17 @@ std::string image_name(int32_t index)
 bool in_gob_range(int32_t value)
 {
     return value >= INT16_MIN && value <= INT16_MAX;
+}
+
+// A number written with a leading 0 and a digit 8 or 9, meant as decimal.
+bool looks_like_decimal_with_leading_zero(const std::string &text)
+{
+    const size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() < at + 2 || text[at] != '0')
+        return false;
+    const std::string digits = text.substr(at);
+    return digits.find_first_not_of("0123456789") == std::string::npos &&
+           digits.find_first_of("89") != std::string::npos;
 }
 
 // An empty string when the rectangle lies on the canvas.
@@ -145,6 +225,18 @@ std::string cut_image(const description_reader &state, const sheet_canvas &canva
     return {};
 }
 
+// The first of the keys that an image needs before it is cut, or none.
+const char *missing_image_key(const description_reader &state)
+{
+    if (!state.width_given)
+        return "width:";
+    if (!state.height_given)
+        return "height:";
+    if (!state.hotspot_x_given)
+        return "hotspot_x:";
+    return nullptr;
+}
+
 // Acts on one key and its value; returns what is wrong, or an empty string.
 std::string apply_key(description_reader &state, const std::string &key, int32_t value,
                       const sheet_canvas &canvas, gob_bank &bank)
@@ -158,6 +250,8 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
             return "the image count " + std::to_string(value) + " is more than a GOB file holds (32767)";
         make_room_for_images(bank, value);
         state.cut.assign(static_cast<size_t>(value), false);
+        if (state.cuts != nullptr)
+            state.cuts->assign(static_cast<size_t>(value), {});
         state.declared = true;
         return {};
     }
@@ -180,6 +274,7 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
         if (value < 1 || value > bank.num_images)
             return "image " + std::to_string(value) + declared;
         state.current = value - 1;
+        state.width_given = state.height_given = state.hotspot_x_given = false;
         return {};
     }
     const int32_t index = state.current;
@@ -193,6 +288,7 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
         if (value < 0)
             return image_name(index) + ": " + quoted(key) + " " + std::to_string(value) + " is negative";
         (key == "width:" ? bank.width : bank.height)[i] = value;
+        (key == "width:" ? state.width_given : state.height_given) = true;
         return {};
     }
     if (!in_gob_range(value))
@@ -200,59 +296,78 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
                " is outside -32768 to 32767";
     if (key == "hotspot_x:") {
         bank.hotspot_x[i] = value;
+        state.hotspot_x_given = true;
         return {};
     }
+    // A mistyped or missing key would otherwise cut the image at size 0.
+    if (const char *missing = missing_image_key(state))
+        return image_name(index) + " has no \"" + missing + "\" line before its \"hotspot_y:\" line";
     bank.hotspot_y[i] = value;
     std::string wrong = cut_image(state, canvas, bank);
-    if (wrong.empty())
-        state.cut[i] = true;
-    return wrong;
+    if (!wrong.empty())
+        return wrong;
+    state.cut[i] = true;
+    if (state.cuts != nullptr)
+        (*state.cuts)[i] = {index, state.x, state.y};
+    return {};
 }
 
-sheet_result parse_error(const std::string &path, const std::string &wrong)
+// `line` is 0 for a fault found only at the end of the file.
+sheet_result parse_error(const std::string &path, uint64_t line, const std::string &wrong)
 {
-    std::printf("Parse error in %s\n%s\n", path.c_str(), wrong.c_str());
-    return sheet_failure(sheet_status::parse_error, wrong);
+    const std::string detail = line == 0 ? wrong : "line " + std::to_string(line) + ": " + wrong;
+    std::printf("Parse error in %s\n%s\n", path.c_str(), detail.c_str());
+    return sheet_failure(sheet_status::parse_error, detail);
 }
 
 } // namespace
 
-sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank)
+sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
+                                    std::vector<sheet_placement> *cuts)
 {
     stream_handle file = open_file(path, "r");
     if (!file)
-        return sheet_failure(sheet_status::cannot_open);
+        return open_failure();
     make_room_for_images(bank, 0);
+    description_input input;
+    input.in = file.get();
     description_reader state;
-    state.in = file.get();
+    state.cuts = cuts;
+    skip_byte_order_mark(input);
 
     std::string key;
     std::string value_text;
+    uint64_t key_line = 0;
+    uint64_t value_line = 0;
     for (;;) {
         errno = 0;
-        token_kind kind = next_token(state.in, key);
+        token_kind kind = next_token(input, key, key_line);
         if (kind == token_kind::none)
             break;
         if (kind == token_kind::too_long)
-            return parse_error(path, "a word is longer than 1023 characters");
-        kind = next_token(state.in, value_text);
-        if (std::ferror(state.in))
+            return parse_error(path, key_line, "a word is longer than 1023 characters");
+        kind = next_token(input, value_text, value_line);
+        if (std::ferror(input.in))
             break;
         int32_t value = 0;
         if (kind == token_kind::none)
-            return parse_error(path, quoted(key) + " has no value");
-        if (kind == token_kind::too_long || !parse_whole_number(value_text, value))
-            return parse_error(path, quoted(key) + " has a value that is not a whole number within 32 bits");
+            return parse_error(path, key_line, quoted(key) + " has no value");
+        if (kind == token_kind::too_long || !parse_whole_number(value_text, value)) {
+            std::string wrong = quoted(key) + " has a value that is not a whole number within 32 bits";
+            if (kind != token_kind::too_long && looks_like_decimal_with_leading_zero(value_text))
+                wrong += " (a leading 0 makes a number octal, where 8 and 9 are not digits)";
+            return parse_error(path, value_line, wrong);
+        }
         std::string wrong = apply_key(state, key, value, canvas, bank);
         if (!wrong.empty())
-            return parse_error(path, wrong);
+            return parse_error(path, key_line, wrong);
     }
-    if (std::ferror(state.in))
+    if (std::ferror(input.in))
         return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
 
     for (int32_t i = 0; i < bank.num_images; ++i)
         if (!state.cut[static_cast<size_t>(i)])
-            return parse_error(path, image_name(i) + " is declared but no record completes it with a "
-                                                     "\"hotspot_y:\" line");
+            return parse_error(path, 0, image_name(i) + " is declared but no record completes it with a "
+                                                        "\"hotspot_y:\" line");
     return sheet_ok();
 }

@@ -42,10 +42,15 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
 // Fills an empty bank from the description, cutting each image out of the
 // canvas when its "hotspot_y:" line is read. Keys may come in any order with
 // any white space between the tokens; x and y carry over from one record to
-// the next. On a malformed description it prints "Parse error in <path>" and a
-// line saying what is wrong on standard output, and returns parse_error with
-// that line as the reason.
-sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank);
+// the next, but an image needs its own "width:", "height:" and "hotspot_x:"
+// lines since its "image:" line. A UTF-8 byte-order mark at the start is
+// passed over. On a malformed description it prints "Parse error in <path>"
+// and a line saying what is wrong on standard output, starting "line N: "
+// unless the fault shows only at the end of the file, and returns parse_error
+// with that line as the reason; words from the file are shown escaped. When
+// `cuts` is given it receives, for each image in order, where it was last cut.
+sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
+                                    std::vector<sheet_placement> *cuts = nullptr);
 
 // A whole token as a 32-bit integer: an optional sign, then hexadecimal after
 // 0x or 0X, octal after 0, or decimal; nothing else.

@@ -2,18 +2,25 @@
 #include "sheet_layout.h"
 
 #include <algorithm>
+#include <string>
 
 sheet_layout lay_out_sheet(const gob_bank &bank)
 {
     // Maxima start from 0, so an empty bank still gets 2 x 2 cells and no
     // division is by zero.
+    sheet_layout layout;
     int32_t widest = 0;
     int32_t tallest = 0;
     for (int32_t i = 0; i < bank.num_images; ++i) {
-        widest = std::max(widest, bank.width[static_cast<size_t>(i)]);
-        tallest = std::max(tallest, bank.height[static_cast<size_t>(i)]);
+        if (bank.width[static_cast<size_t>(i)] > widest) {
+            widest = bank.width[static_cast<size_t>(i)];
+            layout.widest_image = i;
+        }
+        if (bank.height[static_cast<size_t>(i)] > tallest) {
+            tallest = bank.height[static_cast<size_t>(i)];
+            layout.tallest_image = i;
+        }
     }
-    sheet_layout layout;
     layout.cell_width = 2 + widest;
     layout.cell_height = 2 + tallest;
     layout.columns = sheet_width / layout.cell_width;
@@ -36,4 +43,24 @@ void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> 
                       canvas.bytes.begin() + (place.y + row) * sheet_width + place.x);
         }
     }
+}
+
+// The size and, where an image has it, which image.
+static std::string largest(int32_t size, int32_t image)
+{
+    return std::to_string(size) + (image < 0 ? "" : " (image " + std::to_string(image + 1) + ")");
+}
+
+std::string explain_sheet_layout(const sheet_layout &layout)
+{
+    const std::string cells = "the cells are " + std::to_string(layout.cell_width) + " x " +
+                              std::to_string(layout.cell_height) + ", the largest width " +
+                              largest(layout.cell_width - 2, layout.widest_image) + " and height " +
+                              largest(layout.cell_height - 2, layout.tallest_image) + " plus 2; ";
+    if (layout.columns == 0)
+        return cells + "a cell is wider than the 400 pixels of the sheet";
+    if (layout.rows == 0)
+        return cells + "a cell is taller than the 256 pixels of the sheet";
+    return cells + std::to_string(layout.columns) + " x " + std::to_string(layout.rows) + " = " +
+           std::to_string(static_cast<int64_t>(layout.columns) * layout.rows) + " of them fit";
 }

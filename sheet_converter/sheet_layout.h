@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gob_bank.h"
@@ -15,10 +16,16 @@ struct sheet_layout {
     int32_t cell_height = 0;
     int32_t columns = 0;
     int32_t rows = 0;
+    int32_t widest_image = -1;    // the first image of the largest width, -1 when no image is wider than 0
+    int32_t tallest_image = -1;   // likewise for the height
     std::vector<sheet_placement> placements;   // one per image that fits, in image order
 };
 
 sheet_layout lay_out_sheet(const gob_bank &bank);
+
+// Why the cells are as large as they are and how many fit, for a bank that
+// does not fit on the sheet.
+std::string explain_sheet_layout(const sheet_layout &layout);
 
 // Copies each placed image onto the canvas unchanged; nothing is transparent.
 void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> &placements,

@@ -36,64 +36,11 @@ static std::array<uint8_t, pcx_header_size> sheet_picture_header()
     return header;
 }
 
-// Editors write their own version and resolution, so only the fields that
-// decide the pixel layout are checked.
-static bool is_sheet_header(const uint8_t *header)
-{
-    return header[pcx_manufacturer_at] == 10 && header[pcx_bits_per_pixel_at] == 8 &&
-           header[pcx_planes_at] == 1 && get_u16le(header + pcx_x_min_at) == 0 &&
-           get_u16le(header + pcx_y_min_at) == 0 && get_u16le(header + pcx_x_max_at) == sheet_width - 1 &&
-           get_u16le(header + pcx_y_max_at) == sheet_height - 1 &&
-           get_u16le(header + pcx_bytes_per_line_at) == sheet_width;
-}
-
-static sheet_result picture_ended(FILE *stream)
-{
-    if (std::ferror(stream))
-        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
-    return sheet_failure(sheet_status::bad_input, "the pixel data ends before the 400 x 256 picture is full");
-}
-
-sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
-{
-    stream_handle file = open_file(path, "rb");
-    if (!file)
-        return sheet_failure(sheet_status::cannot_open);
-    FILE *in = file.get();
-
-    uint8_t header[pcx_header_size];
-    errno = 0;
-    size_t got = std::fread(header, 1, sizeof header, in);
-    if (got != sizeof header && std::ferror(in))
-        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
-    if (got != sizeof header || !is_sheet_header(header))
-        return sheet_failure(sheet_status::bad_input, "it is not an 8-bit, one-plane, 400 x 256 PCX picture");
-
-    // Runs may carry on from one row into the next; one that would pass the
-    // end of the canvas is cut there.
-    size_t p = 0;
-    while (p < sheet_canvas_size) {
-        int b = std::getc(in);
-        if (b == EOF)
-            return picture_ended(in);
-        if (b < pcx_run_flag) {
-            canvas.bytes[p++] = static_cast<uint8_t>(b);
-            continue;
-        }
-        int value = std::getc(in);
-        if (value == EOF)
-            return picture_ended(in);
-        for (int n = b & pcx_run_count_mask; n > 0 && p < sheet_canvas_size; --n)
-            canvas.bytes[p++] = static_cast<uint8_t>(value);
-    }
-    return sheet_ok();
-}
-
 sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
 {
     stream_handle file = open_file(path, "wb");
     if (!file)
-        return sheet_failure(sheet_status::cannot_open);
+        return open_failure();
 
     const auto header = sheet_picture_header();
     std::vector<uint8_t> bytes(header.begin(), header.end());
@@ -116,19 +63,41 @@ sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &ca
     return close_written_file(file);
 }
 
-std::optional<sheet_palette> load_sheet_palette(const std::string &path)
+sheet_result read_end_palette(FILE *stream, sheet_palette &palette)
+{
+    uint64_t length = 0;
+    sheet_result measured = measure_file_length(stream, length);
+    if (measured.status != sheet_status::ok)
+        return measured;
+    const sheet_result missing =
+        sheet_failure(sheet_status::bad_input, "it does not end in a 256-colour PCX palette");
+    if (length < sheet_palette_size + 1 ||
+        fseeko(stream, static_cast<off_t>(length - sheet_palette_size - 1), SEEK_SET) != 0)
+        return missing;
+    errno = 0;
+    const int marker = std::getc(stream);
+    if (marker != EOF && marker != pcx_palette_marker)
+        return missing;
+    if (marker == EOF || std::fread(palette.rgb.data(), 1, palette.rgb.size(), stream) != palette.rgb.size()) {
+        if (std::ferror(stream))
+            return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
+        return sheet_failure(sheet_status::read_failed, "the file ended before its measured length");
+    }
+    return sheet_ok();
+}
+
+sheet_result read_palette_file(const std::string &path, sheet_palette &palette)
 {
     stream_handle file = open_file(path, "rb");
-    if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
-        return std::nullopt;
-    const off_t length = ftello(file.get());
-    if (length < static_cast<off_t>(sheet_palette_size + 1) ||
-        fseeko(file.get(), length - static_cast<off_t>(sheet_palette_size + 1), SEEK_SET) != 0)
-        return std::nullopt;
-    if (std::getc(file.get()) != pcx_palette_marker)
-        return std::nullopt;
+    if (!file)
+        return open_failure();
+    return read_end_palette(file.get(), palette);
+}
+
+std::optional<sheet_palette> load_sheet_palette(const std::string &path)
+{
     sheet_palette palette;
-    if (std::fread(palette.rgb.data(), 1, palette.rgb.size(), file.get()) != palette.rgb.size())
+    if (read_palette_file(path, palette).status != sheet_status::ok)
         return std::nullopt;
     return palette;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,16 +62,57 @@ constexpr uint8_t pcx_run_flag = 192;
 constexpr uint8_t pcx_run_count_mask = 63;
 constexpr uint8_t pcx_palette_marker = 12;
 
-// Decodes the picture's pixels into every byte of the canvas. A header that
-// is not that of a sheet, or pixels that end before the canvas is full, are
-// bad_input.
+// The header fields that decide how a PCX picture's pixels are laid out.
+struct pcx_header {
+    uint8_t manufacturer = 0;
+    uint8_t encoding = 0;
+    uint8_t bits_per_pixel = 0;
+    uint8_t planes = 0;
+    uint16_t x_min = 0;
+    uint16_t y_min = 0;
+    uint16_t x_max = 0;
+    uint16_t y_max = 0;
+    uint16_t bytes_per_line = 0;
+    std::array<uint8_t, pcx_ega_palette_size> ega_palette{};
+};
+
+// Decodes the picture's pixels into every byte of the canvas. Only an 8-bit,
+// one-plane sheet is read; a header that is not that of a sheet, or pixels
+// that end before the canvas is full, are bad_input.
 sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas);
+
+// A 400 x 256 picture of any of the PCX kinds that image editors write,
+// decoded to the colour of each pixel.
+struct sheet_colour_picture {
+    uint8_t bits_per_pixel = 0;
+    uint8_t planes = 0;
+    // The pixels are indices into the picture's own palette; otherwise the
+    // picture is truecolour and has no indices.
+    bool indexed = false;
+    sheet_canvas indices;
+    sheet_palette palette;
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0);   // red, green, blue a pixel
+};
+
+// Reads 8 bits in 1 plane with a 256-colour palette at the end, 8 bits in 3
+// planes (truecolour) or 4 (alpha ignored), 1 bit in 1 plane (the header's
+// first two colours; black and white when both are black; white and black
+// when the header holds more than two colours, as ImageMagick writes it), 1 bit in 2 to 4
+// planes or 4 bits in 1 plane (the header's 16 colours); run-length encoded or
+// not, with any padding at the end of each line. Anything else is bad_input.
+sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_picture &picture);
 
 // Writes the canvas, each byte on its own, and the palette (the grey ramp
 // when there is none).
 sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas,
                                  const sheet_palette *palette);
 
-// The 256-colour palette at the end of any PCX file, or none when the file
-// cannot be read or does not end in one.
+// The 256-colour palette at the end of any file: the byte 12 and 768 bytes of
+// colours. A file that does not end in one is bad_input.
+sheet_result read_palette_file(const std::string &path, sheet_palette &palette);
+
+// The same palette, or none when the file cannot be read or does not end in one.
 std::optional<sheet_palette> load_sheet_palette(const std::string &path);
+
+// The palette at the end of an open stream, which is left at an unknown place.
+sheet_result read_end_palette(FILE *stream, sheet_palette &palette);

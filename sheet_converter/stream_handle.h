@@ -2,6 +2,7 @@
 // Streams that are closed on every path, and checked writes.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +18,17 @@ using stream_handle = std::unique_ptr<FILE, file_closer>;
 
 inline stream_handle open_file(const std::string &path, const char *mode)
 {
+    errno = 0;
     return stream_handle(std::fopen(path.c_str(), mode));
 }
+
+// cannot_open with the system's reason, for use right after open_file failed.
+sheet_result open_failure();
+
+// The length of a file open for reading, by seeking to its end and back to
+// the start. A directory is read_failed: it opens and seeks, but to a
+// meaningless end.
+sheet_result measure_file_length(FILE *stream, uint64_t &length);
 
 // Writes all of the bytes; a failure gives write_failed with the system's text.
 sheet_result write_all(FILE *stream, const uint8_t *bytes, size_t count);

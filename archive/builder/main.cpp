@@ -1,135 +1,229 @@
 // SPDX-License-Identifier: MIT
 // boingle-archive: packs the files named after "-o PATH" into the datafile
 // PATH. The first pass checks every member and lays out the directory without
-// touching the disk; the second writes the count, the directory and the
-// members' contents.
+// writing anything; the second writes the count, the directory and the
+// members' contents to a new file beside PATH, which replaces PATH only once
+// it is complete and on disk, so a failed run leaves any old datafile as it was.
 #include "datafile.h"
 #include "file_io.h"
 #include "pack.h"
 #include "report.h"
+#include "stop_signal.h"
+#include "temp_file.h"
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-bool report_pack_problem(const pack_result &packed, const char *member, std::uint32_t size,
-                         const std::string &datafile_path)
+const char usage[] = "Usage: boingle-archive [IGNORED...] -o DATAFILE MEMBER...\n"
+                     "Pack the MEMBER files, each under its path of at most 12 bytes as typed,\n"
+                     "into the datafile DATAFILE.\n";
+
+// Reports a failed first-pass check; false when the member passed.
+bool report_member_problem(const member_check &check, const char *member)
 {
-    switch (packed.problem) {
-    case pack_problem::none:
+    const std::string name = escaped_name(member);
+    switch (check.problem) {
+    case member_problem::none:
         return false;
-    case pack_problem::open_failed:
-        report_failure("opening file: %s\n", std::strerror(packed.error));
+    case member_problem::not_accessible:
+        report_failure("%s is not accessible: %s\n", name.c_str(), std::strerror(check.error));
         break;
-    case pack_problem::not_regular:
-        report_failure("%s is not a regular file\n", member);
+    case member_problem::name_too_long:
+        report_failure("filename %s is longer than 12 chars\n", name.c_str());
         break;
-    case pack_problem::copy_failed:
-        if (packed.copy.failure == io_failure::short_input)
-            report_failure("reading %s: file ended after %" PRIu64 " of its %" PRIu32 " bytes\n", member,
-                           packed.copy.done, size);
-        else if (packed.copy.failure == io_failure::read)
-            report_failure("reading %s: %s\n", member, std::strerror(packed.copy.error));
-        else
-            report_failure("writing packfile %s: %s\n", datafile_path.c_str(), std::strerror(packed.copy.error));
+    case member_problem::not_regular:
+        report_failure("%s is not a regular file\n", name.c_str());
         break;
-    case pack_problem::close_failed:
-        report_failure("closing %s: %s\n", member, std::strerror(packed.error));
+    case member_problem::name_escapes:
+        report_failure("%s cannot be stored: the name leads outside the current directory\n", name.c_str());
+        break;
+    case member_problem::not_readable:
+        report_failure("%s is not readable: %s\n", name.c_str(), std::strerror(check.error));
+        break;
+    case member_problem::too_large:
+        report_failure("%s would end the packfile past 4294967295 bytes\n", name.c_str());
         break;
     }
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+bool report_pack_problem(const pack_result &packed, const char *member, std::uint32_t size,
+                         const std::string &datafile_path)
 {
+    const std::string name = escaped_name(member);
+    switch (packed.problem) {
+    case pack_problem::none:
+    case pack_problem::interrupted:
+        return packed.problem != pack_problem::none;
+    case pack_problem::open_failed:
+        report_failure("opening file: %s\n", std::strerror(packed.error));
+        break;
+    case pack_problem::read_failed:
+        report_failure("reading %s: %s\n", name.c_str(), std::strerror(packed.error));
+        break;
+    case pack_problem::write_failed:
+        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(packed.error));
+        break;
+    case pack_problem::shrank:
+        report_failure("reading %s: file ended after %" PRIu64 " of its %" PRIu32 " bytes\n", name.c_str(), packed.done,
+                       size);
+        break;
+    case pack_problem::grew:
+        report_failure("%s grew while it was packed\n", name.c_str());
+        break;
+    case pack_problem::close_failed:
+        report_failure("closing %s: %s\n", name.c_str(), std::strerror(packed.error));
+        break;
+    }
+    return true;
+}
+
+// The directory that will hold the datafile, and its name there. An existing
+// datafile reached through a symbolic link is replaced where the link leads.
+struct datafile_place {
+    std::string directory;
+    std::string leaf;
+};
+
+datafile_place place_datafile(const std::string &path, bool exists)
+{
+    std::string target = path;
+    if (exists) {
+        char *resolved = realpath(path.c_str(), nullptr);
+        if (resolved != nullptr) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    datafile_place place;
+    std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) {
+        place.directory = ".";
+        place.leaf = target;
+    } else {
+        place.directory = slash == 0 ? "/" : target.substr(0, slash);
+        place.leaf = target.substr(slash + 1);
+    }
+    return place;
+}
+
+int run(int argc, char **argv)
+{
+    if (answer_standard_option(argc, argv, "boingle-archive", usage))
+        return 0;
     int option = find_output_option(argc, argv);
     if (option == 0 || option + 1 >= argc) {
-        std::printf("You must specify output filename with -o\n");
+        report_progress("You must specify output filename with -o\n");
         return 1;
     }
     const std::string datafile_path = argv[option + 1];
     char **members = argv + option + 2;
     const int count = argc - option - 2;
     if (count == 0) {
-        std::printf("You must specify some files to pack, duh\n");
+        report_progress("You must specify some files to pack, duh\n");
         return 1;
     }
-    std::printf("%u files to pack\n", static_cast<unsigned>(count));
+    catch_stop_signals();
+    report_progress("%u files to pack\n", static_cast<unsigned>(count));
 
     std::vector<datafile_entry> directory;
+    std::vector<bool> may_have_holes;
     try {
         directory.resize(static_cast<std::size_t>(count));
+        may_have_holes.resize(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc &) {
-        report_failure("out of memory for the directory of %s\n", datafile_path.c_str());
+        report_failure("out of memory for the directory of %s\n", escaped_name(datafile_path).c_str());
         return 1;
     }
-    // The datafile is truncated when it is opened, so a member that is the
-    // datafile itself would be lost.
     struct stat datafile_status;
     const bool datafile_exists = stat(datafile_path.c_str(), &datafile_status) == 0;
+    if (datafile_exists && !S_ISREG(datafile_status.st_mode)) {
+        report_failure("packfile %s is not a regular file\n", escaped_name(datafile_path).c_str());
+        return 1;
+    }
     std::uint64_t position = datafile_directory_end(static_cast<std::uint64_t>(count));
     for (int i = 0; i < count; ++i) {
-        member_check check = check_member(members[i], position, directory[static_cast<std::size_t>(i)]);
-        switch (check.problem) {
-        case member_problem::none:
-            if (datafile_exists && check.device == datafile_status.st_dev && check.inode == datafile_status.st_ino) {
-                report_failure("%s is the packfile itself\n", members[i]);
-                return 1;
-            }
-            continue;
-        case member_problem::not_accessible:
-            report_failure("%s is not accessible: %s\n", members[i], std::strerror(check.error));
+        const std::size_t at = static_cast<std::size_t>(i);
+        member_check check = check_member(members[i], position, directory[at]);
+        if (report_member_problem(check, members[i]))
             return 1;
-        case member_problem::name_too_long:
-            report_failure("filename %s is longer than 12 chars\n", members[i]);
-            return 1;
-        case member_problem::not_regular:
-            report_failure("%s is not a regular file\n", members[i]);
-            return 1;
-        case member_problem::too_large:
-            report_failure("%s would end the packfile past 4294967295 bytes\n", members[i]);
+        if (datafile_exists && check.device == datafile_status.st_dev && check.inode == datafile_status.st_ino) {
+            report_failure("%s is the packfile itself\n", escaped_name(members[i]).c_str());
             return 1;
         }
+        may_have_holes[at] = check.may_have_holes;
     }
+    if (stop_signal() != 0)
+        return 1;
 
-    // Truncated, so that a datafile written over a longer file holds no stale tail.
-    owned_fd datafile(open(datafile_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (datafile.fd < 0) {
-        report_failure("opening packfile: %s\n", std::strerror(errno));
+    const datafile_place place = place_datafile(datafile_path, datafile_exists);
+    owned_fd datafile_dir(open(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    temp_file datafile;
+    int created = datafile_dir.fd < 0 ? errno : create_temp_file(datafile_dir.fd, datafile);
+    if (created != 0) {
+        report_failure("opening packfile: %s\n", std::strerror(created));
         return 1;
     }
-    std::printf("Opened %s\n", datafile_path.c_str());
+    report_progress("Opened %s\n", escaped_name(datafile_path).c_str());
 
-    std::vector<unsigned char> head = encode_datafile_directory(directory);
-    io_result written = write_full(datafile.fd, head.data(), head.size());
-    if (written.failure != io_failure::none) {
-        report_failure("writing packfile %s: %s\n", datafile_path.c_str(), std::strerror(written.error));
+    datafile_output output;
+    output.fd = datafile.fd;
+    output.pending.reserve(copy_buffer_size + 1);
+    pack_result written = append_bytes(output, encode_datafile_directory(directory));
+    if (report_pack_problem(written, "", 0, datafile_path))
         return 1;
-    }
 
     for (int i = 0; i < count; ++i) {
-        std::printf("adding %s ", members[i]);
-        const std::uint32_t size = directory[static_cast<std::size_t>(i)].size;
-        pack_result packed = pack_member(members[i], size, datafile.fd);
-        if (report_pack_problem(packed, members[i], size, datafile_path))
+        const std::size_t at = static_cast<std::size_t>(i);
+        report_progress("adding %s ", escaped_name(members[i]).c_str());
+        pack_result packed = pack_member(members[i], directory[at].size, may_have_holes[at], output);
+        if (report_pack_problem(packed, members[i], directory[at].size, datafile_path))
             return 1;
-        std::printf(" OK\n");
+        report_progress(" OK\n");
+        if (stop_signal() != 0)
+            return 1;
     }
+    if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
+        return 1;
 
-    int closed = close_file(datafile);
+    if (fsync(datafile.fd) != 0) {
+        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (stop_signal() != 0)
+        return 1;
+    publish_result published = publish_temp_file(datafile, place.leaf, true);
+    if (published.outcome != publish_outcome::published) {
+        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published.error));
+        return 1;
+    }
+    int closed = close_temp_file(datafile);
     if (closed != 0) {
-        report_failure("closing packfile %s: %s\n", datafile_path.c_str(), std::strerror(closed));
+        report_failure("closing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(closed));
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int status = run(argc, argv);
+    // A stopped run says nothing more; its status tells why it ended.
+    if (stop_signal() != 0)
+        return stop_status(stop_signal());
+    return finish_standard_output(status);
 }

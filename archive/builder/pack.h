@@ -4,10 +4,10 @@
 #pragma once
 
 #include "datafile.h"
-#include "file_io.h"
 
 #include <cstdint>
 #include <sys/types.h>
+#include <vector>
 
 // The index of the first argument whose first two characters are "-o", or 0
 // when there is none. Nothing after those two characters is looked at.
@@ -18,6 +18,8 @@ enum class member_problem {
     not_accessible,   // `error` holds stat's errno
     name_too_long,
     not_regular,
+    name_escapes,     // absolute, or with a ".." part: the extractor refuses it
+    not_readable,     // `error` holds open's errno
     too_large,        // the member would end past datafile_max_length
 };
 
@@ -26,27 +28,44 @@ struct member_check {
     int error = 0;
     dev_t device = 0;   // which file the member is, when it passed
     ino_t inode = 0;
+    bool may_have_holes = false;
 };
 
 // First pass for one member: fills `entry` with its name, the running
-// `position` as offset and its size, then advances `position`. Touches
-// nothing on disk.
+// `position` as offset and its size, then advances `position`. Opens the
+// member to see that it can be read, and writes nothing.
 member_check check_member(const char *path, std::uint64_t &position, datafile_entry &entry);
 
 enum class pack_problem {
     none,
     open_failed,    // `error` holds errno
-    not_regular,    // replaced by something else since the first pass
-    copy_failed,    // `copy` tells how: reading the member, writing the datafile, or the member shrank
-    close_failed,   // `error` holds errno
+    read_failed,    // the member; `error` holds errno
+    write_failed,   // the datafile; `error` holds errno
+    shrank,         // the member ended after `done` bytes
+    grew,           // the member holds more than its first-pass size
+    interrupted,    // a stop signal arrived
+    close_failed,   // the member; `error` holds errno
 };
 
 struct pack_result {
     pack_problem problem = pack_problem::none;
     int error = 0;
-    io_result copy;
+    std::uint64_t done = 0;
 };
 
-// Second pass for one member: appends exactly `size` bytes of it at the
-// datafile's current position.
-pack_result pack_member(const char *path, std::uint32_t size, int datafile_fd);
+// The datafile being written: small members gather in `pending` and reach
+// the file in few large writes, which on 2000 small members saves a system
+// call each.
+struct datafile_output {
+    int fd = -1;
+    std::vector<unsigned char> pending;
+};
+
+// Appends bytes after everything packed so far.
+pack_result append_bytes(datafile_output &datafile, const std::vector<unsigned char> &bytes);
+
+// Second pass for one member: appends exactly `size` bytes of it.
+pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, datafile_output &datafile);
+
+// Writes out what is pending.
+pack_result flush_datafile(datafile_output &datafile);

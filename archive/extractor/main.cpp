@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // boingle-extract: lists a datafile's directory, then writes every member out
-// under its stored name in the current directory. The header and every entry
-// are checked against the file's length before anything is extracted.
+// under its stored name in the current directory (or the -C directory). The
+// header and every entry are checked against the file's length before
+// anything is extracted; the directory is read a window at a time, twice.
 #include "datafile.h"
 #include "datafile_reader.h"
 #include "file_io.h"
 #include "report.h"
+#include "stop_signal.h"
 #include "unpack.h"
 
 #include <cerrno>
@@ -13,116 +15,213 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
+
+const char usage[] = "Usage: boingle-extract [-t] [-C DIR] DATAFILE\n"
+                     "List the datafile DATAFILE and write every member out in the current directory.\n"
+                     "  -t      list only; write nothing\n"
+                     "  -C DIR  write the members beneath the directory DIR instead\n";
+
+struct extract_options {
+    bool list_only = false;
+    const char *target = nullptr;   // -C DIR
+    const char *datafile = nullptr;
+};
+
+// Options stand only before the datafile; whatever follows it is ignored.
+extract_options read_options(int argc, char **argv)
+{
+    extract_options options;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-t") == 0) {
+            options.list_only = true;
+        } else if (std::strcmp(argv[i], "-C") == 0 && i + 1 < argc) {
+            options.target = argv[++i];
+        } else {
+            options.datafile = argv[i];
+            break;
+        }
+    }
+    return options;
+}
 
 // Reports a failed header or directory read; false when there was none.
 bool report_directory_problem(const directory_result &read, const char *path, int32_t count)
 {
+    const std::string shown = escaped_name(path);
     switch (read.problem) {
     case directory_problem::none:
         return false;
     case directory_problem::read_failed:
-        report_failure("reading datafile %s: %s\n", path, std::strerror(read.error));
+        report_failure("reading datafile %s: %s\n", shown.c_str(), std::strerror(read.error));
         break;
     case directory_problem::short_header:
-        report_failure("damaged datafile %s: shorter than its 4-byte header\n", path);
+        report_failure("damaged datafile %s: shorter than its 4-byte header\n", shown.c_str());
         break;
     case directory_problem::directory_past_end:
-        report_failure("damaged datafile %s: directory of %d entries runs past the end of the file\n", path, count);
+        report_failure("damaged datafile %s: directory of %d entries runs past the end of the file\n", shown.c_str(),
+                       count);
         break;
     case directory_problem::directory_too_large:
-        report_failure("damaged datafile %s: directory of %d entries reaches past 4294967295 bytes\n", path, count);
-        break;
-    case directory_problem::out_of_memory:
-        report_failure("out of memory for the %d directory entries of %s\n", count, path);
+        report_failure("damaged datafile %s: directory of %d entries reaches past 4294967295 bytes\n", shown.c_str(),
+                       count);
         break;
     }
     return true;
 }
 
-bool report_unpack_problem(const unpack_result &unpacked, const char *path, std::size_t index,
+// `target` is the -C directory, or null for the current one.
+bool report_unpack_problem(const unpack_result &unpacked, const char *path, const char *target, std::uint64_t index,
                            const std::string &name)
 {
+    const std::string where = target ? escaped_name(target) : "the current directory";
+    const std::string shown = escaped_name(name);
     switch (unpacked.problem) {
     case unpack_problem::none:
-        return false;
+    case unpack_problem::interrupted:
+        return unpacked.problem != unpack_problem::none;
     case unpack_problem::empty_name:
-        report_failure("refusing to extract entry %02zu: its stored name is empty\n", index);
+        report_failure("refusing to extract entry %02llu: its stored name is empty\n",
+                       static_cast<unsigned long long>(index));
         break;
     case unpack_problem::escapes:
-        report_failure("refusing to extract %s: the name leads outside the current directory\n", name.c_str());
+        report_failure("refusing to extract %s: the name leads outside %s\n", shown.c_str(), where.c_str());
+        break;
+    case unpack_problem::through_link:
+        report_failure("refusing to extract %s: a symbolic link on its path leads outside %s\n", shown.c_str(),
+                       where.c_str());
         break;
     case unpack_problem::open_failed:
         report_failure("cant open file: %s\n", std::strerror(unpacked.error));
         break;
     case unpack_problem::is_datafile:
-        report_failure("refusing to extract %s: it would overwrite the datafile\n", name.c_str());
+        report_failure("refusing to extract %s: it would overwrite the datafile\n", shown.c_str());
         break;
-    case unpack_problem::seek_failed:
-        report_failure("reading datafile %s: %s\n", path, std::strerror(unpacked.error));
+    case unpack_problem::read_failed:
+        report_failure("reading datafile %s: %s\n", escaped_name(path).c_str(), std::strerror(unpacked.error));
         break;
-    case unpack_problem::copy_failed:
-        if (unpacked.copy.failure == io_failure::short_input)
-            report_failure("reading datafile %s: file ended inside %s\n", path, name.c_str());
-        else if (unpacked.copy.failure == io_failure::read)
-            report_failure("reading datafile %s: %s\n", path, std::strerror(unpacked.copy.error));
-        else
-            report_failure("writing %s: %s\n", name.c_str(), std::strerror(unpacked.copy.error));
+    case unpack_problem::datafile_ended:
+        report_failure("reading datafile %s: file ended inside %s\n", escaped_name(path).c_str(), shown.c_str());
+        break;
+    case unpack_problem::write_failed:
+        report_failure("writing %s: %s\n", shown.c_str(), std::strerror(unpacked.error));
         break;
     case unpack_problem::close_failed:
-        report_failure("closing %s: %s\n", name.c_str(), std::strerror(unpacked.error));
+        report_failure("closing %s: %s\n", shown.c_str(), std::strerror(unpacked.error));
         break;
     }
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// Prints the listing line of every entry; `damaged` is the index of the
+// first whose data runs past the end of the file, or the count.
+bool list_directory(const datafile_directory &directory, int fd, const char *path, std::uint64_t &damaged,
+                    std::string &damaged_name)
 {
-    if (argc < 2) {
-        std::printf("dumbass, specify filename to unpack\n");
+    directory_walk walk = start_directory_walk(fd, directory);
+    damaged = walk.count;
+    datafile_entry entry;
+    directory_result read;
+    while (next_entry(walk, entry, read)) {
+        const std::uint64_t index = walk.next - 1;
+        report_progress("%02llu:\t%s (%u bytes)\n", static_cast<unsigned long long>(index),
+                        escaped_name(stored_name(entry)).c_str(), static_cast<unsigned>(entry.size));
+        if (damaged == walk.count && entry_past_end(entry, directory.file_length)) {
+            damaged = index;
+            damaged_name = stored_name(entry);
+        }
+        if (stop_signal() != 0)
+            return false;
+    }
+    return !report_directory_problem(read, path, directory.count);
+}
+
+bool extract_directory(const datafile_directory &directory, unpack_source &source, int target_fd,
+                       const char *path, const char *target)
+{
+    directory_walk walk = start_directory_walk(source.fd, directory);
+    datafile_entry entry;
+    directory_result read;
+    while (next_entry(walk, entry, read)) {
+        const std::string name = stored_name(entry);
+        report_progress("Extracting %s ", escaped_name(name).c_str());
+        if (report_unpack_problem(extract_member(source, target_fd, entry, name), path, target, walk.next - 1, name))
+            return false;
+        report_progress("OK\n");
+        if (stop_signal() != 0)
+            return false;
+    }
+    return !report_directory_problem(read, path, directory.count);
+}
+
+int run(int argc, char **argv)
+{
+    if (answer_standard_option(argc, argv, "boingle-extract", usage))
+        return 0;
+    const extract_options options = read_options(argc, argv);
+    if (options.datafile == nullptr) {
+        report_progress("dumbass, specify filename to unpack\n");
         return 1;
     }
-    const char *path = argv[1];
+    catch_stop_signals();
+    const char *path = options.datafile;
     // Non-blocking, so that a FIFO fails at the first seek instead of waiting
     // for a writer; a regular file is unaffected.
     owned_fd datafile(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (datafile.fd < 0) {
+    struct stat status;
+    if (datafile.fd < 0 || fstat(datafile.fd, &status) != 0) {
         report_failure("open datafile: %s\n", std::strerror(errno));
+        return 1;
+    }
+    unpack_source source;
+    source.fd = datafile.fd;
+    source.device = status.st_dev;
+    source.inode = status.st_ino;
+    source.may_have_holes = file_may_have_holes(status);
+
+    owned_fd target(options.target ? open(options.target, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
+    if (options.target && target.fd < 0) {
+        report_failure("opening directory %s: %s\n", escaped_name(options.target).c_str(), std::strerror(errno));
         return 1;
     }
 
     datafile_directory directory;
     if (report_directory_problem(read_datafile_header(datafile.fd, directory), path, 0))
         return 1;
-    std::printf("%d entries in datafile\n", directory.count);
-    if (report_directory_problem(read_datafile_entries(datafile.fd, directory), path, directory.count))
+    report_progress("%d entries in datafile\n", directory.count);
+    if (report_directory_problem(check_datafile_directory(directory), path, directory.count))
         return 1;
-    std::printf("Directory Listing:\n");
+    report_progress("Directory Listing:\n");
     if (directory.count <= 0)
         return 0;
 
-    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
-        const datafile_entry &entry = directory.entries[i];
-        std::printf("%02zu:\t%s (%u bytes)\n", i, stored_name(entry).c_str(), static_cast<unsigned>(entry.size));
-    }
-
-    long damaged = find_entry_past_end(directory);
-    if (damaged >= 0) {
-        report_failure("damaged datafile %s: entry %02ld (%s) runs past the end of the file\n", path, damaged,
-                       stored_name(directory.entries[static_cast<std::size_t>(damaged)]).c_str());
+    std::uint64_t damaged = 0;
+    std::string damaged_name;
+    if (!list_directory(directory, datafile.fd, path, damaged, damaged_name))
+        return 1;
+    if (damaged < static_cast<std::uint64_t>(directory.count)) {
+        report_failure("damaged datafile %s: entry %02llu (%s) runs past the end of the file\n",
+                       escaped_name(path).c_str(), static_cast<unsigned long long>(damaged),
+                       escaped_name(damaged_name).c_str());
         return 1;
     }
+    if (options.list_only)
+        return 0;
 
-    for (std::size_t i = 0; i < directory.entries.size(); ++i) {
-        const datafile_entry &entry = directory.entries[i];
-        const std::string name = stored_name(entry);
-        std::printf("Extracting %s ", name.c_str());
-        if (report_unpack_problem(extract_member(datafile.fd, entry, name), path, i, name))
-            return 1;
-        std::printf("OK\n");
-    }
+    if (!extract_directory(directory, source, target.fd, path, options.target))
+        return 1;
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    int status = run(argc, argv);
+    // A stopped run says nothing more; its status tells why it ended.
+    if (stop_signal() != 0)
+        return stop_status(stop_signal());
+    return finish_standard_output(status);
 }

@@ -2,62 +2,199 @@
 #include "unpack.h"
 
 #include "file_io.h"
+#include "temp_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
-unpack_result extract_member(int datafile_fd, const datafile_entry &entry, const std::string &name)
+namespace {
+
+enum class resolved { beneath, through_link, failed };
+
+// Opens `path`, a run of directory names, beneath `target_fd` one component
+// at a time without following any link: the way where the kernel cannot
+// resolve beneath a directory by itself. Every link is refused there, since
+// where it leads is not looked at.
+resolved open_components(int target_fd, const std::string &path, owned_fd &dir, int &error)
+{
+    int at = target_fd;
+    owned_fd current(-1);
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        int fd = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+            struct stat status;
+            if ((error == ENOTDIR || error == ELOOP) && fstatat(at, part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(status.st_mode))
+                return resolved::through_link;
+            return resolved::failed;
+        }
+        owned_fd next(fd);
+        std::swap(current.fd, next.fd);
+        at = current.fd;
+    }
+    std::swap(dir.fd, current.fd);
+    if (dir.fd < 0)
+        dir.fd = openat(target_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    error = errno;
+    return dir.fd >= 0 ? resolved::beneath : resolved::failed;
+}
+
+// Opens the directory part of a name beneath `target_fd`: links inside it
+// are followed as long as they stay beneath it.
+resolved open_beneath(int target_fd, const std::string &path, owned_fd &dir, int &error)
+{
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        long fd = syscall(SYS_openat2, target_fd, path.c_str(), &how, sizeof how);
+        if (fd >= 0) {
+            dir.fd = static_cast<int>(fd);
+            return resolved::beneath;
+        }
+        error = errno;
+        // EAGAIN: a rename elsewhere raced the lookup.
+        if (error != EAGAIN && error != EINTR)
+            break;
+    }
+    if (error == ENOSYS || error == EPERM)
+        return open_components(target_fd, path, dir, error);
+    return error == EXDEV ? resolved::through_link : resolved::failed;
+}
+
+bool is_file(const struct stat &status, const unpack_source &datafile)
+{
+    return status.st_dev == datafile.device && status.st_ino == datafile.inode;
+}
+
+// What stands at an existing name decides whether it may be replaced.
+unpack_problem check_existing(int dir_fd, const std::string &leaf, const unpack_source &datafile, int &error)
+{
+    struct stat status;
+    if (fstatat(dir_fd, leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return unpack_problem::none;
+    if (S_ISDIR(status.st_mode)) {
+        error = EISDIR;
+        return unpack_problem::open_failed;
+    }
+    // A link to the datafile is refused too: the name was meant to be it.
+    if (is_file(status, datafile) || (S_ISLNK(status.st_mode) && fstatat(dir_fd, leaf.c_str(), &status, 0) == 0 &&
+                                      is_file(status, datafile)))
+        return unpack_problem::is_datafile;
+    return unpack_problem::none;
+}
+
+io_result copy_through_window(unpack_source &datafile, const datafile_entry &entry, int out_fd)
+{
+    const std::uint64_t end = static_cast<std::uint64_t>(entry.offset) + entry.size;
+    if (entry.offset < datafile.window_at || end > datafile.window_at + datafile.window.size()) {
+        datafile.window.resize(copy_buffer_size);
+        datafile.window_at = entry.offset;
+        io_result got;
+        if (lseek(datafile.fd, static_cast<off_t>(entry.offset), SEEK_SET) < 0) {
+            got.failure = io_failure::read;
+            got.error = errno;
+        } else {
+            got = read_full(datafile.fd, datafile.window.data(), datafile.window.size());
+        }
+        datafile.window.resize(static_cast<std::size_t>(got.done));
+        if (got.failure != io_failure::none && got.failure != io_failure::short_input)
+            return got;
+        if (end > datafile.window_at + datafile.window.size()) {
+            got.failure = io_failure::short_input;
+            return got;
+        }
+    }
+    return write_full(out_fd, datafile.window.data() + (entry.offset - datafile.window_at), entry.size);
+}
+
+unpack_result failure(unpack_problem problem, int error = 0)
 {
     unpack_result result;
-    if (name.empty()) {
-        result.problem = unpack_problem::empty_name;
-        return result;
-    }
-    if (stored_name_escapes(name)) {
-        result.problem = unpack_problem::escapes;
-        return result;
-    }
-    owned_fd member(open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (member.fd < 0) {
-        result.problem = unpack_problem::open_failed;
-        result.error = errno;
-        return result;
-    }
-    // Truncated, so that a member written over a longer file holds no stale
-    // tail; but only once it is known not to be the datafile being read.
-    struct stat member_status, datafile_status;
-    if (fstat(member.fd, &member_status) != 0 || fstat(datafile_fd, &datafile_status) != 0) {
-        result.problem = unpack_problem::copy_failed;
-        result.copy.failure = io_failure::write;
-        result.copy.error = errno;
-        return result;
-    }
-    if (member_status.st_dev == datafile_status.st_dev && member_status.st_ino == datafile_status.st_ino) {
-        result.problem = unpack_problem::is_datafile;
-        return result;
-    }
-    if (S_ISREG(member_status.st_mode) && member_status.st_size > 0 && ftruncate(member.fd, 0) != 0) {
-        result.problem = unpack_problem::copy_failed;
-        result.copy.failure = io_failure::write;
-        result.copy.error = errno;
-        return result;
-    }
-    if (lseek(datafile_fd, static_cast<off_t>(entry.offset), SEEK_SET) < 0) {
-        result.problem = unpack_problem::seek_failed;
-        result.error = errno;
-        return result;
-    }
-    result.copy = copy_block(datafile_fd, member.fd, entry.size);
-    if (result.copy.failure != io_failure::none) {
-        result.problem = unpack_problem::copy_failed;
-        return result;
-    }
-    int closed = close_file(member);
-    if (closed != 0) {
-        result.problem = unpack_problem::close_failed;
-        result.error = closed;
-    }
+    result.problem = problem;
+    result.error = error;
     return result;
+}
+
+}  // namespace
+
+unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
+                             const std::string &name)
+{
+    if (name.empty())
+        return failure(unpack_problem::empty_name);
+    if (stored_name_escapes(name))
+        return failure(unpack_problem::escapes);
+
+    const std::size_t slash = name.rfind('/');
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (leaf.empty() || leaf == ".")
+        return failure(unpack_problem::open_failed, EISDIR);
+    owned_fd parent(-1);
+    int dir_fd = target_fd;
+    if (slash != std::string::npos) {
+        int error = 0;
+        resolved found = open_beneath(target_fd, name.substr(0, slash + 1), parent, error);
+        if (found == resolved::through_link)
+            return failure(unpack_problem::through_link);
+        if (found == resolved::failed)
+            return failure(unpack_problem::open_failed, error);
+        dir_fd = parent.fd;
+    }
+
+    temp_file member;
+    int created = create_temp_file(dir_fd, member);
+    if (created != 0)
+        return failure(unpack_problem::open_failed, created);
+    io_result copied;
+    if (entry.size <= small_member_size) {
+        copied = copy_through_window(datafile, entry, member.fd);
+    } else {
+        copy_source from;
+        from.fd = datafile.fd;
+        from.offset = entry.offset;
+        from.may_have_holes = datafile.may_have_holes;
+        copied = copy_block(from, member.fd, entry.size, false);
+    }
+    switch (copied.failure) {
+    case io_failure::none:
+    case io_failure::longer:
+        break;
+    case io_failure::read:
+        return failure(unpack_problem::read_failed, copied.error);
+    case io_failure::write:
+        return failure(unpack_problem::write_failed, copied.error);
+    case io_failure::short_input:
+        return failure(unpack_problem::datafile_ended);
+    case io_failure::interrupted:
+        return failure(unpack_problem::interrupted);
+    }
+
+    publish_result published = publish_temp_file(member, leaf, false);
+    if (published.outcome == publish_outcome::name_taken) {
+        int error = 0;
+        unpack_problem existing = check_existing(dir_fd, leaf, datafile, error);
+        if (existing != unpack_problem::none)
+            return failure(existing, error);
+        published = publish_temp_file(member, leaf, true);
+    }
+    if (published.outcome != publish_outcome::published)
+        return failure(unpack_problem::open_failed, published.error);
+    int closed = close_temp_file(member);
+    if (closed != 0)
+        return failure(unpack_problem::close_failed, closed);
+    return unpack_result();
 }

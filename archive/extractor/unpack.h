@@ -1,31 +1,51 @@
 // SPDX-License-Identifier: MIT
-// Writes one datafile member out as a file of its own.
+// Writes one datafile member out as a file of its own, strictly beneath the
+// target directory whatever links stand on the way.
 #pragma once
 
 #include "datafile.h"
-#include "file_io.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
+#include <sys/types.h>
+
+// What the extractor knows of the datafile it reads, and the window of it
+// that small members are copied from: they lie back to back, so one read
+// serves many.
+struct unpack_source {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool may_have_holes = false;
+    std::vector<unsigned char> window;
+    std::uint64_t window_at = 0;
+};
 
 enum class unpack_problem {
     none,
-    empty_name,     // no file can be made for it
-    escapes,        // the name leads outside the current directory
-    open_failed,    // the member file; `error` holds errno
-    is_datafile,    // the name leads to the datafile itself
-    seek_failed,    // the datafile; `error` holds errno
-    copy_failed,    // `copy` tells how: reading the datafile, writing the member, or the datafile shrank
-    close_failed,   // the member file; `error` holds errno
+    empty_name,       // no file can be made for it
+    escapes,          // the name leads outside the target directory
+    through_link,     // ... by a symbolic link that stands on its path
+    open_failed,      // the member file or its directory; `error` holds errno
+    is_datafile,      // the name leads to the datafile itself
+    read_failed,      // the datafile; `error` holds errno
+    datafile_ended,   // the datafile ended inside the member
+    write_failed,     // the member file; `error` holds errno
+    interrupted,      // a stop signal arrived
+    close_failed,     // the member file; `error` holds errno
 };
 
 struct unpack_result {
     unpack_problem problem = unpack_problem::none;
     int error = 0;
-    io_result copy;
 };
 
-// Creates or truncates `name` in the current directory and fills it with the
-// entry's `size` bytes from its `offset` in the datafile. An empty name, one
-// that would land outside the current directory and one that leads to the
-// datafile itself are refused before anything is created.
-unpack_result extract_member(int datafile_fd, const datafile_entry &entry, const std::string &name);
+// Writes the entry's `size` bytes from its `offset` in the datafile to a new
+// file in the directory that `name` leads to beneath `target_fd` (a directory
+// descriptor, or AT_FDCWD), then gives it the name: an existing file, link or
+// FIFO there is replaced, never written through. An empty name, one that
+// would land outside, one that leads to the datafile and a directory of that
+// name are refused; on any failure the name keeps what it had.
+unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
+                             const std::string &name);

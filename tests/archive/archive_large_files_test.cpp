@@ -42,6 +42,13 @@ long peak_kib(const std::string &dir, const std::string &program, std::vector<st
 
 constexpr long peak_limit_kib = 16 * 1024;
 
+// True when the directory holds anything besides the datafile and the report.
+bool fs_has_other_files(const std::string &dir)
+{
+    program_result listed = run_in(dir, "/bin/ls", {"-A"});
+    return listed.out != "d.dat\npeak.txt\n";
+}
+
 }  // namespace
 
 TEST(archive_large_files, memory_stays_bounded_for_a_gigabyte_member)
@@ -50,10 +57,9 @@ TEST(archive_large_files, memory_stays_bounded_for_a_gigabyte_member)
         GTEST_SKIP() << "no /usr/bin/time";
     const std::uint64_t size = (1ull << 30) + 5;
 
-    // /dev/null as the output: every byte goes through the program, none reaches the disk.
+    // A member of holes: the outputs stay holes too and cost no disk.
     temp_dir packing;
     ASSERT_TRUE(make_sparse_file(packing.path + "/big", size));
-    ASSERT_EQ(symlink("/dev/null", (packing.path + "/out.dat").c_str()), 0);
     int status = -1;
     long packed_peak = peak_kib(packing.path, ARCHIVE, {"-o", "out.dat", "big"}, status);
     EXPECT_EQ(status, 0);
@@ -63,10 +69,10 @@ TEST(archive_large_files, memory_stays_bounded_for_a_gigabyte_member)
     const std::string datafile = unpacking.path + "/d.dat";
     write_file(datafile, le32(1) + entry_bytes("big", 24, static_cast<std::uint32_t>(size)));
     ASSERT_TRUE(make_sparse_file(datafile, 24 + size));
-    ASSERT_EQ(symlink("/dev/null", (unpacking.path + "/big").c_str()), 0);
     long unpacked_peak = peak_kib(unpacking.path, EXTRACT, {"d.dat"}, status);
     EXPECT_EQ(status, 0);
     EXPECT_LT(unpacked_peak, peak_limit_kib);
+    EXPECT_EQ(file_length(unpacking.path + "/big"), size);
 }
 
 TEST(archive_large_files, datafiles_past_2_gib_up_to_the_32_bit_limit)
@@ -98,21 +104,38 @@ TEST(archive_large_files, datafiles_past_2_gib_up_to_the_32_bit_limit)
     }
 }
 
-TEST(archive_large_files, directory_too_big_for_memory_fails_cleanly)
+TEST(archive_large_files, a_huge_directory_is_listed_in_bounded_memory_before_any_member)
 {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
-#endif
-    // 100 million entries in a sparse 2 GB datafile, with 256 MiB of address space.
+    if (access("/usr/bin/time", X_OK) != 0)
+        GTEST_SKIP() << "no /usr/bin/time";
+    // Ten million entries in a sparse 200 MB datafile: all listed, then the
+    // last one, past the end, stops the run before anything is written.
     temp_dir dir;
-    const std::uint32_t count = 100000000;
+    const std::uint32_t count = 10000000;
+    const std::uint64_t length = 4 + 20ull * count;
     write_file(dir.path + "/d.dat", le32(count));
-    ASSERT_TRUE(make_sparse_file(dir.path + "/d.dat", 4 + 20ull * count));
-    program_result result =
-        run_in(dir.path, "/bin/sh", {"-c", std::string("ulimit -v 262144 && exec ") + EXTRACT + " d.dat"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "100000000 entries in datafile\n");
-    EXPECT_EQ(result.err, "out of memory for the 100000000 directory entries of d.dat\n");
+    ASSERT_TRUE(make_sparse_file(dir.path + "/d.dat", length));
+    {
+        FILE *file = fopen((dir.path + "/d.dat").c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        const std::string first = entry_bytes("first", 0, 1), last = entry_bytes("last", 1, static_cast<std::uint32_t>(length));
+        fseek(file, 4, SEEK_SET);
+        fwrite(first.data(), 1, first.size(), file);
+        fseek(file, static_cast<long>(length - 20), SEEK_SET);
+        fwrite(last.data(), 1, last.size(), file);
+        ASSERT_EQ(fclose(file), 0);
+    }
+    program_result result = run_in(dir.path, "/bin/sh",
+                                   {"-c", std::string("/usr/bin/time -f %M -o peak.txt ") + EXTRACT +
+                                              " d.dat | tail -n 2"});
+    EXPECT_EQ(result.out, "9999998:\t (0 bytes)\n9999999:\tlast (200000004 bytes)\n");
+    EXPECT_EQ(result.err, "damaged datafile d.dat: entry 9999999 (last) runs past the end of the file\n");
+    const std::string peak = read_file(dir.path + "/peak.txt");
+    EXPECT_NE(peak.find("Command exited with non-zero status 1"), std::string::npos) << peak;
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(std::stol(peak.substr(peak.rfind('\n', peak.size() - 2) + 1)), peak_limit_kib) << peak;
+#endif
+    EXPECT_FALSE(fs_has_other_files(dir.path));
 }
 
 TEST(archive_large_files, members_past_the_32_bit_limit_are_refused_first)

@@ -90,6 +90,7 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
     const struct {
         std::vector<std::string> members;
         const char *err;
+        const char *datafile = "out.dat";
     } cases[] = {
         {{"a", "missing", "thirteen_byte"}, "missing is not accessible: No such file or directory\n"},
         {{"missing_and_long"}, "missing_and_long is not accessible: No such file or directory\n"},
@@ -100,6 +101,14 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         {{"a", "fifo"}, "fifo is not a regular file\n"},
         {{"a", "out.dat"}, "out.dat is the packfile itself\n"},
         {{"same"}, "same is the packfile itself\n"},
+        {{"a", "/etc/passwd"}, "/etc/passwd cannot be stored: the name leads outside the current directory\n"},
+        {{"dir/../a"}, "dir/../a cannot be stored: the name leads outside the current directory\n"},
+        {{"e\033]0;t\a\n"}, "e\\033]0;t\\007\\n is not accessible: No such file or directory\n"},
+        // Datafile paths that are not regular files, before any member.
+        {{"missing"}, "packfile full is not a regular file\n", "full"},
+        {{"missing"}, "packfile fifo is not a regular file\n", "fifo"},
+        {{"missing"}, "packfile dir is not a regular file\n", "dir"},
+        {{"missing"}, "packfile /dev/null is not a regular file\n", "/dev/null"},
     };
     for (const auto &c : cases) {
         temp_dir dir;
@@ -108,10 +117,10 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         program_run run;
         run.program = ARCHIVE;
         run.dir = dir.path;
-        run.args = {"-o", "out.dat"};
+        run.args = {"-o", c.datafile};
         run.args.insert(run.args.end(), c.members.begin(), c.members.end());
         run.files = {{"a", "xyz"}, {"thirteen_byte", "long"}, {"out.dat", old_datafile}};
-        run.links = {{"same", "out.dat"}};
+        run.links = {{"same", "out.dat"}, {"full", "/dev/full"}};
         run.timeout_seconds = 10;
         program_result result = run_program(run);
         EXPECT_FALSE(result.timed_out) << c.err;
@@ -119,6 +128,7 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         EXPECT_EQ(result.out, std::to_string(c.members.size()) + " files to pack\n");
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.files["out.dat"], old_datafile) << c.err;
+        EXPECT_EQ(result.files.size(), 3u) << c.err;
     }
 }
 
@@ -151,12 +161,21 @@ TEST(boingle_archive, datafile_that_cannot_be_opened)
     EXPECT_EQ(result.err, "opening packfile: No such file or directory\n");
 }
 
-TEST(boingle_archive, full_disk_fails_the_run)
+TEST(boingle_archive, a_datafile_reached_through_a_link_is_replaced_where_it_leads)
 {
-    program_result result = archive({"-o", "out.dat", "a"}, {{"a", "xyz"}}, {{"out.dat", "/dev/full"}});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\n");
-    EXPECT_EQ(result.err, "writing packfile out.dat: No space left on device\n");
+    temp_dir dir;
+    program_run run;
+    run.program = ARCHIVE;
+    run.dir = dir.path;
+    run.args = {"-o", "link.dat", "a"};
+    run.files = {{"a", "xyz"}, {"real/out.dat", "old"}};
+    run.links = {{"link.dat", "real/out.dat"}};
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.files["real/out.dat"], xyz_datafile);
+    struct stat status;
+    ASSERT_EQ(lstat((dir.path + "/link.dat").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
 }
 
 TEST(boingle_archive, member_that_delivers_less_than_its_size)
@@ -173,14 +192,14 @@ TEST(boingle_archive, member_that_delivers_less_than_its_size)
     EXPECT_NE(result.err.find(" of its 4096 bytes\n"), std::string::npos) << result.err;
 }
 
-TEST(boingle_archive, member_that_cannot_be_read_in_the_second_pass)
+TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
 {
     // The status query needs no read permission; the open does. Root reads
     // everything, so run as an unprivileged user where we can.
     temp_dir dir;
     program_run run;
     run.dir = dir.path;
-    run.files = {{"a", "xyz"}, {"b", "secret"}, {"c", "never"}, {"out.dat", ""}};
+    run.files = {{"a", "xyz"}, {"b", "secret"}, {"c", "never"}, {"out.dat", "old datafile"}};
     run.args = {"-o", "out.dat", "a", "b", "c"};
     run.program = ARCHIVE;
     if (geteuid() == 0) {
@@ -198,8 +217,67 @@ TEST(boingle_archive, member_that_cannot_be_read_in_the_second_pass)
     run.files.clear();
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "3 files to pack\nOpened out.dat\nadding a  OK\nadding b ");
-    EXPECT_EQ(result.err, "opening file: Permission denied\n");
-    std::string head = le32(3) + entry_bytes("a", 64, 3) + entry_bytes("b", 67, 6) + entry_bytes("c", 73, 5);
-    EXPECT_EQ(read_file(dir.path + "/out.dat"), head + "xyz");
+    EXPECT_EQ(result.out, "3 files to pack\n");
+    EXPECT_EQ(result.err, "b is not readable: Permission denied\n");
+    EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
+}
+
+TEST(boingle_archive, names_in_messages_are_escaped_and_stored_raw)
+{
+    const std::string name = "\033[2J\\x\n\xff\xc3\xa9";
+    program_result result = archive({"-o", "o\tut.dat", name}, {{name, "xyz"}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "1 files to pack\nOpened o\\tut.dat\nadding \\033[2J\\\\x\\n\\377\xc3\xa9  OK\n");
+    EXPECT_EQ(result.files["o\tut.dat"], datafile_bytes({{name, "xyz"}}));
+}
+
+TEST(boingle_archive, member_that_grows_while_packed_fails_and_keeps_the_old_datafile)
+{
+    // A /proc file reports no size and then delivers bytes.
+    struct stat status;
+    if (stat("/proc/self/status", &status) != 0 || status.st_size != 0)
+        GTEST_SKIP() << "no /proc file that grows";
+    program_result result = archive({"-o", "out.dat", "a", "grows"}, {{"a", "xyz"}, {"out.dat", "old datafile"}},
+                                    {{"grows", "/proc/self/status"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "2 files to pack\nOpened out.dat\nadding a  OK\nadding grows ");
+    EXPECT_EQ(result.err, "grows grew while it was packed\n");
+    EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}, {"out.dat", "old datafile"}}));
+}
+
+TEST(boingle_archive, standard_output_that_fails)
+{
+    program_run run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "exec \"$0\" \"$@\" > /dev/full", ARCHIVE, "-o", "out.dat", "a"};
+    run.files = {{"a", "xyz"}};
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
+    // The datafile itself is complete: only the progress was lost.
+    EXPECT_EQ(result.files["out.dat"], xyz_datafile);
+}
+
+TEST(boingle_archive, help_and_version_only_as_the_one_argument)
+{
+    program_result result = archive({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "boingle-archive (boingle tools) 1.1.0\n");
+    EXPECT_EQ(result.err, "");
+
+    result = archive({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("Usage: boingle-archive ", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--help", "x"}, std::vector<std::string>{"--version", "--help"}}) {
+        result = archive(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "You must specify output filename with -o\n");
+    }
+    // As a member, the word is a file name like any other.
+    result = archive({"-o", "out.dat", "--help"}, {{"--help", "xyz"}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\nadding --help  OK\n");
 }

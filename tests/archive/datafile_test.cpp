@@ -95,6 +95,8 @@ struct read_back {
     directory_result header;
     directory_result entries;
     datafile_directory directory;
+    std::vector<datafile_entry> listed;
+    long damaged = -1;   // the first entry whose data runs past the end
 };
 
 read_back read_datafile(const std::string &bytes)
@@ -106,7 +108,16 @@ read_back read_datafile(const std::string &bytes)
     int fd = open(path.c_str(), O_RDONLY);
     result.header = read_datafile_header(fd, result.directory);
     if (result.header.problem == directory_problem::none)
-        result.entries = read_datafile_entries(fd, result.directory);
+        result.entries = check_datafile_directory(result.directory);
+    if (result.header.problem == directory_problem::none && result.entries.problem == directory_problem::none) {
+        directory_walk walk = start_directory_walk(fd, result.directory);
+        datafile_entry entry;
+        while (next_entry(walk, entry, result.entries)) {
+            if (result.damaged < 0 && entry_past_end(entry, result.directory.file_length))
+                result.damaged = static_cast<long>(result.listed.size());
+            result.listed.push_back(entry);
+        }
+    }
     close(fd);
     return result;
 }
@@ -121,11 +132,11 @@ TEST(datafile_reader, reads_what_the_layout_promises)
     ASSERT_EQ(back.entries.problem, directory_problem::none);
     EXPECT_EQ(back.directory.count, 3);
     EXPECT_EQ(back.directory.file_length, bytes.size());
-    ASSERT_EQ(back.directory.entries.size(), 3u);
-    EXPECT_EQ(stored_name(back.directory.entries[1]), "twelve_bytes");
-    EXPECT_EQ(back.directory.entries[2].offset, 67u);
-    EXPECT_EQ(back.directory.entries[2].size, 10u);
-    EXPECT_EQ(find_entry_past_end(back.directory), -1);
+    ASSERT_EQ(back.listed.size(), 3u);
+    EXPECT_EQ(stored_name(back.listed[1]), "twelve_bytes");
+    EXPECT_EQ(back.listed[2].offset, 67u);
+    EXPECT_EQ(back.listed[2].size, 10u);
+    EXPECT_EQ(back.damaged, -1);
 }
 
 TEST(datafile_reader, damaged_headers_and_directories)
@@ -153,7 +164,7 @@ TEST(datafile_reader, damaged_headers_and_directories)
         if (c.header == directory_problem::none) {
             EXPECT_EQ(back.directory.count, c.count) << c.what;
         }
-        EXPECT_TRUE(back.directory.entries.empty()) << c.what;
+        EXPECT_TRUE(back.listed.empty()) << c.what;
     }
 }
 
@@ -169,7 +180,7 @@ TEST(datafile_reader, directory_beyond_the_reach_of_32_bit_offsets)
     int fd = open(path.c_str(), O_RDONLY);
     datafile_directory directory;
     EXPECT_EQ(read_datafile_header(fd, directory).problem, directory_problem::none);
-    EXPECT_EQ(read_datafile_entries(fd, directory).problem, directory_problem::directory_too_large);
+    EXPECT_EQ(check_datafile_directory(directory).problem, directory_problem::directory_too_large);
     close(fd);
 }
 
@@ -190,6 +201,6 @@ TEST(datafile_reader, entries_whose_data_runs_past_the_end)
         std::string bytes = le32(2) + entry_bytes("a", 44, 0) + entry_bytes("b", c.offset, c.size) + "123456";
         read_back back = read_datafile(bytes);
         ASSERT_EQ(back.entries.problem, directory_problem::none);
-        EXPECT_EQ(find_entry_past_end(back.directory), c.damaged) << c.offset << "+" << c.size;
+        EXPECT_EQ(back.damaged, c.damaged) << c.offset << "+" << c.size;
     }
 }

@@ -154,11 +154,20 @@ TEST(boingle_extract, member_files_that_fail)
     EXPECT_EQ(result.err, "cant open file: No such file or directory\n");
     EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
 
-    result = extract(datafile_bytes({{"a", "xyz"}, {"full", "b"}, {"c", "c"}}), {"d.dat"}, {}, {{"full", "/dev/full"}});
+    // A directory of the member's name.
+    temp_dir dir;
+    ASSERT_EQ(mkdir((dir.path + "/b").c_str(), 0755), 0);
+    program_run run;
+    run.program = EXTRACT;
+    run.dir = dir.path;
+    run.args = {"d.dat"};
+    run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}, {"b", "b"}, {"c", "c"}})}};
+    result = run_program(run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting full ");
-    EXPECT_EQ(result.err, "writing full: No space left on device\n");
-    EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
+    EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting b ");
+    EXPECT_EQ(result.err, "cant open file: Is a directory\n");
+    EXPECT_TRUE(fs::is_directory(dir.path + "/b"));
+    EXPECT_TRUE(fs::is_empty(dir.path + "/b"));
 }
 
 TEST(boingle_extract, damaged_datafiles_extract_nothing)
@@ -288,4 +297,216 @@ TEST(boingle_extract, random_damage_never_escapes_or_crashes)
         EXPECT_TRUE(run.result.status == 0 || run.result.status == 1) << round << ": " << run.result.status;
         EXPECT_TRUE(run.outside.empty()) << round;
     }
+}
+
+namespace {
+
+// A work directory beside an "outside" one that holds a file and a
+// directory, and whatever a case plants in the work directory first.
+struct planted_run {
+    temp_dir top;
+    std::string work = top.path + "/work";
+    std::string outside = top.path + "/outside";
+    planted_run()
+    {
+        fs::create_directories(work);
+        fs::create_directories(outside + "/dir");
+        write_file(outside + "/target", "outside bytes");
+    }
+    program_result extract(const std::string &datafile, std::vector<std::string> args = {"../d.dat"})
+    {
+        write_file(top.path + "/d.dat", datafile);
+        program_run run;
+        run.program = EXTRACT;
+        run.dir = work;
+        run.args = args;
+        run.timeout_seconds = 20;
+        return run_program(run);
+    }
+    // Every path below "outside" with its bytes, to see that nothing there changed.
+    file_map outside_state() const
+    {
+        file_map state;
+        for (const auto &item : fs::recursive_directory_iterator(outside)) {
+            std::string relative = fs::relative(item.path(), outside).string();
+            state[relative] = fs::is_regular_file(fs::symlink_status(item.path())) ? read_file(item.path()) : "(dir)";
+        }
+        return state;
+    }
+};
+
+const file_map untouched_outside{{"dir", "(dir)"}, {"target", "outside bytes"}};
+
+}  // namespace
+
+TEST(boingle_extract, whatever_stands_at_a_name_is_replaced_never_written_through)
+{
+    const struct {
+        const char *what;
+        const char *name;
+        void (*plant)(const planted_run &);
+    } cases[] = {
+        {"link to an outside file", "m",
+         [](const planted_run &r) { fs::create_symlink(r.outside + "/target", r.work + "/m"); }},
+        {"relative link to an outside file", "m",
+         [](const planted_run &r) { fs::create_symlink("../outside/target", r.work + "/m"); }},
+        {"dangling link", "m", [](const planted_run &r) { fs::create_symlink("../outside/created", r.work + "/m"); }},
+        {"hard link to an outside file", "m",
+         [](const planted_run &r) { fs::create_hard_link(r.outside + "/target", r.work + "/m"); }},
+        {"FIFO", "m", [](const planted_run &r) { ASSERT_EQ(mkfifo((r.work + "/m").c_str(), 0644), 0); }},
+        {"link to a directory", "m", [](const planted_run &r) { fs::create_symlink("../outside/dir", r.work + "/m"); }},
+        {"link in a linked directory inside", "in/m",
+         [](const planted_run &r) {
+             fs::create_directories(r.work + "/sub");
+             fs::create_directory_symlink("sub", r.work + "/in");
+             fs::create_symlink("../../outside/target", r.work + "/sub/m");
+         }},
+    };
+    for (const auto &c : cases) {
+        planted_run run;
+        c.plant(run);
+        program_result result = run.extract(datafile_bytes({{c.name, "member"}, {"after", "z"}}));
+        EXPECT_FALSE(result.timed_out) << c.what;
+        EXPECT_EQ(result.status, 0) << c.what << ": " << result.err;
+        EXPECT_EQ(result.err, "") << c.what;
+        std::string path = run.work + "/" + c.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << c.what;
+        EXPECT_EQ(read_file(path), "member") << c.what;
+        EXPECT_EQ(read_file(run.work + "/after"), "z") << c.what;
+        EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
+    }
+}
+
+TEST(boingle_extract, names_that_reach_outside_through_links_are_refused)
+{
+    const struct {
+        const char *what;
+        const char *name;
+        const char *link;
+        const char *target;
+    } cases[] = {
+        {"relative link to the outside directory", "dl/f", "dl", "../outside"},
+        {"absolute link to the outside directory", "dl/f", "dl", nullptr},
+        {"link to the outside directory, deeper", "dl/dir/f", "dl", "../outside"},
+        {"link that climbs out from inside", "sub/up/f", "sub/up", "../.."},
+        {"absolute link back inside", "dl/f", "dl", "."},
+    };
+    for (const auto &c : cases) {
+        planted_run run;
+        fs::create_directories(run.work + "/sub");
+        std::string target = c.target ? c.target : run.outside;
+        if (std::string(c.what).find("back inside") != std::string::npos)
+            target = run.work;
+        fs::create_directory_symlink(target, run.work + "/" + c.link);
+        program_result result = run.extract(datafile_bytes({{"a", "xyz"}, {c.name, "evil"}, {"c", "c"}}));
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_EQ(result.out.substr(result.out.find("Extracting")),
+                  "Extracting a OK\nExtracting " + std::string(c.name) + " ")
+            << c.what;
+        EXPECT_EQ(result.err, "refusing to extract " + std::string(c.name) +
+                                  ": a symbolic link on its path leads outside the current directory\n")
+            << c.what;
+        EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
+        EXPECT_FALSE(fs::exists(run.work + "/c")) << c.what;
+    }
+}
+
+TEST(boingle_extract, names_in_messages_are_escaped_and_written_raw)
+{
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"\033[2J", "\\033[2J"},
+        {"\033]0;t\a", "\\033]0;t\\007"},
+        {"\033]52;c;QQ\a", "\\033]52;c;QQ\\007"},
+        {"a\n01:\tfake", "a\\n01:\\tfake"},
+        {"back\\slash", "back\\\\slash"},
+        {"del\x7f\r", "del\\177\\015"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+        {"bad\xff\xc3(", "bad\\377\\303("},
+        {"c1\xc2\x9b", "c1\\302\\233"},
+    };
+    for (const auto &c : cases) {
+        program_result result = extract(datafile_bytes({{c.name, "xyz"}}));
+        EXPECT_EQ(result.status, 0) << c.shown;
+        EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\t" + c.shown + " (3 bytes)\nExtracting " +
+                                  c.shown + " OK\n");
+        EXPECT_EQ(result.files, (file_map{{c.name, "xyz"}})) << c.shown;
+    }
+    // In refusals too.
+    program_result result = extract(datafile_bytes({{"\033[2J/../x", "xyz"}}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "refusing to extract \\033[2J/../x: the name leads outside the current directory\n");
+}
+
+TEST(boingle_extract, list_only_and_another_directory)
+{
+    const std::string datafile = datafile_bytes({{"a", "xyz"}, {"sub/b", "bee"}});
+    const std::string listing = "2 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\n01:\tsub/b (3 bytes)\n";
+
+    program_result result = extract(datafile, {"-t", "d.dat"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, listing);
+    EXPECT_TRUE(result.files.empty());
+
+    result = extract(datafile, {"-C", "there", "d.dat", "-t", "ignored"}, {{"there/sub/keep", ""}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, listing + "Extracting a OK\nExtracting sub/b OK\n");
+    EXPECT_EQ(result.files, (file_map{{"there/a", "xyz"}, {"there/sub/b", "bee"}, {"there/sub/keep", ""}}));
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"-t", "-C", "there", "d.dat"}, std::vector<std::string>{"-C", "there", "-t", "d.dat"}}) {
+        result = extract(datafile, args, {{"there/sub/keep", ""}});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, listing);
+        EXPECT_EQ(result.files, (file_map{{"there/sub/keep", ""}}));
+    }
+
+    // Refusals name the directory that the member would leave.
+    result = extract(datafile_bytes({{"../a", "xyz"}}), {"-C", "there", "d.dat"}, {{"there/keep", ""}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "refusing to extract ../a: the name leads outside there\n");
+
+    result = extract(datafile, {"-C", "missing", "d.dat"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "opening directory missing: No such file or directory\n");
+
+    // -t lists damage as an extraction does.
+    result = extract(le32(1) + entry_bytes("a", 24, 5) + "xyz", {"-t", "d.dat"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "damaged datafile d.dat: entry 00 (a) runs past the end of the file\n");
+
+    // Without a datafile after them, the options leave nothing to unpack.
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-t"}, std::vector<std::string>{"-C", "x"},
+                                                 std::vector<std::string>{"-t", "-C", "x"}}) {
+        result = extract(datafile, args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "dumbass, specify filename to unpack\n");
+    }
+}
+
+TEST(boingle_extract, help_version_and_failed_standard_output)
+{
+    program_result result = extract("", {"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "boingle-extract (boingle tools) 1.1.0\n");
+    result = extract("", {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind("Usage: boingle-extract ", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+    // With more arguments the word is a datafile's name, as before.
+    result = extract("", {"--help", "d.dat"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "open datafile: No such file or directory\n");
+
+    program_run run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "exec \"$0\" \"$@\" > /dev/full", EXTRACT, "d.dat"};
+    run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}})}};
+    result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
+    EXPECT_EQ(result.files["a"], "xyz");
 }

@@ -18,6 +18,18 @@ struct copy_files {
     std::string out_path = dir.path + "/out";
 };
 
+// The source as the programs describe it: holes looked for only when the
+// file's blocks say it has some.
+copy_source source_at(int fd, std::uint64_t offset)
+{
+    copy_source from;
+    from.fd = fd;
+    from.offset = offset;
+    struct stat status;
+    from.may_have_holes = fstat(fd, &status) == 0 && file_may_have_holes(status);
+    return from;
+}
+
 }  // namespace
 
 TEST(copy_block, copies_between_positions_across_many_buffers)
@@ -28,12 +40,10 @@ TEST(copy_block, copies_between_positions_across_many_buffers)
     write_file(files.out_path, "head");
     owned_fd in(open(files.in_path.c_str(), O_RDONLY));
     owned_fd out(open(files.out_path.c_str(), O_RDWR));
-    ASSERT_EQ(lseek(in.fd, 4, SEEK_SET), 4);
     ASSERT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
-    io_result result = copy_block(in.fd, out.fd, body.size());
+    io_result result = copy_block(source_at(in.fd, 4), out.fd, body.size(), false);
     EXPECT_EQ(result.failure, io_failure::none);
     EXPECT_EQ(result.done, body.size());
-    EXPECT_EQ(lseek(in.fd, 0, SEEK_CUR), static_cast<off_t>(4 + body.size()));
     EXPECT_EQ(close_file(out), 0);
     EXPECT_EQ(read_file(files.out_path), "head" + body);
 }
@@ -49,7 +59,7 @@ TEST(copy_block, holes_stay_holes_and_read_as_zeros)
     }
     owned_fd in(open(files.in_path.c_str(), O_RDONLY));
     owned_fd out(open(files.out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
-    io_result result = copy_block(in.fd, out.fd, length);
+    io_result result = copy_block(source_at(in.fd, 0), out.fd, length, true);
     EXPECT_EQ(result.failure, io_failure::none);
     ASSERT_EQ(close_file(out), 0);
 
@@ -62,7 +72,7 @@ TEST(copy_block, holes_stay_holes_and_read_as_zeros)
     EXPECT_LT(status.st_blocks * 512, 1 << 20);
 }
 
-TEST(copy_block, a_hole_copied_over_old_bytes_is_written_as_zeros)
+TEST(copy_block, a_hole_not_looked_for_is_copied_as_zeros)
 {
     copy_files files;
     const std::size_t size = 2 * copy_buffer_size + 8192;
@@ -70,7 +80,10 @@ TEST(copy_block, a_hole_copied_over_old_bytes_is_written_as_zeros)
     write_file(files.out_path, std::string(size, 'X'));
     owned_fd in(open(files.in_path.c_str(), O_RDONLY));
     owned_fd out(open(files.out_path.c_str(), O_RDWR));
-    EXPECT_EQ(copy_block(in.fd, out.fd, size).failure, io_failure::none);
+    copy_source from = source_at(in.fd, 0);
+    EXPECT_TRUE(from.may_have_holes);
+    from.may_have_holes = false;
+    EXPECT_EQ(copy_block(from, out.fd, size, false).failure, io_failure::none);
     ASSERT_EQ(close_file(out), 0);
     EXPECT_TRUE(read_file(files.out_path) == std::string(size, '\0'));
 }
@@ -92,7 +105,7 @@ TEST(copy_block, into_a_pipe_through_the_bounded_buffer)
             received.append(chunk, static_cast<std::size_t>(n));
     });
     owned_fd in(open(files.in_path.c_str(), O_RDONLY));
-    io_result result = copy_block(in.fd, writer.fd, body.size());
+    io_result result = copy_block(source_at(in.fd, 0), writer.fd, body.size(), true);
     close_file(writer);
     drain.join();
     EXPECT_EQ(result.failure, io_failure::none);
@@ -113,7 +126,7 @@ TEST(copy_block, input_that_ends_early_is_a_short_copy)
             std::string out_path = std::string(target) == "file" ? files.out_path : target;
             owned_fd in(open(files.in_path.c_str(), O_RDONLY));
             owned_fd out(open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
-            io_result result = copy_block(in.fd, out.fd, available + 1);
+            io_result result = copy_block(source_at(in.fd, 0), out.fd, available + 1, true);
             EXPECT_EQ(result.failure, io_failure::short_input) << target << sparse_tail;
             EXPECT_EQ(result.done, available) << target << sparse_tail;
         }
@@ -127,16 +140,41 @@ TEST(copy_block, failed_reads_and_writes)
     {
         owned_fd in(open(files.in_path.c_str(), O_RDONLY));
         owned_fd full(open("/dev/full", O_RDWR));
-        io_result result = copy_block(in.fd, full.fd, 5000);
+        io_result result = copy_block(source_at(in.fd, 0), full.fd, 5000, false);
         EXPECT_EQ(result.failure, io_failure::write);
         EXPECT_EQ(result.error, ENOSPC);
     }
     {
         owned_fd directory(open(files.dir.path.c_str(), O_RDONLY));
         owned_fd out(open(files.out_path.c_str(), O_RDWR | O_CREAT, 0644));
-        io_result result = copy_block(directory.fd, out.fd, 10);
+        io_result result = copy_block(source_at(directory.fd, 0), out.fd, 10, false);
         EXPECT_EQ(result.failure, io_failure::read);
         EXPECT_EQ(result.error, EISDIR);
+    }
+}
+
+TEST(copy_block, an_input_longer_than_asked_fails_only_when_it_must_end)
+{
+    copy_files files;
+    // Plain data, and data whose last part is a hole.
+    for (bool sparse : {false, true}) {
+        const std::uint64_t length = sparse ? 8 << 20 : 5000;
+        write_file(files.in_path, pattern_bytes(5000, 3));
+        if (sparse) {
+            ASSERT_TRUE(make_sparse_file(files.in_path, length));
+        }
+        for (std::uint64_t size : {length - 1, length, std::uint64_t{0}}) {
+            for (bool must_end : {false, true}) {
+                owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+                owned_fd out(open(files.out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
+                io_result result = copy_block(source_at(in.fd, 0), out.fd, size, must_end);
+                const bool longer = must_end && size < length;
+                EXPECT_EQ(result.failure, longer ? io_failure::longer : io_failure::none) << sparse << size;
+                if (!longer) {
+                    EXPECT_EQ(file_length(files.out_path), size) << sparse << size;
+                }
+            }
+        }
     }
 }
 

@@ -6,21 +6,37 @@
 #include <string>
 #include <vector>
 
-static std::optional<std::string> project_name_of(std::vector<std::string> args)
+// The arguments as a null-terminated list, and shown on one line for messages.
+static std::vector<char *> argument_list(std::vector<std::string> &args, std::string &shown)
 {
     std::vector<char *> pointers;
-    for (auto &arg : args)
+    for (auto &arg : args) {
         pointers.push_back(arg.data());
+        shown += arg + " ";
+    }
     pointers.push_back(nullptr);
-    return find_project_file_name(static_cast<int>(args.size()), pointers.data());
+    return pointers;
 }
 
-TEST(FindProjectFileName, TakesTheLastOperandThatContainsInigo)
+using operand_finder = std::optional<std::string> (*)(int, char *const *);
+
+struct operand_case {
+    std::vector<std::string> args;
+    std::optional<std::string> name;
+};
+
+static void expect_operands(operand_finder find, std::vector<operand_case> cases)
 {
-    struct {
-        std::vector<std::string> args;
-        std::optional<std::string> name;
-    } cases[] = {
+    for (auto &c : cases) {
+        std::string shown;
+        std::vector<char *> pointers = argument_list(c.args, shown);
+        EXPECT_EQ(find(static_cast<int>(c.args.size()), pointers.data()), c.name) << shown;
+    }
+}
+
+TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
+{
+    expect_operands(find_project_file_name, {
         {{"colour:red"}, std::nullopt},
         {{"colour:red", "-serialise", "p.inigo"}, "p.inigo"},
         {{"-serialise", "p.inigo.txt", "colour:red"}, "p.inigo.txt"},
@@ -32,16 +48,22 @@ TEST(FindProjectFileName, TakesTheLastOperandThatContainsInigo)
         // The operand is stepped over, so it is never taken for the option itself.
         {{"-serialise", "-serialise", "c.inigo"}, std::nullopt},
         {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
-    };
-    for (const auto &c : cases) {
-        std::string shown;
-        for (const auto &arg : c.args)
-            shown += arg + " ";
-        EXPECT_EQ(project_name_of(c.args), c.name) << shown;
-    }
+    });
 }
 
-TEST(ScanArguments, SeparatesConsumersFromTheProjectText)
+TEST(find_profile_name, takes_the_operand_of_the_last_profile_option)
+{
+    expect_operands(find_profile_name, {
+        {{"a.mp4"}, std::nullopt},
+        {{"-profile", "atsc_720p_30", "a.mp4"}, "atsc_720p_30"},
+        {{"a.mp4", "-profile", "x", "-consumer", "xml", "-profile", "./my.profile"}, "./my.profile"},
+        {{"a.mp4", "-profile"}, std::nullopt},
+        {{"-profile", "-profile", "a.mp4"}, "-profile"},
+        {{"a.mp4", "-Profile", "x"}, std::nullopt},
+    });
+}
+
+TEST(scan_arguments, separates_consumers_from_the_project_text)
 {
     using texts = std::vector<std::string>;
     struct {
@@ -60,13 +82,9 @@ TEST(ScanArguments, SeparatesConsumersFromTheProjectText)
         {{"a", "-serialise"}, {}, {}, {"a"}},
     };
     for (auto &c : cases) {
-        std::vector<char *> pointers;
         std::string shown;
-        for (auto &arg : c.args) {
-            pointers.push_back(arg.data());
-            shown += arg + " ";
-        }
-        renderer_arguments scanned = scan_arguments(static_cast<int>(pointers.size()), pointers.data());
+        std::vector<char *> pointers = argument_list(c.args, shown);
+        renderer_arguments scanned = scan_arguments(static_cast<int>(c.args.size()), pointers.data());
         texts consumer_texts;
         std::vector<texts> settings;
         for (const consumer_request &request : scanned.consumers) {
@@ -79,7 +97,7 @@ TEST(ScanArguments, SeparatesConsumersFromTheProjectText)
     }
 }
 
-TEST(SplitConsumerText, SplitsAtTheFirstColon)
+TEST(split_consumer_text, splits_at_the_first_colon)
 {
     struct {
         const char *text;
@@ -101,11 +119,19 @@ TEST(SplitConsumerText, SplitsAtTheFirstColon)
     }
 }
 
-TEST(IsSetting, LooksForAnEqualsSignAnywhere)
+TEST(is_setting, looks_for_an_equals_sign_anywhere)
 {
     EXPECT_TRUE(is_setting("stats_on=1"));
     EXPECT_TRUE(is_setting("="));
     EXPECT_TRUE(is_setting("-x=y"));
     EXPECT_FALSE(is_setting("-filter"));
     EXPECT_FALSE(is_setting(""));
+}
+
+TEST(printable, escapes_what_could_drive_a_terminal)
+{
+    EXPECT_EQ(printable("clip one.mp4"), "clip one.mp4");
+    EXPECT_EQ(printable("a\033[2Jb"), "a\\033[2Jb");
+    EXPECT_EQ(printable("new\nline\\"), "new\\012line\\\\");
+    EXPECT_EQ(printable("caf\xc3\xa9\x7f"), "caf\\303\\251\\177");
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // End-to-end runs of reelwright_renderer with real MLT services.
 
+#include <boingle_version.h>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
@@ -16,7 +17,7 @@ static bool ends_with(const std::string &text, const std::string &tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-TEST(Renderer, NoArgumentsPrintsTheUsageText)
+TEST(renderer, no_arguments_prints_the_usage_text)
 {
     program_result result = run_renderer({});
     EXPECT_EQ(result.status, 0);
@@ -25,13 +26,35 @@ TEST(Renderer, NoArgumentsPrintsTheUsageText)
     EXPECT_TRUE(result.files.empty());
 }
 
-TEST(Renderer, ArgumentsThatMakeNoProjectEndWithTheUsageText)
+TEST(renderer, help_and_version_only_as_the_one_argument)
 {
-    // A clip that does not load leaves the project empty.
-    program_result empty = run_renderer({{"no-such-clip.xyz", "-serialise", "p.inigo"}});
+    program_result help = run_renderer({{"--help"}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage_text);
+    EXPECT_EQ(help.err, "");
+
+    program_result version = run_renderer({{"--version"}});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    const std::string first = std::string("reelwright_renderer (boingle tools) ") + boingle_version + "\nMLT ";
+    ASSERT_EQ(version.out.compare(0, first.size(), first), 0) << version.out;
+    const std::string mlt = version.out.substr(first.size());
+    EXPECT_EQ(mlt.find_first_not_of("0123456789."), mlt.size() - 1) << version.out;
+    EXPECT_EQ(mlt.back(), '\n');
+
+    // Among other arguments they are the project's, as before.
+    program_result among = run_renderer({{"--help", "colour:red", "out=1", "--version", "-consumer", "xml:out.xml"}});
+    EXPECT_EQ(among.status, 0) << among.err;
+    EXPECT_EQ(among.out, "");
+    EXPECT_EQ(among.files.count("out.xml"), 1u);
+}
+
+TEST(renderer, arguments_that_make_no_project_end_with_the_usage_text)
+{
+    // A project of nothing but a group has no frames.
+    program_result empty = run_renderer({{"-group", "in=0", "-serialise", "p.inigo"}});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_EQ(empty.err, std::string("Failed to load \"no-such-clip.xyz\"\n") + usage_text +
-                             "The project has no frames\n");
+    EXPECT_EQ(empty.err, std::string(usage_text) + "The project has no frames\n");
     EXPECT_TRUE(empty.files.empty());
 
     // Without MLT's modules there is no producer for MLT command lines at all.
@@ -44,7 +67,7 @@ TEST(Renderer, ArgumentsThatMakeNoProjectEndWithTheUsageText)
     EXPECT_TRUE(none.files.empty());
 }
 
-TEST(Renderer, SavesTheProjectWithoutItsOwnOptions)
+TEST(renderer, saves_the_project_without_its_own_options)
 {
     program_result result = run_renderer({{"colour:red", "out=24", "-filter", "greyscale", "-consumer",
                                            "xml:out.xml", "title=saved", "-serialise", "project.inigo"}});
@@ -55,7 +78,7 @@ TEST(Renderer, SavesTheProjectWithoutItsOwnOptions)
     EXPECT_EQ(result.files, (files_left{{"project.inigo", "colour:red\nout=24\n-filter\ngreyscale\n"}}));
 }
 
-TEST(Renderer, SavesEveryOtherArgumentUnquoted)
+TEST(renderer, saves_every_other_argument_unquoted)
 {
     program_result result = run_renderer(
         {{"-serialise", "a.inigo", "colour:red", "out=9", "-consumer", "-serialise", "x=1", "-track", "colour:blue",
@@ -71,7 +94,7 @@ TEST(Renderer, SavesEveryOtherArgumentUnquoted)
                                                 "-blank\n3\n"}}));
 }
 
-TEST(Renderer, RendersWhenNoSerialiseNameHoldsInigo)
+TEST(renderer, renders_when_no_serialise_name_holds_inigo)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-serialise", "p.INIGO"},
@@ -90,7 +113,7 @@ TEST(Renderer, RendersWhenNoSerialiseNameHoldsInigo)
     }
 }
 
-TEST(Renderer, OnlyTheLastProjectNameIsWritten)
+TEST(renderer, only_the_last_project_name_is_written)
 {
     program_result result =
         run_renderer({{"-serialise", "first.inigo", "colour:red", "-serialise", "second.inigo", "-serialise", "x"}});
@@ -99,7 +122,7 @@ TEST(Renderer, OnlyTheLastProjectNameIsWritten)
     EXPECT_EQ(result.files, (files_left{{"second.inigo", "colour:red\n"}}));
 }
 
-TEST(Renderer, AProjectFileThatCannotBeWrittenFailsTheRun)
+TEST(renderer, a_project_file_that_cannot_be_written_fails_the_run)
 {
     program_result unopened =
         run_renderer({{"colour:red", "-consumer", "xml:out.xml", "-serialise", "missing/p.inigo"}});
@@ -112,7 +135,7 @@ TEST(Renderer, AProjectFileThatCannotBeWrittenFailsTheRun)
     EXPECT_EQ(full.err, "Cannot write project file full.inigo: No space left on device\n");
 }
 
-TEST(Renderer, RefusesToSaveAProjectOverAFileItReads)
+TEST(renderer, refuses_to_save_a_project_over_a_file_it_reads)
 {
     // Saved, the project would hold only a reference to itself.
     program_result result =
@@ -124,13 +147,14 @@ TEST(Renderer, RefusesToSaveAProjectOverAFileItReads)
 
     // "-serialise" taken as a consumer text leaves its operand in the project,
     // which would then name the file it is saved in.
-    program_result operand_kept = run_renderer({{"colour:red", "out=9", "-consumer", "-serialise", "self.inigo"}});
+    program_result operand_kept = run_renderer(
+        {{"colour:red", "out=9", "-consumer", "-serialise", "self.inigo"}, {{"self.inigo", "colour:blue\n"}}});
     EXPECT_EQ(operand_kept.status, 1);
     EXPECT_EQ(operand_kept.err, "Cannot save the project in self.inigo, which the project reads\n");
-    EXPECT_TRUE(operand_kept.files.empty());
+    EXPECT_EQ(operand_kept.files, (files_left{{"self.inigo", "colour:blue\n"}}));
 }
 
-TEST(Renderer, ConsumerTextIsSplitAtItsFirstColon)
+TEST(renderer, consumer_text_is_split_at_its_first_colon)
 {
     // The xml consumer writes to standard output without an argument, and
     // records a root directory only when given one, even an empty one.
@@ -149,7 +173,7 @@ TEST(Renderer, ConsumerTextIsSplitAtItsFirstColon)
     EXPECT_EQ(two_colons.files.count("a:b.xml"), 1u);
 }
 
-TEST(Renderer, ConsumerAsTheLastArgumentUsesTheDefaultConsumer)
+TEST(renderer, consumer_as_the_last_argument_uses_the_default_consumer)
 {
     program_result result = run_renderer({{"colour:red", "out=2", "-consumer"}, {}, {}, {"MLT_CONSUMER=xml"}});
     EXPECT_EQ(result.status, 0);
@@ -157,7 +181,7 @@ TEST(Renderer, ConsumerAsTheLastArgumentUsesTheDefaultConsumer)
     EXPECT_NE(result.out.find("<mlt "), std::string::npos);
 }
 
-TEST(Renderer, SettingsOfEveryConsumerOptionReachTheLastConsumer)
+TEST(renderer, settings_of_every_consumer_option_reach_the_last_consumer)
 {
     program_result result = run_renderer({{"colour:red", "out=2", "-consumer", "xml:first.xml", "title=from first",
                                            "-consumer", "xml:second.xml", "root=/elsewhere"}});
@@ -168,7 +192,7 @@ TEST(Renderer, SettingsOfEveryConsumerOptionReachTheLastConsumer)
     EXPECT_NE(doc.find(" root=\"/elsewhere\" title=\"from first\""), std::string::npos) << doc;
 }
 
-TEST(Renderer, PositionReportFollowsStatsOn)
+TEST(renderer, position_report_follows_stats_on)
 {
     // Without stats_on the wait ends with one empty line and nothing else.
     for (std::vector<std::string> settings : {std::vector<std::string>{}, {"stats_on=0"}}) {
@@ -206,7 +230,7 @@ TEST(Renderer, PositionReportFollowsStatsOn)
     EXPECT_GE(count, 1) << loud.err;
 }
 
-TEST(Renderer, AUsersTerminateOnPauseWins)
+TEST(renderer, a_users_terminate_on_pause_wins)
 {
     // The consumer then waits on the last frame instead of ending the run.
     renderer_run run{{"colour:red", "out=2", "-consumer", "null", "terminate_on_pause=0"}};
@@ -214,7 +238,7 @@ TEST(Renderer, AUsersTerminateOnPauseWins)
     EXPECT_TRUE(run_renderer(run).timed_out);
 }
 
-TEST(Renderer, AConsumerThatStopsAtOncePrintsNothing)
+TEST(renderer, a_consumer_that_stops_at_once_prints_nothing)
 {
     // The xml consumer does all its work while it starts.
     program_result result =
@@ -238,9 +262,9 @@ void PrintTo(const consumer_case &c, std::ostream *os)
     *os << c.name;
 }
 
-class RendererConsumer : public testing::TestWithParam<consumer_case> {};
+class renderer_consumer : public testing::TestWithParam<consumer_case> {};
 
-TEST_P(RendererConsumer, EndsWithItsStatusAndMessage)
+TEST_P(renderer_consumer, ends_with_its_status_and_message)
 {
     const consumer_case &c = GetParam();
     program_result result = run_renderer({c.args, {}, {}, c.env});
@@ -253,35 +277,35 @@ TEST_P(RendererConsumer, EndsWithItsStatusAndMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RendererConsumer,
+    cases, renderer_consumer,
     testing::Values(
-        consumer_case{"UnknownId", {"colour:red", "-consumer", "no_such_consumer:arg"}, {}, 1,
+        consumer_case{"unknown_id", {"colour:red", "-consumer", "no_such_consumer:arg"}, {}, 1,
                       "Cannot make consumer \"no_such_consumer\"\n"},
-        consumer_case{"UnknownLastId", {"colour:red", "-consumer", "xml:out.xml", "-consumer", "nope"}, {}, 1,
+        consumer_case{"unknown_last_id", {"colour:red", "-consumer", "xml:out.xml", "-consumer", "nope"}, {}, 1,
                       "Cannot make consumer \"nope\"\n"},
-        consumer_case{"EmptyId", {"colour:red", "-consumer", ":out.xml"}, {}, 1, "Cannot make consumer \"\"\n"},
-        consumer_case{"UnknownDefault", {"colour:red"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
+        consumer_case{"empty_id", {"colour:red", "-consumer", ":out.xml"}, {}, 1, "Cannot make consumer \"\"\n"},
+        consumer_case{"unknown_default", {"colour:red"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
                       "Cannot make MLT's default consumer\n"},
-        consumer_case{"UnknownDefaultAfterOption", {"colour:red", "-consumer"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
+        consumer_case{"unknown_default_after_option", {"colour:red", "-consumer"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
                       "Cannot make MLT's default consumer\n"},
-        consumer_case{"DoesNotStart",
+        consumer_case{"does_not_start",
                       {"colour:red", "out=4", "-consumer", "sdl2"},
                       {"SDL_VIDEODRIVER=no_such_driver", "SDL_AUDIODRIVER=no_such_driver"},
                       1,
                       "Cannot start consumer \"sdl2\"\n"},
-        consumer_case{"CannotOpenItsOutput",
+        consumer_case{"cannot_open_its_output",
                       {"colour:red", "out=4", "-consumer", "avformat:missing/out.mkv", "vcodec=ffv1", "an=1"},
                       {},
                       1,
                       "\nConsumer \"avformat\" could not render the project\n"},
         // Only the last consumer counts, and saving needs none.
-        consumer_case{"UnknownThenKnown", {"colour:red", "out=4", "-consumer", "nope", "-consumer", "xml:out.xml"},
+        consumer_case{"unknown_then_known", {"colour:red", "out=4", "-consumer", "nope", "-consumer", "xml:out.xml"},
                       {}, 0, ""},
-        consumer_case{"UnknownWhenSaving", {"colour:red", "-consumer", "nope", "-serialise", "p.inigo"}, {}, 0,
+        consumer_case{"unknown_when_saving", {"colour:red", "-consumer", "nope", "-serialise", "p.inigo"}, {}, 0,
                       "Project saved as p.inigo.\n"}),
     [](const testing::TestParamInfo<consumer_case> &info) { return std::string(info.param.name); });
 
-TEST(Renderer, RendersAVideoThroughAvformat)
+TEST(renderer, renders_a_video_through_avformat)
 {
     temp_dir dir;
     program_result result = run_renderer({{"colour:red", "out=9", "-filter", "greyscale", "-consumer",
@@ -295,7 +319,7 @@ TEST(Renderer, RendersAVideoThroughAvformat)
     EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 10);
 }
 
-TEST(Renderer, ConsumerInAndOutLimitTheRender)
+TEST(renderer, consumer_in_and_out_limit_the_render)
 {
     // As with MLT's own tool, "in" and "out" given to the consumer trim the project.
     temp_dir dir;
@@ -309,7 +333,7 @@ TEST(Renderer, ConsumerInAndOutLimitTheRender)
     EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 5);
 }
 
-TEST(Renderer, ASavedProjectRendersTheSameFrames)
+TEST(renderer, a_saved_project_renders_the_same_frames)
 {
     temp_dir dir;
     const std::vector<std::string> project = {"colour:red", "out=11", "-track", "colour:blue", "out=11",

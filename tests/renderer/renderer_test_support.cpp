@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "renderer_test_support.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <pty.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 const char *const usage_text = "Usage: reelwright_renderer [ -group [ name=value ]* ]\n"
                                "             [ -consumer id[:arg] [ name=value ]* ]\n"
@@ -29,6 +36,20 @@ static std::vector<std::string> sanitizer_env()
             std::string("LSAN_OPTIONS=suppressions=") + MLT_LSAN_SUPPRESSIONS + ":print_suppressions=0"};
 }
 
+// Later entries replace earlier ones of the same name.
+static std::vector<std::string> renderer_env(const std::vector<std::string> &added)
+{
+    std::vector<std::string> env = sanitizer_env();
+    env.push_back("MLT_CONSUMER=null");
+    for (const auto &entry : added) {
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        for (auto it = env.begin(); it != env.end();)
+            it = it->compare(0, name.size(), name) == 0 ? env.erase(it) : it + 1;
+        env.push_back(entry);
+    }
+    return env;
+}
+
 program_result run_renderer(const renderer_run &run)
 {
     program_run program;
@@ -37,17 +58,103 @@ program_result run_renderer(const renderer_run &run)
     program.files = run.files;
     program.links = run.links;
     program.dir = run.dir;
-    program.env = sanitizer_env();
-    program.env.push_back("MLT_CONSUMER=null");
-    // Later entries replace earlier ones of the same name in the child.
-    for (const auto &entry : run.env) {
-        std::string name = entry.substr(0, entry.find('=') + 1);
-        for (auto it = program.env.begin(); it != program.env.end();)
-            it = it->compare(0, name.size(), name) == 0 ? program.env.erase(it) : it + 1;
-        program.env.push_back(entry);
-    }
+    program.env = renderer_env(run.env);
     program.timeout_seconds = run.timeout_seconds;
     return run_program(program);
+}
+
+// Runs in the child after fork: the renderer in dir with the renderer's
+// environment on top of the test's own.
+[[noreturn]] static void exec_renderer(const std::vector<std::string> &args, const std::string &dir)
+{
+    if (chdir(dir.c_str()) != 0)
+        _exit(127);
+    for (const auto &entry : renderer_env({})) {
+        size_t equals = entry.find('=');
+        setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(RENDERER));
+    for (const auto &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(RENDERER, argv.data());
+    _exit(127);
+}
+
+static void sleep_ms(int ms)
+{
+    timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+stopped_run stop_renderer(const std::vector<std::string> &args, const std::string &dir, const std::string &output,
+                          int signal_number, bool twice)
+{
+    temp_dir logs;
+    const std::string err_path = logs.path + "/err";
+    stopped_run run;
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDWR);
+        if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        exec_renderer(args, dir);
+    }
+    // The signal comes a second after the output file is made, when frames
+    // are being written, or after two minutes.
+    struct stat made;
+    int after_made = -1;
+    for (int waited = 0; waited < 120000 && after_made < 1000; waited += 20) {
+        if (after_made >= 0)
+            after_made += 20;
+        else if (stat((dir + "/" + output).c_str(), &made) == 0)
+            after_made = 0;
+        if (waitpid(child, &run.wait_status, WNOHANG) == child) {
+            run.ended_early = true;
+            break;
+        }
+        sleep_ms(20);
+    }
+    if (!run.ended_early) {
+        kill(child, signal_number);
+        if (twice) {
+            sleep_ms(20);
+            kill(child, signal_number);
+        }
+        waitpid(child, &run.wait_status, 0);
+    }
+    run.err = read_file(err_path);
+    return run;
+}
+
+program_result run_renderer_on_terminal(const std::vector<std::string> &args, const std::string &dir)
+{
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        throw std::runtime_error("forkpty failed");
+    if (child == 0)
+        exec_renderer(args, dir);
+    program_result result;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got > 0)
+            result.err.append(buffer, static_cast<size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;   // EIO once the child has closed its side
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 program_result run_melt(const std::vector<std::string> &args, const std::string &dir,
@@ -91,4 +198,22 @@ std::string video_frame_md5s(const std::string &path)
         if (!line.empty() && line[0] != '#')
             frames += line + "\n";
     return frames;
+}
+
+std::string probe_media(const std::string &path)
+{
+    program_result probe = run_tool(
+        FFPROBE, {"-v", "error", "-count_frames", "-show_entries",
+                  "stream=codec_type,width,height,r_frame_rate,field_order,nb_read_frames,sample_rate,channels:"
+                  "format=duration",
+                  "-of", "compact=p=0", path});
+    return probe.out;
+}
+
+void make_clip(const std::string &dir, const std::string &name, const std::vector<std::string> &inputs)
+{
+    std::vector<std::string> args = {"-v", "error", "-y"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    args.push_back(dir + "/" + name);
+    run_tool(FFMPEG, args);
 }

@@ -30,3 +30,23 @@ program_result run_melt(const std::vector<std::string> &args, const std::string 
 int count_video_frames(const std::string &path);
 // ffmpeg's framemd5 lines for the file's video, without the header comments.
 std::string video_frame_md5s(const std::string &path);
+
+// A render that a signal stopped while it was writing its output file; with
+// twice, the same signal comes again right after.
+struct stopped_run {
+    int wait_status = 0;
+    bool ended_early = false;   // the renderer ended before the signal was sent
+    std::string err;
+};
+stopped_run stop_renderer(const std::vector<std::string> &args, const std::string &dir, const std::string &output,
+                          int signal_number, bool twice = false);
+
+// Runs the renderer with a pseudo-terminal as its standard streams; err holds
+// all that the terminal showed.
+program_result run_renderer_on_terminal(const std::vector<std::string> &args, const std::string &dir);
+
+// ffprobe's summary of every stream and the duration, frames counted by decoding.
+std::string probe_media(const std::string &path);
+
+// Runs ffmpeg with the inputs and options given, writing dir/name.
+void make_clip(const std::string &dir, const std::string &name, const std::vector<std::string> &inputs);

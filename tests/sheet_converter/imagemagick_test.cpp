@@ -11,17 +11,6 @@
 
 namespace {
 
-using file_map = std::map<std::string, std::string>;
-
-program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files)
-{
-    program_run run;
-    run.program = program;
-    run.args = args;
-    run.files = files;
-    return run_program(run);
-}
-
 // The sample bank unpacked with a palette of 256 different colours.
 file_map sample_sheet()
 {
@@ -111,7 +100,7 @@ TEST(imagemagick, resaved_sheet_builds_the_same_bank)
     EXPECT_EQ(build.files.at("sprites.gob"), original_bank);
 }
 
-TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_is_refused)
+TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_palette)
 {
     // With the grey ramp, a sheet of nothing but entries 0 and 255 is pure
     // black and white, and ImageMagick saves it with 1 bit per pixel.
@@ -123,8 +112,16 @@ TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_is_refused)
     resave.files.erase("sprites.gob");
     program_result build = run_in(SHEETPRESS, {"sprites"}, resave.files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: it is not an 8-bit, one-plane, 400 x 256 PCX picture\n");
+    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: it has 1 bit per pixel in 1 plane, not 8 in 1 plane; -p "
+                         "PALETTE builds it through the game's palette\n");
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
+
+    // The sheet as unpacked ends in the palette it was drawn with.
+    resave.files["ramp.pcx"] = sheet.at("sprites.pcx");
+    build = run_in(SHEETPRESS, {"-p", "ramp.pcx", "sprites"}, resave.files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), sheet.at("sprites.gob"));
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(description_file, takes_keys_in_any_order_and_any_white_space)
 TEST_F(description_file, accepts_a_second_count_after_a_zero)
 {
     gob_bank bank;
-    ASSERT_EQ(read("num_images: 0\nnum_images: 1\nwidth: 1 height: 1 hotspot_y: 0\n", bank).status,
+    ASSERT_EQ(read("num_images: 0\nnum_images: 1\nwidth: 1 height: 1 hotspot_x: 0 hotspot_y: 0\n", bank).status,
               sheet_status::ok);
     EXPECT_EQ(bank.num_images, 1);
     gob_bank none;
@@ -97,7 +97,7 @@ TEST_F(description_file, accepts_a_second_count_after_a_zero)
 TEST_F(description_file, recuts_an_image_given_a_second_time)
 {
     gob_bank bank;
-    ASSERT_EQ(read("num_images: 1 width: 2 height: 1 hotspot_y: 0 x: 5 hotspot_y: 4", bank).status,
+    ASSERT_EQ(read("num_images: 1 width: 2 height: 1 hotspot_x: 0 hotspot_y: 0 x: 5 hotspot_y: 4", bank).status,
               sheet_status::ok);
     EXPECT_EQ(bank.pixels[0], cut(5, 0, 2, 1));
     EXPECT_EQ(bank.hotspot_y[0], 4);
@@ -112,45 +112,48 @@ TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
 {
     const std::string image = " width: 2 height: 2 hotspot_x: 0 hotspot_y: 0\n";
     const malformed cases[] = {
-        {"num_images: 2\nnum_images: 2\n", "a second \"num_images:\" line after a count of 2"},
-        {"width: 2\nnum_images: 1\n", "\"width:\" comes before any \"num_images:\" line"},
-        {"image: 1\nnum_images: 1\n", "\"image:\" comes before any \"num_images:\" line"},
-        {"num_images: 2\nimage: 3\n", "image 3 is not one of the 2 images declared"},
-        {"num_images: 2\nimage: 0\n", "image 0 is not one of the 2 images declared"},
-        {"num_images: 2\nimage: -2147483648\n", "image -2147483648 is not one of the 2 images declared"},
-        {"num_images: 0\nheight: 1\n", "image 1 is not one of the 0 images declared"},
-        {"num_images: -1\n", "the image count -1 is negative"},
-        {"num_images: 32768\n", "the image count 32768 is more than a GOB file holds (32767)"},
-        {"num_images: 1\nwidth: -1\n", "image 1: \"width:\" -1 is negative"},
-        {"num_images: 3\nimage: 3 height: -5\n", "image 3: \"height:\" -5 is negative"},
-        {"num_images: 1\nx: 399 width: 2 height: 1 hotspot_y: 0\n",
-         "image 1: the 2 x 1 rectangle at 399, 0 reaches outside the 400 x 256 sheet"},
-        {"num_images: 1\ny: 250 width: 2 height: 7 hotspot_y: 0\n",
-         "image 1: the 2 x 7 rectangle at 0, 250 reaches outside the 400 x 256 sheet"},
-        {"num_images: 1\nx: -1 width: 0 height: 0 hotspot_y: 0\n",
-         "image 1: the 0 x 0 rectangle at -1, 0 reaches outside the 400 x 256 sheet"},
-        {"num_images: 1\nwidth: 2147483647 height: 2147483647 hotspot_y: 0\n",
-         "image 1: the 2147483647 x 2147483647 rectangle at 0, 0 reaches outside the 400 x 256 sheet"},
-        {"num_images: 1\nx: 2147483647 width: 1 height: 1 hotspot_y: 0\n",
-         "image 1: the 1 x 1 rectangle at 2147483647, 0 reaches outside the 400 x 256 sheet"},
-        {"num_images: 1\nx: 12abc\n", "\"x:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\nx: 2147483648\n", "\"x:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\ny: -0x80000001\n", "\"y:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\ny: 08\n", "\"y:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\ny: 0x\n", "\"y:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\nwidth: height: 1\n", "\"width:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\ncomment: here\n", "\"comment:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\nwidth: 1 height: 1 hotspot_y:", "\"hotspot_y:\" has no value"},
-        {"num_images: 1\nhotspot_x: 32768\n", "image 1: \"hotspot_x:\" 32768 is outside -32768 to 32767"},
-        {"num_images: 1\nhotspot_y: -32769\n", "image 1: \"hotspot_y:\" -32769 is outside -32768 to 32767"},
-        {"num_images: 1\nwidth: 1 height: 1 hotspot_y: 0\nwidth: 2\n",
-         "image 1: \"width:\" comes after its \"hotspot_y:\" line"},
-        {"num_images: 1\nwidth: 1 height: 1 hotspot_y: 0\nheight: 1\n",
-         "image 1: \"height:\" comes after its \"hotspot_y:\" line"},
+        {"num_images: 2\nnum_images: 2\n", "line 2: a second \"num_images:\" line after a count of 2"},
+        {"width: 2\nnum_images: 1\n", "line 1: \"width:\" comes before any \"num_images:\" line"},
+        {"image: 1\nnum_images: 1\n", "line 1: \"image:\" comes before any \"num_images:\" line"},
+        {"num_images: 2\nimage: 3\n", "line 2: image 3 is not one of the 2 images declared"},
+        {"num_images: 2\nimage: 0\n", "line 2: image 0 is not one of the 2 images declared"},
+        {"num_images: 2\nimage: -2147483648\n", "line 2: image -2147483648 is not one of the 2 images declared"},
+        {"num_images: 0\nheight: 1\n", "line 2: image 1 is not one of the 0 images declared"},
+        {"num_images: -1\n", "line 1: the image count -1 is negative"},
+        {"num_images: 32768\n", "line 1: the image count 32768 is more than a GOB file holds (32767)"},
+        {"num_images: 1\nwidth: -1\n", "line 2: image 1: \"width:\" -1 is negative"},
+        {"num_images: 3\nimage: 3 height: -5\n", "line 2: image 3: \"height:\" -5 is negative"},
+        {"num_images: 1\nx: 399 width: 2 height: 1 hotspot_x: 0 hotspot_y: 0\n",
+         "line 2: image 1: the 2 x 1 rectangle at 399, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\ny: 250 width: 2 height: 7 hotspot_x: 0 hotspot_y: 0\n",
+         "line 2: image 1: the 2 x 7 rectangle at 0, 250 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nx: -1 width: 0 height: 0 hotspot_x: 0 hotspot_y: 0\n",
+         "line 2: image 1: the 0 x 0 rectangle at -1, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nwidth: 2147483647 height: 2147483647 hotspot_x: 0 hotspot_y: 0\n",
+         "line 2: image 1: the 2147483647 x 2147483647 rectangle at 0, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nx: 2147483647 width: 1 height: 1 hotspot_x: 0 hotspot_y: 0\n",
+         "line 2: image 1: the 1 x 1 rectangle at 2147483647, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nx: 12abc\n", "line 2: \"x:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\nx: 2147483648\n", "line 2: \"x:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ny: -0x80000001\n",
+         "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ny: 0x\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\nwidth: height: 1\n",
+         "line 2: \"width:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ncomment: here\n",
+         "line 2: \"comment:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\nwidth: 1 height: 1 hotspot_y:", "line 2: \"hotspot_y:\" has no value"},
+        {"num_images: 1\nhotspot_x: 32768\n", "line 2: image 1: \"hotspot_x:\" 32768 is outside -32768 to 32767"},
+        {"num_images: 1\nhotspot_y: -32769\n", "line 2: image 1: \"hotspot_y:\" -32769 is outside -32768 to 32767"},
+        {"num_images: 1\nwidth: 1 height: 1 hotspot_x: 0 hotspot_y: 0\nwidth: 2\n",
+         "line 3: image 1: \"width:\" comes after its \"hotspot_y:\" line"},
+        {"num_images: 1\nwidth: 1 height: 1 hotspot_x: 0 hotspot_y: 0\nheight: 1\n",
+         "line 3: image 1: \"height:\" comes after its \"hotspot_y:\" line"},
+        {std::string(1024, 'k') + " 1\n", "line 1: a word is longer than 1023 characters"},
+        // Found only at the end of the file: no line to name.
         {"num_images: 1\n", "image 1 is declared but no record completes it with a \"hotspot_y:\" line"},
         {"num_images: 3\nimage: 1" + image + "image: 3" + image + "image: 2 width: 1 hotspot_x: 0\n",
          "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
-        {std::string(1024, 'k') + " 1\n", "a word is longer than 1023 characters"},
     };
     for (const malformed &c : cases) {
         gob_bank bank;
@@ -158,7 +161,73 @@ TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
         sheet_result result = read(c.text, bank, &printed);
         EXPECT_EQ(result.status, sheet_status::parse_error) << c.text;
         EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << c.text;
+        EXPECT_EQ(result.reason, c.wrong);
     }
+}
+
+// What a person editing a description gets wrong, and what the message says.
+TEST_F(description_file, says_where_an_edited_description_goes_wrong)
+{
+    const std::string head = "num_images: 2\n\nimage: 1\nx: 0\ny: 0\n";
+    const malformed cases[] = {
+        // Mistyped or missing keys would cut an image of size 0.
+        {head + "widht: 40\nheight: 2\nhotspot_x: 0\nhotspot_y: 0\n",
+         "line 9: image 1 has no \"width:\" line before its \"hotspot_y:\" line"},
+        {head + "width: 40\nHeight: 2\nhotspot_x: 0\nhotspot_y: 0\n",
+         "line 9: image 1 has no \"height:\" line before its \"hotspot_y:\" line"},
+        {head + "width: 40\nheight: 2\nhotspotx: 12\nhotspot_y: 0\n",
+         "line 9: image 1 has no \"hotspot_x:\" line before its \"hotspot_y:\" line"},
+        {head + "width: 1 height: 1 hotspot_x: 0 hotspot_y: 0\n\nimage: 2\nheight: 1 hotspot_x: 0 hotspot_y: 0\n",
+         "line 9: image 2 has no \"width:\" line before its \"hotspot_y:\" line"},
+        // Lines are counted in files with CR LF line ends too, and for a value on a later line.
+        {"num_images: 1\r\n\r\nimage: 2\r\n", "line 3: image 2 is not one of the 1 images declared"},
+        {"num_images: 1\nwidth:\n\nfoo 1\n",
+         "line 4: \"width:\" has a value that is not a whole number within 32 bits"},
+        // A byte-order mark is passed over only whole and only at the start.
+        {"\xEF\xBB\xBFnum_images: 1\nimage: 2\n", "line 2: image 2 is not one of the 1 images declared"},
+        {"\xEF\xBBnum_images: 1\nimage: 1\n", "line 2: \"image:\" comes before any \"num_images:\" line"},
+        {"num_images: 1\n\xEF\xBB\xBFx: y\n",
+         "line 2: \"\\357\\273\\277x:\" has a value that is not a whole number within 32 bits"},
+        // Numbers written with a leading 0 are octal.
+        {"num_images: 1\ny: 08\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits (a "
+                                   "leading 0 makes a number octal, where 8 and 9 are not digits)"},
+        {"num_images: 1\n\nx: -0129\n", "line 3: \"x:\" has a value that is not a whole number within 32 bits (a "
+                                        "leading 0 makes a number octal, where 8 and 9 are not digits)"},
+        {"num_images: 1\ny: 0x8g\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ny: 089abc\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
+        // Words from the file never reach a terminal raw.
+        {"num_images: 1\n\x1b[2Jwidth: x\n",
+         "line 2: \"\\033[2Jwidth:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\nk\\ey\a\b\x7f\xc3\xa9: x\n",
+         "line 2: \"k\\\\ey\\a\\b\\177\\303\\251:\" has a value that is not a whole number within 32 bits"},
+        {std::string("\xff\xfen\0u\0m\0:\0 \0" "1\0\n\0", 16),
+         "line 1: \"\\377\\376n\\000u\\000m\\000:\\000\" has a value that is not a whole number within 32 bits"},
+    };
+    for (const malformed &c : cases) {
+        gob_bank bank;
+        std::string printed;
+        sheet_result result = read(c.text, bank, &printed);
+        EXPECT_EQ(result.status, sheet_status::parse_error) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << ::testing::PrintToString(c.text);
+    }
+}
+
+TEST_F(description_file, reads_a_description_with_a_byte_order_mark_and_reports_where_images_were_cut)
+{
+    gob_bank bank;
+    std::vector<sheet_placement> cuts;
+    write_file(path, "\xEF\xBB\xBFnum_images: 2\nimage: 2 x: 7 y: 3 width: 2 height: 1 hotspot_x: 0 hotspot_y: 0\n"
+                     "image: 1 width: 1 height: 1 hotspot_x: 0 hotspot_y: 0 x: 9 hotspot_y: 1\n");
+    ASSERT_EQ(read_sheet_description(path, canvas, bank, &cuts).status, sheet_status::ok);
+    EXPECT_EQ(bank.pixels[1], cut(7, 3, 2, 1));
+    EXPECT_EQ(bank.pixels[0], cut(9, 3, 1, 1));
+    ASSERT_EQ(cuts.size(), 2u);
+    EXPECT_EQ(cuts[0].index, 0);
+    EXPECT_EQ(cuts[0].x, 9);
+    EXPECT_EQ(cuts[0].y, 3);
+    EXPECT_EQ(cuts[1].index, 1);
+    EXPECT_EQ(cuts[1].x, 7);
+    EXPECT_EQ(cuts[1].y, 3);
 }
 
 TEST_F(description_file, skips_unknown_words_up_to_the_key_length)
@@ -188,7 +257,8 @@ TEST(parse_whole_number, reads_decimal_octal_and_hexadecimal_tokens)
         EXPECT_TRUE(parse_whole_number(text, value)) << text;
         EXPECT_EQ(value, expected) << text;
     }
-    for (const char *text : {"", "-", "+", "0x", "-0x", "09", "1e3", "12 ", "0x1g", "4294967296", "99999999999999999999",
+    for (const char *text : {"", "-", "+", "0x", "-0x", "09", "1e3", "12 ", "0x1g", "4294967296",
+                             "99999999999999999999",
                              "--1", "1-", "0x80000000", "2147483648"}) {
         int32_t value = 0;
         EXPECT_FALSE(parse_whole_number(text, value)) << text;

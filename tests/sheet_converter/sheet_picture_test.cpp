@@ -148,14 +148,28 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
     const std::string good = picture_file_bytes(sheet_canvas{});
     const std::string not_sheet = "it is not an 8-bit, one-plane, 400 x 256 PCX picture";
     const std::string ends_early = "the pixel data ends before the 400 x 256 picture is full";
+    // Kinds that a build through a palette reads are named, with the way to build them.
+    const std::string four_bits = "it has 4 bits per pixel in 1 plane, not 8 in 1 plane; -p PALETTE builds it "
+                                  "through the game's palette";
+    const std::string three_planes = "it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
+                                     "it through the game's palette";
     struct change {
         const char *what;
         size_t at;
         int value;
+        const std::string &reason;
     };
     const change header_changes[] = {
-        {"manufacturer", 0, 11},  {"bits per pixel", 3, 4}, {"x min", 4, 1},      {"y min", 6, 1},
-        {"x max", 8, 142},        {"y max high byte", 11, 1}, {"planes", 65, 3}, {"bytes per line", 66, 146},
+        {"manufacturer", 0, 11, not_sheet},
+        {"bits per pixel", 3, 4, four_bits},
+        {"2 bits per pixel", 3, 2, not_sheet},
+        {"x min", 4, 1, not_sheet},
+        {"y min", 6, 1, not_sheet},
+        {"x max", 8, 142, not_sheet},
+        {"y max high byte", 11, 1, not_sheet},
+        {"planes", 65, 3, three_planes},
+        {"2 planes", 65, 2, not_sheet},
+        {"bytes per line", 66, 146, not_sheet},
     };
     for (const change &c : header_changes) {
         std::string file = good;
@@ -163,7 +177,7 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
         sheet_canvas canvas;
         sheet_result result = read(file, canvas);
         EXPECT_EQ(result.status, sheet_status::bad_input) << c.what;
-        EXPECT_EQ(result.reason, not_sheet) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what;
     }
     struct cut {
         const char *what;
@@ -185,6 +199,153 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
     }
     sheet_canvas canvas;
     EXPECT_EQ(read_sheet_picture(dir.path + "/missing.pcx", canvas).status, sheet_status::cannot_open);
+}
+
+// A palette of 256 different colours.
+sheet_palette test_colours()
+{
+    sheet_palette palette;
+    for (size_t n = 0; n < 256; ++n) {
+        palette.rgb[3 * n] = static_cast<uint8_t>(n);
+        palette.rgb[3 * n + 1] = static_cast<uint8_t>(255 - n);
+        palette.rgb[3 * n + 2] = static_cast<uint8_t>(n * 3);
+    }
+    return palette;
+}
+
+// Every line of every plane gets `extra` padding bytes.
+test_pcx padded(test_pcx picture, int extra)
+{
+    const size_t old_stride = static_cast<size_t>(picture.bytes_per_line);
+    picture.bytes_per_line += extra;
+    for (std::string &row : picture.rows) {
+        std::string wider;
+        for (size_t plane = 0; plane < static_cast<size_t>(picture.planes); ++plane)
+            wider += row.substr(plane * old_stride, old_stride) + std::string(static_cast<size_t>(extra), '\xee');
+        row = wider;
+    }
+    return picture;
+}
+
+TEST_F(picture_file, reads_the_kinds_of_picture_that_editors_write)
+{
+    sheet_canvas canvas;
+    for (size_t p = 0; p < canvas.bytes.size(); ++p)
+        canvas.bytes[p] = static_cast<uint8_t>(p * 7 + p / 400 * 3);
+    const sheet_palette colours = test_colours();
+    const std::string all(colours.rgb.begin(), colours.rgb.end());
+    const std::string ega = all.substr(3 * 100, 48);
+    const auto indices_below = [&canvas](int count) {
+        sheet_canvas few = canvas;
+        for (uint8_t &b : few.bytes)
+            b = static_cast<uint8_t>(b % count);
+        return few;
+    };
+    const sheet_canvas two = indices_below(2);
+    const sheet_canvas four = indices_below(4);
+    const sheet_canvas sixteen = indices_below(16);
+
+    test_pcx indexed = truecolour_picture(canvas, colours, 3);
+    indexed.planes = 1;
+    for (size_t y = 0; y < 256; ++y)
+        indexed.rows[y] = std::string(canvas.bytes.begin() + static_cast<long>(y * 400),
+                                      canvas.bytes.begin() + static_cast<long>(y * 400 + 400));
+    indexed.end_palette = all;
+    test_pcx raw = padded(indexed, 2);
+    raw.encoding = 0;
+    test_pcx black_and_white = few_colour_picture(two, 1, 1, "");
+    sheet_palette black_white_colours;
+    std::fill(black_white_colours.rgb.begin() + 3, black_white_colours.rgb.begin() + 6, 255);
+    sheet_palette ega_colours;
+    std::copy(ega.begin(), ega.end(), ega_colours.rgb.begin());
+    // A header that holds two colours, and one that holds 16 for a 1-bit
+    // picture, as ImageMagick writes it: a set bit is black, a clear one white.
+    const std::string two_colours = ega.substr(0, 6);
+    sheet_palette white_black_colours;
+    std::fill(white_black_colours.rgb.begin(), white_black_colours.rgb.begin() + 3, 255);
+
+    struct kind_case {
+        const char *what;
+        test_pcx picture;
+        const sheet_canvas &indices;
+        const sheet_palette &palette;
+        bool indexed;
+    };
+    const kind_case cases[] = {
+        {"8 bits in 1 plane", indexed, canvas, colours, true},
+        {"8 bits in 1 plane, not encoded, padded", raw, canvas, colours, true},
+        {"8 bits in 3 planes", truecolour_picture(canvas, colours, 3), canvas, colours, false},
+        {"8 bits in 4 planes", truecolour_picture(canvas, colours, 4), canvas, colours, false},
+        {"8 bits in 3 planes, padded", padded(truecolour_picture(canvas, colours, 3), 4), canvas, colours, false},
+        {"1 bit in 1 plane", few_colour_picture(two, 1, 1, two_colours), two, ega_colours, true},
+        {"1 bit in 1 plane, 16 header colours", few_colour_picture(two, 1, 1, ega), two, white_black_colours, true},
+        {"1 bit in 1 plane, empty header palette", black_and_white, two, black_white_colours, true},
+        {"1 bit in 1 plane, padded", padded(few_colour_picture(two, 1, 1, two_colours), 2), two, ega_colours, true},
+        {"1 bit in 2 planes", few_colour_picture(four, 1, 2, ega), four, ega_colours, true},
+        {"1 bit in 4 planes", few_colour_picture(sixteen, 1, 4, ega), sixteen, ega_colours, true},
+        {"4 bits in 1 plane", few_colour_picture(sixteen, 4, 1, ega), sixteen, ega_colours, true},
+    };
+    for (const kind_case &c : cases) {
+        sheet_colour_picture picture;
+        write_file(path, pcx_file_bytes(c.picture));
+        sheet_result result = read_sheet_colour_picture(path, picture);
+        ASSERT_EQ(result.status, sheet_status::ok) << c.what << ": " << result.reason;
+        EXPECT_EQ(picture.indexed, c.indexed) << c.what;
+        EXPECT_EQ(picture.bits_per_pixel, c.picture.bits_per_pixel) << c.what;
+        EXPECT_EQ(picture.planes, c.picture.planes) << c.what;
+        if (c.indexed) {
+            EXPECT_EQ(picture.indices.bytes, c.indices.bytes) << c.what;
+        }
+        size_t wrong = 0;
+        for (size_t p = 0; p < sheet_canvas_size; ++p)
+            for (size_t k = 0; k < 3; ++k)
+                wrong += picture.rgb[3 * p + k] != c.palette.rgb[3 * c.indices.bytes[p] + k];
+        EXPECT_EQ(wrong, 0u) << c.what;
+    }
+}
+
+TEST_F(picture_file, refuses_pictures_of_other_kinds_and_sizes)
+{
+    const sheet_canvas canvas;
+    const sheet_palette colours = test_colours();
+    const std::string truecolour = pcx_file_bytes(truecolour_picture(canvas, colours, 3));
+    const std::string one_bit = pcx_file_bytes(few_colour_picture(canvas, 1, 1, ""));
+    const std::string sheet = picture_file_bytes(canvas);
+    const auto changed = [](std::string file, size_t at, int value) {
+        file[at] = static_cast<char>(value);
+        return file;
+    };
+    const std::string ends_early = "the pixel data ends before the 400 x 256 picture is full";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "it is not a PCX picture"},
+        {changed(sheet, 0, 11), "it is not a PCX picture"},
+        {changed(sheet, 9, 0), "its window is 0, 0 to 143, 255, not 0, 0 to 399, 255"},
+        {changed(sheet, 4, 1), "its window is 1, 0 to 399, 255, not 0, 0 to 399, 255"},
+        {changed(one_bit, 3, 2), "it has 2 bits per pixel in 1 plane, which is not read (8 bits in 1, 3 or 4 "
+                                 "planes, 1 bit in 1 to 4 planes, 4 bits in 1 plane)"},
+        {changed(truecolour, 65, 2), "it has 8 bits per pixel in 2 planes, which is not read (8 bits in 1, 3 or "
+                                     "4 planes, 1 bit in 1 to 4 planes, 4 bits in 1 plane)"},
+        {changed(one_bit, 65, 5), "it has 1 bit per pixel in 5 planes, which is not read (8 bits in 1, 3 or 4 "
+                                  "planes, 1 bit in 1 to 4 planes, 4 bits in 1 plane)"},
+        {changed(truecolour, 2, 2), "its encoding field is 2, neither 1 (run-length) nor 0 (none)"},
+        {changed(one_bit, 66, 49), "its 49 bytes per line are fewer than the 50 that 400 pixels need"},
+        {changed(truecolour, 66, 143), "its 399 bytes per line are fewer than the 400 that 400 pixels need"},
+        {sheet.substr(0, sheet.size() - 769), "it has 8 bits per pixel in 1 plane but does not end in a "
+                                              "256-colour palette"},
+        {truecolour.substr(0, truecolour.size() - 1), ends_early},
+        {one_bit.substr(0, 200), ends_early},
+    };
+    for (const auto &[bytes, reason] : cases) {
+        write_file(path, bytes);
+        sheet_colour_picture picture;
+        const sheet_result result = read_sheet_colour_picture(path, picture);
+        EXPECT_EQ(result.status, sheet_status::bad_input) << reason;
+        EXPECT_EQ(result.reason, reason);
+    }
+    sheet_colour_picture picture;
+    const sheet_result missing = read_sheet_colour_picture(dir.path + "/missing.pcx", picture);
+    EXPECT_EQ(missing.status, sheet_status::cannot_open);
+    EXPECT_EQ(missing.reason, "No such file or directory");
 }
 
 TEST_F(picture_file, reports_write_failures_and_missing_directories)
@@ -222,6 +383,19 @@ TEST_F(picture_file, loads_the_palette_at_the_end_of_a_file)
         }
     }
     EXPECT_FALSE(load_sheet_palette(dir.path + "/missing.pcx").has_value());
+
+    // Read strictly, the same files tell why there is no palette.
+    sheet_palette palette;
+    write_file(path, colours);
+    sheet_result result = read_palette_file(path, palette);
+    EXPECT_EQ(result.status, sheet_status::bad_input);
+    EXPECT_EQ(result.reason, "it does not end in a 256-colour PCX palette");
+    result = read_palette_file(dir.path + "/missing.pcx", palette);
+    EXPECT_EQ(result.status, sheet_status::cannot_open);
+    EXPECT_EQ(result.reason, "No such file or directory");
+    result = read_palette_file(dir.path, palette);
+    EXPECT_EQ(result.status, sheet_status::read_failed);
+    EXPECT_EQ(result.reason, "Is a directory");
 }
 
 } // namespace

@@ -7,6 +7,17 @@
 #include "run_program.h"
 #include "stream_handle.h"
 
+program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files,
+                      int timeout_seconds)
+{
+    program_run run;
+    run.program = program;
+    run.args = args;
+    run.files = files;
+    run.timeout_seconds = timeout_seconds;
+    return run_program(run);
+}
+
 gob_bank make_bank(const std::vector<test_image> &images)
 {
     gob_bank bank;
@@ -75,4 +86,82 @@ void expect_same_bank(const gob_bank &expected, const gob_bank &actual)
     EXPECT_EQ(expected.hotspot_x, actual.hotspot_x);
     EXPECT_EQ(expected.hotspot_y, actual.hotspot_y);
     EXPECT_EQ(expected.pixels, actual.pixels);
+}
+
+std::string pcx_file_bytes(const test_pcx &picture)
+{
+    std::string header(128, '\0');
+    const auto put16 = [&header](size_t at, int value) {
+        header[at] = static_cast<char>(value & 0xff);
+        header[at + 1] = static_cast<char>(value >> 8);
+    };
+    header[0] = 10;
+    header[1] = 5;
+    header[2] = static_cast<char>(picture.encoding);
+    header[3] = static_cast<char>(picture.bits_per_pixel);
+    put16(8, 399);
+    put16(10, 255);
+    put16(12, 72);
+    put16(14, 72);
+    header.replace(16, picture.ega_palette.size(), picture.ega_palette);
+    header[65] = static_cast<char>(picture.planes);
+    put16(66, picture.bytes_per_line);
+    put16(68, 1);
+    std::string file = header;
+    for (const std::string &row : picture.rows) {
+        if (picture.encoding != 1) {
+            file += row;
+            continue;
+        }
+        for (size_t k = 0; k < row.size();) {
+            size_t n = 1;
+            while (k + n < row.size() && n < 63 && row[k + n] == row[k])
+                ++n;
+            if (n > 1 || static_cast<uint8_t>(row[k]) >= 192)
+                file.push_back(static_cast<char>(192 | n));
+            file.push_back(row[k]);
+            k += n;
+        }
+    }
+    if (!picture.end_palette.empty())
+        file += '\x0c' + picture.end_palette;
+    return file;
+}
+
+test_pcx truecolour_picture(const sheet_canvas &canvas, const sheet_palette &palette, int planes)
+{
+    test_pcx picture;
+    picture.planes = planes;
+    for (size_t y = 0; y < 256; ++y) {
+        std::string row(static_cast<size_t>(planes) * 400, '\xff');
+        for (size_t x = 0; x < 400; ++x)
+            for (size_t c = 0; c < 3; ++c)
+                row[c * 400 + x] = static_cast<char>(palette.rgb[3 * canvas.bytes[y * 400 + x] + c]);
+        picture.rows.push_back(row);
+    }
+    return picture;
+}
+
+test_pcx few_colour_picture(const sheet_canvas &canvas, int bits_per_pixel, int planes, const std::string &ega)
+{
+    test_pcx picture;
+    picture.bits_per_pixel = bits_per_pixel;
+    picture.planes = planes;
+    picture.bytes_per_line = bits_per_pixel == 4 ? 200 : 50;
+    picture.ega_palette = ega;
+    for (size_t y = 0; y < 256; ++y) {
+        std::string row(static_cast<size_t>(planes * picture.bytes_per_line), '\0');
+        for (size_t x = 0; x < 400; ++x) {
+            const uint8_t index = canvas.bytes[y * 400 + x];
+            if (bits_per_pixel == 4) {
+                row[x / 2] = static_cast<char>(row[x / 2] | (x % 2 == 0 ? index << 4 : index));
+                continue;
+            }
+            for (size_t plane = 0; plane < static_cast<size_t>(planes); ++plane)
+                if ((index >> plane) & 1)
+                    row[plane * 50 + x / 8] = static_cast<char>(row[plane * 50 + x / 8] | (0x80 >> (x % 8)));
+        }
+        picture.rows.push_back(row);
+    }
+    return picture;
 }

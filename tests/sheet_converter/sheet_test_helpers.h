@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gob_bank.h"
+#include "run_program.h"
 #include "sheet_picture.h"
 #include "sheet_status.h"
+
+using file_map = std::map<std::string, std::string>;
+
+// Runs a program in a fresh directory holding the given files.
+program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files,
+                      int timeout_seconds = 120);
 
 struct test_image {
     int32_t width;
@@ -35,3 +43,24 @@ std::string picture_with_pixels(const std::string &encoded);
 std::string bytes_of(const std::vector<int> &values);
 
 void expect_same_bank(const gob_bank &expected, const gob_bank &actual);
+
+// A 400 x 256 PCX picture of any kind, for the readers that take what image
+// editors write.
+struct test_pcx {
+    int bits_per_pixel = 8;
+    int planes = 1;
+    int bytes_per_line = 400;
+    int encoding = 1;                // 1: each line run-length encoded on its own
+    std::string ega_palette;         // the header's 16 colours, up to 48 bytes
+    std::vector<std::string> rows;   // 256 lines of planes x bytes_per_line bytes
+    std::string end_palette;         // when not empty: the marker 12 and these 768 bytes
+};
+
+std::string pcx_file_bytes(const test_pcx &picture);
+
+// The canvas in the palette's colours as a truecolour picture of 3 or 4 planes.
+test_pcx truecolour_picture(const sheet_canvas &canvas, const sheet_palette &palette, int planes);
+
+// A picture of 1 bit in 1 to 4 planes, or 4 bits in 1 plane, of the canvas's
+// indices, which must be below 2 to the power of bits x planes.
+test_pcx few_colour_picture(const sheet_canvas &canvas, int bits_per_pixel, int planes, const std::string &ega);

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "boingle_version.h"
 #include "run_program.h"
 #include "sample_bank.h"
+#include "sheet_layout.h"
 #include "sheet_test_helpers.h"
 
 namespace {
-
-using file_map = std::map<std::string, std::string>;
 
 const std::string usage = "Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n";
 
@@ -51,13 +51,37 @@ file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {
 TEST(sheetpress, prints_the_usage_for_a_malformed_command_line)
 {
     for (const std::vector<std::string> &args :
-         std::vector<std::vector<std::string>>{{}, {"-u"}, {"-x", "sprites"}, {"-", "sprites"}, {"-U", "sprites"}}) {
+         std::vector<std::vector<std::string>>{{},
+                                               {"-u"},
+                                               {"-x", "sprites"},
+                                               {"-", "sprites"},
+                                               {"-U", "sprites"},
+                                               {"-p"},
+                                               {"-p", "colours.pcx"},
+                                               {"-px", "colours.pcx", "sprites"},
+                                               {"-P", "colours.pcx", "sprites"},
+                                               {"--help", "sprites"},
+                                               {"--version", "--help"}}) {
         program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
         EXPECT_EQ(result.out, usage);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
     }
+}
+
+TEST(sheetpress, answers_help_and_version_as_its_only_argument)
+{
+    program_result help = sheetpress({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.err, "");
+    program_result version = sheetpress({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("boingle-sheetpress (boingle tools) ") + boingle_version + "\n");
+    EXPECT_EQ(version.out, "boingle-sheetpress (boingle tools) 1.1.0\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_TRUE(version.files.empty());
 }
 
 TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
@@ -134,18 +158,31 @@ TEST(sheetpress, reports_files_that_cannot_be_opened)
 {
     const file_map sheet = {{"sprites.pcx", picture_file_bytes(sheet_canvas{})}, {"sprites.txt", "num_images: 0\n"}};
     const failing_run cases[] = {
-        {"no bank", {"-u", "sprites"}, {}, {}, "Couldn't open file sprites.gob\n", {}},
-        {"no picture", {"sprites"}, {{"sprites.txt", "num_images: 0\n"}}, {}, "Couldn't open file sprites.pcx\n",
-         {"sprites.txt"}},
+        {"no bank", {"-u", "sprites"}, {}, {}, "Couldn't open file sprites.gob\nNo such file or directory\n", {}},
+        {"no picture", {"sprites"}, {{"sprites.txt", "num_images: 0\n"}}, {},
+         "Couldn't open file sprites.pcx\nNo such file or directory\n", {"sprites.txt"}},
         {"no description", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}}, {},
-         "Couldn't open file sprites.txt\n", {"sprites.pcx"}},
+         "Couldn't open file sprites.txt\nNo such file or directory\n", {"sprites.pcx"}},
         // A directory stands where each output would go.
         {"picture not created", {"-u", "sprites"}, {{"sprites.gob", bytes_of({0, 0})}, {"sprites.pcx/x", ""}}, {},
-         "Couldn't open file sprites.pcx\n", {"sprites.gob", "sprites.pcx/x"}},
+         "Couldn't open file sprites.pcx\nIs a directory\n", {"sprites.gob", "sprites.pcx/x"}},
         {"description not created", {"-u", "sprites"}, {{"sprites.gob", bytes_of({0, 0})}, {"sprites.txt/x", ""}},
-         {}, "Couldn't open file sprites.txt\n", {"sprites.gob", "sprites.pcx", "sprites.txt/x"}},
+         {}, "Couldn't open file sprites.txt\nIs a directory\n", {"sprites.gob", "sprites.pcx", "sprites.txt/x"}},
         {"bank not created", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", "num_images: 0"},
-         {"sprites.gob/x", ""}}, {}, "Couldn't open file sprites.gob\n", {"sprites.gob/x", "sprites.pcx", "sprites.txt"}},
+         {"sprites.gob/x", ""}}, {}, "Couldn't open file sprites.gob\nIs a directory\n",
+         {"sprites.gob/x", "sprites.pcx", "sprites.txt"}},
+        // A base name that already ends in an extension gets a hint.
+        {"bank named with its extension", {"-u", "sprites.gob"}, {{"sprites.gob", bytes_of({0, 0})}}, {},
+         "Couldn't open file sprites.gob.gob\nNo such file or directory\n"
+         "the extension is added to the name given: give sprites, not sprites.gob\n", {"sprites.gob"}},
+        {"sheet named with its extension", {"sprites.pcx"}, sheet, {},
+         "Couldn't open file sprites.pcx.pcx\nNo such file or directory\n"
+         "the extension is added to the name given: give sprites, not sprites.pcx\n", {"sprites.pcx", "sprites.txt"}},
+        {"description named with its extension", {"-p", "sprites.pcx", "sprites.txt"},
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt.pcx", sheet.at("sprites.pcx")}}, {},
+         "Couldn't open file sprites.txt.txt\nNo such file or directory\n"
+         "the extension is added to the name given: give sprites, not sprites.txt\n",
+         {"sprites.pcx", "sprites.txt.pcx"}},
     };
     for (const failing_run &c : cases)
         expect_failure(c);
@@ -157,11 +194,25 @@ TEST(sheetpress, refuses_a_bank_that_does_not_fit_the_sheet)
     images[40] = {30, 20, 0, 0, {}};
     const std::string many = gob_file_bytes(make_bank(images));
     const std::string wide = gob_file_bytes(make_bank({{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}));
+    const std::string tall = gob_file_bytes(make_bank({{1, 255, 0, 0, {}}}));
+    const std::string empty = gob_file_bytes(make_bank(std::vector<test_image>(25601, test_image{0, 0, 0, 0, {}})));
     const failing_run cases[] = {
         {"one too many", {"-u", "sprites"}, {{"sprites.gob", many}}, {},
-         "Couldn't lay out sprites.gob: 1 of 133 images do not fit on the 400 x 256 sheet\n", {"sprites.gob"}},
+         "Couldn't lay out sprites.gob: 1 of 133 images do not fit on the 400 x 256 sheet\n"
+         "the cells are 32 x 22, the largest width 30 (image 41) and height 20 (image 41) plus 2; "
+         "12 x 11 = 132 of them fit\n", {"sprites.gob"}},
         {"too wide", {"-u", "sprites"}, {{"sprites.gob", wide}}, {},
-         "Couldn't lay out sprites.gob: 2 of 2 images do not fit on the 400 x 256 sheet\n", {"sprites.gob"}},
+         "Couldn't lay out sprites.gob: 2 of 2 images do not fit on the 400 x 256 sheet\n"
+         "the cells are 401 x 3, the largest width 399 (image 1) and height 1 (image 1) plus 2; "
+         "a cell is wider than the 400 pixels of the sheet\n", {"sprites.gob"}},
+        {"too tall", {"-u", "sprites"}, {{"sprites.gob", tall}}, {},
+         "Couldn't lay out sprites.gob: 1 of 1 images do not fit on the 400 x 256 sheet\n"
+         "the cells are 3 x 257, the largest width 1 (image 1) and height 255 (image 1) plus 2; "
+         "a cell is taller than the 256 pixels of the sheet\n", {"sprites.gob"}},
+        {"many empty images", {"-u", "sprites"}, {{"sprites.gob", empty}}, {},
+         "Couldn't lay out sprites.gob: 1 of 25601 images do not fit on the 400 x 256 sheet\n"
+         "the cells are 2 x 2, the largest width 0 and height 0 plus 2; 200 x 128 = 25600 of them fit\n",
+         {"sprites.gob"}},
     };
     for (const failing_run &c : cases)
         expect_failure(c);
@@ -200,11 +251,14 @@ TEST(sheetpress, writes_no_bank_from_a_malformed_description)
 {
     const std::string picture = picture_file_bytes(sheet_canvas{});
     const std::pair<std::string, const char *> cases[] = {
-        {"num_images: 2\nnum_images: 2\n", "a second \"num_images:\" line after a count of 2"},
+        {"num_images: 2\nnum_images: 2\n", "line 2: a second \"num_images:\" line after a count of 2"},
         {small_description.substr(0, small_description.rfind("hotspot_y:")),
          "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
-        {"num_images: 1\nx: 398 width: 3 height: 1 hotspot_y: 0\n",
-         "image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet"},
+        {"num_images: 1\nx: 398 width: 3 height: 1 hotspot_x: 0 hotspot_y: 0\n",
+         "line 2: image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet"},
+        {"\xEF\xBB\xBF" + small_description.substr(0, small_description.find("width:")) + "Width: 3\n" +
+             small_description.substr(small_description.find("height:")),
+         "line 9: image 1 has no \"width:\" line before its \"hotspot_y:\" line"},
     };
     for (const auto &[text, wrong] : cases)
         expect_failure({wrong, {"sprites"},
@@ -287,9 +341,109 @@ TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
     run.files = {{"sprites.gob", gob}};
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: 1000 of 1000 images do not fit on the 400 x 256 sheet\n");
+    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: 1000 of 1000 images do not fit on the 400 x 256 sheet\n"
+                          "the cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) "
+                          "plus 2; a cell is wider than the 400 pixels of the sheet\n");
     EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
 #endif
+}
+
+// The sample bank unpacked with a palette in which entry 250 repeats the
+// colour of entry 7; both are drawn in the bank.
+struct palette_sheet {
+    sheet_palette palette = sample_palette();
+    file_map files;
+    gob_bank bank = draw_sample_bank();
+    sheet_canvas canvas;
+
+    palette_sheet()
+    {
+        std::copy(palette.rgb.begin() + 21, palette.rgb.begin() + 24, palette.rgb.begin() + 750);
+        const std::string colours = "GAME\x0c" + std::string(palette.rgb.begin(), palette.rgb.end());
+        program_result unpack =
+            sheetpress({"-u", "sprites", "game.pcx"}, {{"sprites.gob", gob_file_bytes(bank)}, {"game.pcx", colours}});
+        EXPECT_EQ(unpack.status, 0);
+        files = unpack.files;
+        draw_sheet_images(bank, lay_out_sheet(bank).placements, canvas);
+    }
+};
+
+TEST(sheetpress, builds_through_a_palette)
+{
+    const palette_sheet sheet;
+    file_map files = sheet.files;
+    files.erase("sprites.gob");
+    const std::string original = gob_file_bytes(sheet.bank);
+
+    // An unedited sheet builds the same bank in both modes; words after the base name are ignored.
+    program_result build = sheetpress({"-p", "game.pcx", "sprites", "extra"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.err, "");
+    EXPECT_EQ(build.files.at("sprites.gob"), original);
+
+    // A truecolour sheet has lost its indices: entry 250's pixels take 7, the
+    // lowest index of their colour.
+    files["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 4));
+    build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    gob_bank expected = sheet.bank;
+    size_t changed = 0;
+    for (std::vector<uint8_t> &pixels : expected.pixels)
+        for (uint8_t &index : pixels)
+            if (index == 250) {
+                index = 7;
+                ++changed;
+            }
+    EXPECT_GT(changed, 0u);
+    EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
+
+    // Colours that the palette lacks do not matter outside the images.
+    test_pcx margins = truecolour_picture(sheet.canvas, sheet.palette, 3);
+    margins.rows[255][399] = '\x11';
+    files["sprites.pcx"] = pcx_file_bytes(margins);
+    build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
+}
+
+TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
+{
+    const palette_sheet sheet;
+    file_map files = sheet.files;
+    files["sprites.gob"] = "an older bank";
+    test_pcx edited = truecolour_picture(sheet.canvas, sheet.palette, 3);
+    // Image 3 (the ring of 7s, 24 x 24) lies at 84, 0; its top-left pixel becomes #c8a036.
+    edited.rows[0][84] = '\xc8';
+    edited.rows[0][400 + 84] = '\xa0';
+    edited.rows[0][800 + 84] = '\x36';
+    file_map with_edit = files;
+    with_edit["sprites.pcx"] = pcx_file_bytes(edited);
+    file_map with_directory = files;
+    with_directory["game/x"] = "";
+    file_map narrower = files;
+    narrower["sprites.pcx"][9] = 0;
+    const std::vector<std::string> all = {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt"};
+    const failing_run cases[] = {
+        {"colour not in the palette", {"-p", "game.pcx", "sprites"}, with_edit, {},
+         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n", all},
+        {"no palette file", {"-p", "lost.pcx", "sprites"}, files, {},
+         "Couldn't open file lost.pcx\nNo such file or directory\n", all},
+        {"no palette in the file", {"-p", "sprites.txt", "sprites"}, files, {},
+         "Bad palette file sprites.txt: it does not end in a 256-colour PCX palette\n", all},
+        {"palette file is a directory", {"-p", "game", "sprites"}, with_directory, {},
+         "Couldn't read file game: Is a directory\n",
+         {"game.pcx", "game/x", "sprites.gob", "sprites.pcx", "sprites.txt"}},
+        {"a picture of another size", {"-p", "game.pcx", "sprites"}, narrower, {},
+         "Bad sheet picture sprites.pcx: its window is 0, 0 to 143, 255, not 0, 0 to 399, 255\n", all},
+        // A plain build takes only the 8-bit sheet, and says how to build the rest.
+        {"plain build of a truecolour sheet", {"sprites"}, with_edit, {},
+         "Bad sheet picture sprites.pcx: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
+         "it through the game's palette\n", all},
+    };
+    for (const failing_run &c : cases)
+        expect_failure(c);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "project_file.h"
+#include "project_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -75,4 +75,25 @@ bool close_project_file(project_file &file, std::string &reason)
         written = false;
     }
     return written;
+}
+
+bool save_project_text(project_file &file, const std::vector<const char *> &project_text, std::FILE *messages)
+{
+    std::string reason;
+    bool written = true;
+    for (const char *arg : project_text)
+        if (!(written = write_project_argument(file, arg, reason)))
+            break;
+    // Closed on either path; a failed write is the one reported.
+    std::string close_reason;
+    if (!close_project_file(file, close_reason) && written) {
+        written = false;
+        reason = close_reason;
+    }
+    if (!written) {
+        std::fprintf(messages, "Cannot write project file %s: %s\n", file.name.c_str(), reason.c_str());
+        return false;
+    }
+    std::fprintf(messages, "Project saved as %s.\n", file.name.c_str());
+    return true;
 }

@@ -25,3 +25,7 @@ bool project_reads_its_file(const std::string &name, const std::vector<const cha
 bool open_project_file(project_file &file, const std::string &name, std::string &reason);
 bool write_project_argument(project_file &file, const char *arg, std::string &reason);
 bool close_project_file(project_file &file, std::string &reason);
+
+// Writes the project text into the open file and closes it, then prints
+// "Project saved as", or why it could not be written. Returns whether it was.
+bool save_project_text(project_file &file, const std::vector<const char *> &project_text, std::FILE *messages);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "project_file.h"
+#include "project_text.h"
 #include "command_line.h"
 
 #include <filesystem>
@@ -9,7 +9,7 @@
 
 #include "run_program.h"
 
-TEST(ProjectFile, WritesOneArgumentPerLineUnchanged)
+TEST(project_file, writes_one_argument_per_line_unchanged)
 {
     temp_dir dir;
     std::string path = dir.path + "/p.inigo";
@@ -23,7 +23,7 @@ TEST(ProjectFile, WritesOneArgumentPerLineUnchanged)
     EXPECT_EQ(read_file(path), "colour:red\ntitle=two words\na\nb\n\n");
 }
 
-TEST(ProjectFile, ReportsTheSystemReasonWhenItCannotOpen)
+TEST(project_file, reports_the_system_reason_when_it_cannot_open)
 {
     temp_dir dir;
     project_file file;
@@ -32,7 +32,7 @@ TEST(ProjectFile, ReportsTheSystemReasonWhenItCannotOpen)
     EXPECT_EQ(reason, "No such file or directory");
 }
 
-TEST(ProjectFile, ReportsAWriteThatFailsOnlyWhenFlushed)
+TEST(project_file, reports_a_write_that_fails_only_when_flushed)
 {
     project_file file;
     std::string reason;
@@ -53,7 +53,7 @@ struct current_directory {
 
 } // namespace
 
-TEST(ProjectReadsItsFile, ComparesTheFilesNotTheNames)
+TEST(project_reads_its_file, compares_the_files_not_the_names)
 {
     temp_dir dir;
     std::string path = dir.path + "/p.inigo";

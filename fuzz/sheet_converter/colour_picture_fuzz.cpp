@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// read_sheet_colour_picture and map_to_palette on any input: its first 768
+// bytes are the palette (what is missing is 0), the rest the picture file.
+// A picture it accepts fills every pixel, whatever the picture held before,
+// and an indexed one gives each pixel its own palette's colour. Every mapped
+// index holds the pixel's colour in the palette: the pixel's own index where
+// that holds it, else the lowest; a pixel marked missing has a colour the
+// palette lacks. A sheet that a plain build reads maps to the same indices.
+#include <algorithm>
+#include <unordered_map>
+
+#include "fuzz_support.h"
+#include "palette_mapping.h"
+#include "sheet_picture.h"
+
+namespace {
+
+bool same_colour(const sheet_palette &palette, size_t index, const uint8_t *rgb)
+{
+    return std::equal(rgb, rgb + 3, palette.rgb.begin() + static_cast<long>(3 * index));
+}
+
+uint32_t colour_key(const uint8_t *rgb)
+{
+    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    sheet_palette palette;
+    const size_t palette_bytes = std::min(size, sheet_palette_size);
+    std::copy(data, data + palette_bytes, palette.rgb.begin());
+    const uint8_t *file = data + palette_bytes;
+    const size_t file_size = size - palette_bytes;
+    const std::string &path = scratch_file(file, file_size);
+
+    static sheet_colour_picture first;
+    static sheet_colour_picture second;
+    first.rgb.assign(first.rgb.size(), 0x00);
+    first.indices.bytes.assign(sheet_canvas_size, 0x00);
+    second.rgb.assign(second.rgb.size(), 0xff);
+    second.indices.bytes.assign(sheet_canvas_size, 0xff);
+    const sheet_result read = read_sheet_colour_picture(path, first);
+    require(read.status == read_sheet_colour_picture(path, second).status);
+    require(read.status == sheet_status::ok || read.status == sheet_status::bad_input);
+    if (read.status != sheet_status::ok)
+        return 0;
+    require(first.rgb == second.rgb && first.indexed == second.indexed);
+    if (first.indexed) {
+        require(first.indices.bytes == second.indices.bytes);
+        for (size_t p = 0; p < sheet_canvas_size; ++p)
+            require(same_colour(first.palette, first.indices.bytes[p], &first.rgb[3 * p]));
+    }
+
+    static palette_mapping mapping;
+    map_to_palette(first, palette, mapping);
+    // Each colour's lowest index, by a search of its own.
+    std::unordered_map<uint32_t, size_t> lowest_of;
+    for (size_t n = 256; n-- > 0;)
+        lowest_of[colour_key(&palette.rgb[3 * n])] = n;
+    bool any_missing = false;
+    for (size_t p = 0; p < sheet_canvas_size; ++p) {
+        const uint8_t *rgb = &first.rgb[3 * p];
+        const auto found = lowest_of.find(colour_key(rgb));
+        if (mapping.missing[p]) {
+            require(found == lowest_of.end());
+            any_missing = true;
+            continue;
+        }
+        require(found != lowest_of.end());
+        const size_t lowest = found->second;
+        const size_t own = first.indices.bytes[p];
+        const bool own_holds_it = first.indexed && same_colour(palette, own, rgb);
+        require(mapping.canvas.bytes[p] == (own_holds_it ? own : lowest));
+    }
+    // One image the size of the sheet takes every pixel.
+    gob_bank whole;
+    make_room_for_images(whole, 1);
+    whole.width[0] = sheet_width;
+    whole.height[0] = sheet_height;
+    const sheet_result cut = check_cut_colours(first, mapping, whole, {{0, 0, 0}}, "palette");
+    require((cut.status == sheet_status::ok) == !any_missing);
+
+    // The plain build's reader takes run-length encoded 8-bit sheets as they
+    // are; their own palette maps them back to the same indices.
+    static sheet_canvas plain;
+    if (file_size > pcx_encoding_at && file[pcx_encoding_at] == 1 &&
+        read_sheet_picture(path, plain).status == sheet_status::ok) {
+        require(first.indexed);
+        require(plain.bytes == first.indices.bytes);
+        map_to_palette(first, first.palette, mapping);
+        require(mapping.canvas.bytes == plain.bytes);
+    }
+    return 0;
+}

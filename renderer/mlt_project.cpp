@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: MIT
+#include "mlt_project.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "consumer.h"
+
+static void *make_inigo_producer(mlt_profile profile, mlt_service_type, const char *, const void *args)
+{
+    // MLT 7 calls the producer for MLT command lines "melt".
+    return mlt_factory_producer(profile, "melt", args);
+}
+
+mlt_repository start_mlt_factory()
+{
+    mlt_log_set_level(MLT_LOG_QUIET);
+    mlt_repository repository = mlt_factory_init(nullptr);
+    mlt_log_set_level(MLT_LOG_WARNING);
+    if (repository != nullptr)
+        mlt_repository_register(repository, mlt_service_producer_type, "inigo", make_inigo_producer);
+    return repository;
+}
+
+static bool is_mlt_profile_name(const char *name)
+{
+    mlt_properties profiles = mlt_profile_list();
+    bool listed = profiles != nullptr && mlt_properties_get_data(profiles, name, nullptr) != nullptr;
+    mlt_properties_close(profiles);
+    return listed;
+}
+
+// A file by that name comes first, as with MLT itself; MLT falls back to DV
+// PAL for a name it cannot load, which would hide a mistyped name.
+static mlt_profile load_named_profile(const char *name)
+{
+    struct stat file;
+    if (stat(name, &file) == 0 && S_ISREG(file.st_mode))
+        return mlt_profile_load_file(name);
+    if (*name != '\0' && is_mlt_profile_name(name))
+        return mlt_profile_init(name);
+    return nullptr;
+}
+
+chosen_profile choose_profile(const std::optional<std::string> &option_name)
+{
+    chosen_profile chosen;
+    // MLT_PROFILE wins over "-profile", as with MLT's own tool; an empty one
+    // names nothing, as though it were unset. A name that cannot be loaded is
+    // refused either way.
+    const char *variable = std::getenv("MLT_PROFILE");
+    if (option_name) {
+        chosen.named = true;
+        chosen.name = *option_name;
+        chosen.profile.reset(load_named_profile(chosen.name.c_str()));
+        if (chosen.profile == nullptr)
+            return chosen;
+    }
+    if (variable != nullptr && *variable != '\0') {
+        chosen.named = true;
+        chosen.name = variable;
+        chosen.profile.reset(load_named_profile(chosen.name.c_str()));
+    } else if (!chosen.named) {
+        chosen.profile.reset(mlt_profile_init(nullptr));
+    }
+    return chosen;
+}
+
+namespace {
+
+// The factory reports every producer request and its end, nested as the
+// services make each other; a clip is what a project producer asks for.
+struct load_watch {
+    std::vector<std::string> requests;
+    std::vector<std::string> failed_clips;
+    std::vector<std::string> project_files;
+};
+
+} // namespace
+
+static bool is_project_producer(const std::string &service)
+{
+    return service == "melt" || service == "melt_file";
+}
+
+static void on_request(mlt_properties, void *data, mlt_event_data event_data)
+{
+    auto *watch = static_cast<load_watch *>(data);
+    auto *event = static_cast<mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
+    watch->requests.emplace_back(event != nullptr && event->name != nullptr ? event->name : "");
+}
+
+static void on_done(mlt_properties, void *data, mlt_event_data event_data)
+{
+    auto *watch = static_cast<load_watch *>(data);
+    auto *event = static_cast<mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
+    if (watch->requests.empty() || event == nullptr)
+        return;
+    std::string service = watch->requests.back();
+    watch->requests.pop_back();
+    mlt_producer made = event->service != nullptr ? *static_cast<mlt_producer *>(event->service) : nullptr;
+    if (made == nullptr) {
+        if (!watch->requests.empty() && is_project_producer(watch->requests.back()))
+            watch->failed_clips.emplace_back(event->input != nullptr ? static_cast<const char *>(event->input)
+                                                                     : service.c_str());
+    } else if (service == "melt_file") {
+        const char *resource = mlt_properties_get(MLT_PRODUCER_PROPERTIES(made), "resource");
+        if (resource == nullptr)
+            resource = static_cast<const char *>(event->input);
+        if (resource != nullptr)
+            watch->project_files.emplace_back(resource);
+    }
+}
+
+project_load make_project(mlt_profile profile, char **args)
+{
+    load_watch watch;
+    mlt_properties events = mlt_factory_event_object();
+    mlt_events_listen(events, &watch, "producer-create-request", on_request);
+    mlt_events_listen(events, &watch, "producer-create-done", on_done);
+    project_load loaded;
+    loaded.producer.reset(mlt_factory_producer(profile, "inigo", args));
+    mlt_events_disconnect(events, &watch);
+    loaded.failed_clips = std::move(watch.failed_clips);
+    loaded.project_files = std::move(watch.project_files);
+    return loaded;
+}
+
+std::optional<unreadable_file> find_unreadable_file(const std::vector<std::string> &names)
+{
+    for (const std::string &name : names) {
+        std::FILE *file = std::fopen(name.c_str(), "r");
+        if (file == nullptr)
+            return unreadable_file{name, std::strerror(errno)};
+        std::fclose(file);
+    }
+    return std::nullopt;
+}
+
+frame_format frame_format_of(mlt_profile profile)
+{
+    return {profile->frame_rate_num, profile->frame_rate_den, profile->width, profile->height};
+}
+
+bool same_frame_format(const frame_format &a, const frame_format &b)
+{
+    return a.frame_rate_num == b.frame_rate_num && a.frame_rate_den == b.frame_rate_den && a.width == b.width &&
+           a.height == b.height;
+}
+
+profile_handle fit_profile(mlt_profile profile, mlt_producer producer)
+{
+    profile_handle fitted(mlt_profile_clone(profile));
+    if (fitted == nullptr)
+        return nullptr;
+    mlt_profile_from_producer(fitted.get(), producer);
+    const mlt_profile a = profile, b = fitted.get();
+    bool same = same_frame_format(frame_format_of(a), frame_format_of(b)) && a->progressive == b->progressive &&
+                a->sample_aspect_num == b->sample_aspect_num && a->sample_aspect_den == b->sample_aspect_den &&
+                a->display_aspect_num == b->display_aspect_num && a->display_aspect_den == b->display_aspect_den &&
+                a->colorspace == b->colorspace;
+    return same ? nullptr : std::move(fitted);
+}
+
+profile_outcome settle_render_profile(render_objects &run, bool profile_named, char **args,
+                                      const std::vector<consumer_request> &requests)
+{
+    // The consumer's settings act on the profile it shares with the project.
+    const frame_format before = frame_format_of(run.profile.get());
+    pass_consumer_settings(run.consumer.get(), run.producer.get(), requests);
+    if (!same_frame_format(before, frame_format_of(run.profile.get()))) {
+        producer_handle retimed = make_project(run.profile.get(), args).producer;
+        if (retimed == nullptr)
+            return profile_outcome::no_project;
+        link_consumer(run.consumer.get(), retimed.get());
+        run.producer = std::move(retimed);
+        return profile_outcome::settled;
+    }
+    if (profile_named)
+        return profile_outcome::settled;
+    profile_handle fitted = fit_profile(run.profile.get(), run.producer.get());
+    if (fitted == nullptr)
+        return profile_outcome::settled;
+    // Both were made for the old profile, and a consumer copies some of it.
+    run.consumer.reset();
+    run.producer.reset();
+    run.profile = std::move(fitted);
+    run.producer = make_project(run.profile.get(), args).producer;
+    if (run.producer == nullptr)
+        return profile_outcome::no_project;
+    run.consumer.reset(make_linked_consumer(run.profile.get(), last_consumer_text(requests), run.producer.get()));
+    if (run.consumer == nullptr)
+        return profile_outcome::no_consumer;
+    pass_consumer_settings(run.consumer.get(), run.producer.get(), requests);
+    return profile_outcome::settled;
+}

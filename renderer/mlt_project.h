@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// The MLT side of a project: the factory, the profile the project is made
+// for, and the producer that MLT's "inigo" service makes from the arguments.
+#pragma once
+
+#include <framework/mlt.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "mlt_handles.h"
+
+// Starts MLT's factory without the notices its modules print while they load,
+// and makes the producer for MLT command lines available as "inigo" too.
+// From then on MLT prints its warnings, as MLT's own tool shows them.
+mlt_repository start_mlt_factory();
+
+// The profile a run starts from: the one named by MLT_PROFILE, else by
+// "-profile", else MLT's default, which is then fitted to the project.
+struct chosen_profile {
+    profile_handle profile;
+    bool named = false;    // false: MLT's default, open to fitting
+    std::string name;      // what was named, for the refusal
+};
+
+// The profile is null when a name given is neither a profile file MLT can
+// read nor one of MLT's profiles; name is then that name.
+chosen_profile choose_profile(const std::optional<std::string> &option_name);
+
+// What making the project found.
+struct project_load {
+    producer_handle producer;
+    std::vector<std::string> failed_clips;             // as the command line or project file names them
+    std::vector<std::string> project_files;            // every project file that was read, by its name
+};
+
+// Makes the project with the "inigo" service and notes each clip of the
+// command line or of a project file that MLT could not load.
+project_load make_project(mlt_profile profile, char **args);
+
+// The first project file of the list that cannot be opened for reading, with
+// the system's reason. MLT makes an empty project of such a file.
+struct unreadable_file {
+    std::string name;
+    std::string reason;
+};
+std::optional<unreadable_file> find_unreadable_file(const std::vector<std::string> &names);
+
+// The frame rate and size, which a consumer's settings may change.
+struct frame_format {
+    int frame_rate_num, frame_rate_den, width, height;
+};
+frame_format frame_format_of(mlt_profile profile);
+bool same_frame_format(const frame_format &a, const frame_format &b);
+
+// A profile fitted to the project's first clip, as MLT's own tool fits its
+// default; null when that changes nothing (a colour, a sound, or another clip
+// without a video format of its own keeps the default).
+profile_handle fit_profile(mlt_profile profile, mlt_producer producer);
+
+// The MLT objects of a render, closed in the reverse order of these members.
+struct render_objects {
+    profile_handle profile;
+    producer_handle producer;
+    consumer_handle consumer;
+};
+
+enum class profile_outcome { settled, no_project, no_consumer };
+
+// Hands the consumer its settings and settles the profile as MLT's own tool
+// does. Settings that change the frame rate or size re-time the project: it
+// is made again for them, so that none of its end is lost. Otherwise MLT's
+// default profile is fitted to the project, which is then made again, with
+// its consumer, for the fitted profile.
+profile_outcome settle_render_profile(render_objects &run, bool profile_named, char **args,
+                                      const std::vector<consumer_request> &requests);

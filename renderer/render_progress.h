@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// What the wait for the consumer prints about the render's progress.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+// Prints "Current Position" when position passes the highest one printed so
+// far, and then remembers it. Returns whether a line was printed.
+bool report_position(std::FILE *messages, int32_t position, int32_t &last_reported);
+
+// The progress line: frame N of M, the percentage, and once a frame is done
+// the frames per second and the time left, after seconds spent rendering.
+std::string progress_text(long long frame, long long frames, double seconds);
+
+// The progress line as a terminal shows it.
+struct progress_display {
+    bool started = false;
+    timespec start{};
+    timespec shown_at{};
+    std::size_t width = 0;   // of the text on the line now; 0 when it is clear
+};
+
+// Rewrites the line in place with a carriage return, a few times a second at
+// the most.
+void show_progress(std::FILE *messages, progress_display &display, long long frame, long long frames);
+
+// Blanks the line and leaves the cursor at its start.
+void clear_progress(std::FILE *messages, progress_display &display);

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+// Reading PCX pictures: the 8-bit sheet that a plain build takes, and the
+// other kinds that image editors write, decoded to colours.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "byte_order.h"
+#include "sheet_picture.h"
+#include "stream_handle.h"
+
+namespace {
+
+constexpr uint8_t pcx_manufacturer = 10;
+
+sheet_result read_pcx_header(FILE *in, pcx_header &header, const char *not_pcx)
+{
+    uint8_t bytes[pcx_header_size];
+    errno = 0;
+    const size_t got = std::fread(bytes, 1, sizeof bytes, in);
+    if (got != sizeof bytes && std::ferror(in))
+        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
+    if (got != sizeof bytes || bytes[pcx_manufacturer_at] != pcx_manufacturer)
+        return sheet_failure(sheet_status::bad_input, not_pcx);
+    header.manufacturer = bytes[pcx_manufacturer_at];
+    header.encoding = bytes[pcx_encoding_at];
+    header.bits_per_pixel = bytes[pcx_bits_per_pixel_at];
+    header.planes = bytes[pcx_planes_at];
+    header.x_min = get_u16le(bytes + pcx_x_min_at);
+    header.y_min = get_u16le(bytes + pcx_y_min_at);
+    header.x_max = get_u16le(bytes + pcx_x_max_at);
+    header.y_max = get_u16le(bytes + pcx_y_max_at);
+    header.bytes_per_line = get_u16le(bytes + pcx_bytes_per_line_at);
+    std::copy(bytes + pcx_ega_palette_at, bytes + pcx_ega_palette_at + pcx_ega_palette_size,
+              header.ega_palette.begin());
+    return sheet_ok();
+}
+
+bool has_sheet_window(const pcx_header &header)
+{
+    return header.x_min == 0 && header.y_min == 0 && header.x_max == sheet_width - 1 &&
+           header.y_max == sheet_height - 1;
+}
+
+// The kinds that read_sheet_colour_picture decodes.
+bool is_colour_picture_kind(const pcx_header &header)
+{
+    const int bits = header.bits_per_pixel;
+    const int planes = header.planes;
+    return (bits == 8 && (planes == 1 || planes == 3 || planes == 4)) || (bits == 1 && planes >= 1 && planes <= 4) ||
+           (bits == 4 && planes == 1);
+}
+
+// Bytes that one plane of a 400-pixel line needs before any padding.
+uint32_t line_bytes_needed(const pcx_header &header)
+{
+    return (static_cast<uint32_t>(sheet_width) * header.bits_per_pixel + 7) / 8;
+}
+
+std::string bits_and_planes(const pcx_header &header)
+{
+    const int bits = header.bits_per_pixel;
+    const int planes = header.planes;
+    return std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " per pixel in " + std::to_string(planes) +
+           (planes == 1 ? " plane" : " planes");
+}
+
+// The decoded pixel bytes of a PCX picture, one at a time. A run marker's
+// count may carry on into the next line and plane; what is left of a run when
+// the picture is full is never used.
+struct pcx_pixel_stream {
+    FILE *in = nullptr;
+    bool run_length = true;
+    int repeat = 0;
+    uint8_t value = 0;
+};
+
+// False at the end of the file or on a read error.
+bool next_pixel_byte(pcx_pixel_stream &stream, uint8_t &byte)
+{
+    while (stream.repeat == 0) {
+        const int b = std::getc(stream.in);
+        if (b == EOF)
+            return false;
+        if (!stream.run_length || b < pcx_run_flag) {
+            byte = static_cast<uint8_t>(b);
+            return true;
+        }
+        const int value = std::getc(stream.in);
+        if (value == EOF)
+            return false;
+        // A count of 0 stores nothing; its value byte is still taken.
+        stream.repeat = b & pcx_run_count_mask;
+        stream.value = static_cast<uint8_t>(value);
+    }
+    --stream.repeat;
+    byte = stream.value;
+    return true;
+}
+
+sheet_result pixels_ended(FILE *in)
+{
+    if (std::ferror(in))
+        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
+    return sheet_failure(sheet_status::bad_input, "the pixel data ends before the 400 x 256 picture is full");
+}
+
+// The why of a refused picture, for a reader that takes any of the editors' kinds.
+std::string colour_picture_fault(const pcx_header &header)
+{
+    if (!has_sheet_window(header))
+        return "its window is " + std::to_string(header.x_min) + ", " + std::to_string(header.y_min) + " to " +
+               std::to_string(header.x_max) + ", " + std::to_string(header.y_max) + ", not 0, 0 to 399, 255";
+    if (!is_colour_picture_kind(header))
+        return "it has " + bits_and_planes(header) +
+               ", which is not read (8 bits in 1, 3 or 4 planes, 1 bit in 1 to 4 planes, 4 bits in 1 plane)";
+    if (header.encoding > 1)
+        return "its encoding field is " + std::to_string(header.encoding) + ", neither 1 (run-length) nor 0 (none)";
+    if (header.bytes_per_line < line_bytes_needed(header))
+        return "its " + std::to_string(header.bytes_per_line) + " bytes per line are fewer than the " +
+               std::to_string(line_bytes_needed(header)) + " that 400 pixels need";
+    return {};
+}
+
+// The colours that the index of a 1-bit or 4-bit picture selects.
+sheet_palette header_colours(const pcx_header &header)
+{
+    sheet_palette colours;
+    std::copy(header.ega_palette.begin(), header.ega_palette.end(), colours.rgb.begin());
+    if (header.bits_per_pixel != 1 || header.planes != 1)
+        return colours;
+    const auto all_zero = [&colours](size_t from, size_t to) {
+        return std::all_of(colours.rgb.begin() + static_cast<long>(from), colours.rgb.begin() + static_cast<long>(to),
+                           [](uint8_t c) { return c == 0; });
+    };
+    const uint8_t black_white[6] = {0, 0, 0, 255, 255, 255};
+    const uint8_t white_black[6] = {255, 255, 255, 0, 0, 0};
+    // Writers that leave the header's palette empty mean black and white.
+    if (all_zero(0, 6))
+        std::copy(black_white, black_white + 6, colours.rgb.begin());
+    // ImageMagick fills the header with the first 16 colours of the picture
+    // it converted, which a two-colour palette would leave empty, and sets a
+    // bit for black, clear for white, whatever those colours are.
+    else if (!all_zero(6, pcx_ega_palette_size))
+        std::copy(white_black, white_black + 6, colours.rgb.begin());
+    return colours;
+}
+
+// The pixel's index in a line of `planes` planes of `stride` bytes each.
+uint8_t line_index(const pcx_header &header, const std::vector<uint8_t> &line, size_t x)
+{
+    const size_t stride = header.bytes_per_line;
+    if (header.bits_per_pixel == 8)
+        return line[x];
+    if (header.bits_per_pixel == 4)
+        return static_cast<uint8_t>(x % 2 == 0 ? line[x / 2] >> 4 : line[x / 2] & 0x0f);
+    uint8_t index = 0;
+    for (size_t plane = 0; plane < header.planes; ++plane)
+        index = static_cast<uint8_t>(index | (((line[plane * stride + x / 8] >> (7 - x % 8)) & 1) << plane));
+    return index;
+}
+
+} // namespace
+
+sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
+{
+    stream_handle file = open_file(path, "rb");
+    if (!file)
+        return open_failure();
+    FILE *in = file.get();
+
+    const char *not_sheet = "it is not an 8-bit, one-plane, 400 x 256 PCX picture";
+    pcx_header header;
+    sheet_result result = read_pcx_header(in, header, not_sheet);
+    if (result.status != sheet_status::ok)
+        return result;
+    // Editors write their own version and resolution, so only the fields that
+    // decide the pixel layout are checked.
+    const bool sheet_kind = header.bits_per_pixel == 8 && header.planes == 1;
+    if (!sheet_kind && colour_picture_fault(header).empty())
+        return sheet_failure(sheet_status::bad_input, "it has " + bits_and_planes(header) +
+                                                          ", not 8 in 1 plane; -p PALETTE builds it through "
+                                                          "the game's palette");
+    if (!sheet_kind || !has_sheet_window(header) || header.bytes_per_line != sheet_width)
+        return sheet_failure(sheet_status::bad_input, not_sheet);
+
+    // The encoding field is not looked at: a sheet is always run-length encoded.
+    pcx_pixel_stream pixels{in};
+    canvas.bytes.resize(sheet_canvas_size);
+    for (uint8_t &byte : canvas.bytes)
+        if (!next_pixel_byte(pixels, byte))
+            return pixels_ended(in);
+    return sheet_ok();
+}
+
+sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_picture &picture)
+{
+    stream_handle file = open_file(path, "rb");
+    if (!file)
+        return open_failure();
+    FILE *in = file.get();
+
+    pcx_header header;
+    sheet_result result = read_pcx_header(in, header, "it is not a PCX picture");
+    if (result.status != sheet_status::ok)
+        return result;
+    const std::string fault = colour_picture_fault(header);
+    if (!fault.empty())
+        return sheet_failure(sheet_status::bad_input, fault);
+    picture.indices.bytes.resize(sheet_canvas_size);
+    picture.rgb.resize(3 * sheet_canvas_size);
+    picture.bits_per_pixel = header.bits_per_pixel;
+    picture.planes = header.planes;
+    picture.indexed = header.bits_per_pixel != 8 || header.planes == 1;
+
+    pcx_pixel_stream pixels{in, header.encoding == 1};
+    std::vector<uint8_t> line(static_cast<size_t>(header.planes) * header.bytes_per_line);
+    const size_t stride = header.bytes_per_line;
+    for (size_t row = 0; row < static_cast<size_t>(sheet_height); ++row) {
+        for (uint8_t &byte : line)
+            if (!next_pixel_byte(pixels, byte))
+                return pixels_ended(in);
+        for (size_t x = 0; x < static_cast<size_t>(sheet_width); ++x) {
+            const size_t p = row * sheet_width + x;
+            if (picture.indexed) {
+                picture.indices.bytes[p] = line_index(header, line, x);
+            } else {
+                // Red, green and blue planes; a fourth, alpha, is passed over.
+                for (size_t c = 0; c < 3; ++c)
+                    picture.rgb[3 * p + c] = line[c * stride + x];
+            }
+        }
+    }
+
+    if (!picture.indexed)
+        return sheet_ok();
+    if (header.bits_per_pixel == 8) {
+        result = read_end_palette(in, picture.palette);
+        if (result.status == sheet_status::bad_input)
+            result.reason = "it has 8 bits per pixel in 1 plane but does not end in a 256-colour palette";
+        if (result.status != sheet_status::ok)
+            return result;
+    } else {
+        picture.palette = header_colours(header);
+    }
+    for (size_t p = 0; p < sheet_canvas_size; ++p)
+        for (size_t c = 0; c < 3; ++c)
+            picture.rgb[3 * p + c] = picture.palette.rgb[3 * size_t{picture.indices.bytes[p]} + c];
+    return sheet_ok();
+}

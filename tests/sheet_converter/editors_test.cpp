@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: MIT
+// Sheets edited by real image editors, scripted, and built again: GIMP in
+// batch mode, GraphicsMagick, ImageMagick, netpbm and Pillow. Each edited
+// sheet, built through the unpack's palette, must give the original bank with
+// exactly the edited pixels changed.
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "run_program.h"
+#include "sample_bank.h"
+#include "sheet_layout.h"
+#include "sheet_test_helpers.h"
+
+namespace {
+
+// The sample palette, but entry 250 repeats the colour of entry 7, as game
+// palettes do; the sample bank draws with both.
+sheet_palette game_palette()
+{
+    sheet_palette palette = sample_palette();
+    std::copy(palette.rgb.begin() + 3 * 7, palette.rgb.begin() + 3 * 8, palette.rgb.begin() + 3 * 250);
+    return palette;
+}
+
+std::string palette_file(const sheet_palette &palette)
+{
+    return '\x0c' + std::string(palette.rgb.begin(), palette.rgb.end());
+}
+
+std::string colour_of(uint8_t index)
+{
+    const sheet_palette palette = game_palette();
+    char name[8];
+    std::snprintf(name, sizeof name, "#%02x%02x%02x", palette.rgb[3 * index], palette.rgb[3 * index + 1],
+                  palette.rgb[3 * index + 2]);
+    return name;
+}
+
+struct edit {
+    int x;   // sheet position
+    int y;
+    uint8_t index;
+};
+
+// A pixel of image 1 (the ball) and one of image 2 (the gradient).
+const std::vector<edit> edits = {{16, 16, 100}, {50, 5, 30}};
+
+std::string magick_draw()
+{
+    std::string args;
+    for (const edit &e : edits)
+        args += " -fill '" + colour_of(e.index) + "' -draw 'point " + std::to_string(e.x) + "," +
+                std::to_string(e.y) + "'";
+    return args;
+}
+
+std::string gimp_batch(const std::string &body)
+{
+    // GIMP wants a home of its own to write its settings in; it needs no
+    // display (-i), brushes and the like (-d) or fonts (-f).
+    return "HOME=\"$PWD/gimp-home\" && mkdir -p \"$HOME\" && export HOME && unset XDG_CONFIG_HOME XDG_CACHE_HOME "
+           "XDG_DATA_HOME && gimp -i -d -f -b '(let* ((image (car "
+           "(file-pcx-load RUN-NONINTERACTIVE \"sprites.pcx\" \"sprites.pcx\"))) (drawable (car "
+           "(gimp-image-get-active-drawable image)))) " +
+           body +
+           " (file-pcx-save RUN-NONINTERACTIVE image (car (gimp-image-get-active-drawable image)) "
+           "\"edited.pcx\" \"edited.pcx\"))' -b '(gimp-quit 0)' && rm -rf \"$HOME\"";
+}
+
+std::string gimp_set_indices()
+{
+    std::string body;
+    for (const edit &e : edits)
+        body += "(gimp-drawable-set-pixel drawable " + std::to_string(e.x) + " " + std::to_string(e.y) + " 1 #(" +
+                std::to_string(e.index) + ")) ";
+    return body;
+}
+
+std::string gimp_set_colours()
+{
+    const sheet_palette palette = game_palette();
+    std::string body = "(gimp-image-convert-rgb image) (set! drawable (car (gimp-image-get-active-drawable image))) ";
+    for (const edit &e : edits)
+        body += "(gimp-drawable-set-pixel drawable " + std::to_string(e.x) + " " + std::to_string(e.y) + " 3 #(" +
+                std::to_string(palette.rgb[3 * e.index]) + " " + std::to_string(palette.rgb[3 * e.index + 1]) +
+                " " + std::to_string(palette.rgb[3 * e.index + 2]) + ")) ";
+    return body +
+           "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE FALSE \"\")";
+}
+
+std::string pillow(const std::string &body)
+{
+    return std::string(DEBIAN_PYTHON3) + " -c 'from PIL import Image\nim = Image.open(\"sprites.pcx\")\n" + body +
+           "\nim.save(\"edited.pcx\")'";
+}
+
+std::string pillow_put(bool rgb)
+{
+    const sheet_palette palette = game_palette();
+    std::string body = rgb ? "im = im.convert(\"RGB\")\n" : "";
+    for (const edit &e : edits) {
+        const std::string value = rgb ? "(" + std::to_string(palette.rgb[3 * e.index]) + ", " +
+                                            std::to_string(palette.rgb[3 * e.index + 1]) + ", " +
+                                            std::to_string(palette.rgb[3 * e.index + 2]) + ")"
+                                      : std::to_string(e.index);
+        body += "im.putpixel((" + std::to_string(e.x) + ", " + std::to_string(e.y) + "), " + value + ")\n";
+    }
+    return body;
+}
+
+// The sample bank unpacked with the game palette, beside that palette's file.
+program_result unpack_sample()
+{
+    return run_in(SHEETPRESS, {"-u", "sprites", "game.pcx"},
+                  {{"sprites.gob", gob_file_bytes(draw_sample_bank())}, {"game.pcx", palette_file(game_palette())}});
+}
+
+struct editor_case {
+    const char *what;
+    std::string script;   // run by the shell beside sprites.pcx; writes edited.pcx
+    bool edited;          // the script sets the pixels of `edits`
+    // The picture no longer tells entries 7 and 250 apart, so 250's pixels
+    // build as 7, the lowest index of their colour.
+    bool indices_lost;
+    // The picture keeps the palette and its indices, so a plain build gives
+    // the same bank.
+    bool plain_builds_it;
+};
+
+// The bank that the sheet should build: the sample with the edits made and,
+// where the indices were lost, entry 250 drawn as 7.
+gob_bank expected_bank(bool edited, bool indices_lost)
+{
+    gob_bank bank = draw_sample_bank();
+    const std::vector<sheet_placement> places = lay_out_sheet(bank).placements;
+    for (const sheet_placement &place : places) {
+        const size_t i = static_cast<size_t>(place.index);
+        for (const edit &e : edits) {
+            const int k = e.x - place.x;
+            const int r = e.y - place.y;
+            if (edited && k >= 0 && r >= 0 && k < bank.width[i] && r < bank.height[i])
+                bank.pixels[i][static_cast<size_t>(r * bank.width[i] + k)] = e.index;
+        }
+        for (uint8_t &index : bank.pixels[i])
+            if (indices_lost && index == 250)
+                index = 7;
+    }
+    return bank;
+}
+
+TEST(image_editors, edited_sheets_build_the_bank_that_was_drawn)
+{
+    const editor_case cases[] = {
+        {"GIMP, indexed, pixels set", gimp_batch(gimp_set_indices()), true, false, true},
+        {"GIMP, loaded and exported", gimp_batch(""), false, false, true},
+        {"GIMP, to RGB, pixels set, back to indexed", gimp_batch(gimp_set_colours()), true, true, false},
+        {"GraphicsMagick, points drawn", "gm convert sprites.pcx" + magick_draw() + " edited.pcx", true, true, false},
+        {"GraphicsMagick, points drawn, -type Palette",
+         "gm convert sprites.pcx" + magick_draw() + " -type Palette edited.pcx", true, true, false},
+        {"GraphicsMagick, re-saved", "gm convert sprites.pcx edited.pcx", false, false, true},
+        {"ImageMagick, points drawn", std::string(CONVERT) + " sprites.pcx" + magick_draw() + " PCX:edited.pcx", true,
+         true, false},
+        {"ImageMagick, points drawn, -type Palette",
+         std::string(CONVERT) + " sprites.pcx" + magick_draw() + " -type Palette PCX:edited.pcx", true, true, false},
+        {"ImageMagick, re-saved", std::string(CONVERT) + " sprites.pcx PCX:edited.pcx", false, false, true},
+        {"netpbm, 8-bit", "pcxtoppm sprites.pcx | ppmtopcx -8bit > edited.pcx", false, true, false},
+        {"netpbm, 24-bit", "pcxtoppm sprites.pcx | ppmtopcx -24bit > edited.pcx", false, true, false},
+        {"Pillow, mode P, pixels put", pillow(pillow_put(false)), true, false, true},
+        {"Pillow, converted to RGB, pixels put", pillow(pillow_put(true)), true, true, false},
+        {"Pillow, re-saved", pillow(""), false, false, true},
+    };
+
+    program_result unpack = unpack_sample();
+    ASSERT_EQ(unpack.status, 0);
+    file_map sheet = unpack.files;
+    sheet.erase("sprites.gob");
+
+    for (const editor_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        program_result editor = run_in("/bin/sh", {"-c", c.script}, sheet, 300);
+        ASSERT_FALSE(editor.timed_out);
+        ASSERT_EQ(editor.status, 0) << editor.err;
+        ASSERT_EQ(editor.files.count("edited.pcx"), 1u) << editor.err;
+
+        file_map edited = sheet;
+        edited["sprites.pcx"] = editor.files.at("edited.pcx");
+        const std::string bank = gob_file_bytes(expected_bank(c.edited, c.indices_lost));
+        program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, edited);
+        EXPECT_EQ(build.out, "sprites.gob build\n");
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.files["sprites.gob"], bank);
+
+        program_result plain = run_in(SHEETPRESS, {"sprites"}, edited);
+        if (c.plain_builds_it) {
+            EXPECT_EQ(plain.status, 0) << plain.out;
+            EXPECT_EQ(plain.files["sprites.gob"], bank);
+        } else {
+            EXPECT_NE(plain.files["sprites.gob"], bank) << plain.out;
+        }
+    }
+}
+
+// Sheets of few colours, which editors save with fewer bits per pixel.
+TEST(image_editors, few_colour_sheets_build_the_same_bank)
+{
+    // Black at entry 0, which fills the sheet around the images, and white at 200.
+    sheet_palette palette = game_palette();
+    std::fill(palette.rgb.begin(), palette.rgb.begin() + 3, 0);
+    std::fill(palette.rgb.begin() + 600, palette.rgb.begin() + 603, 255);
+    const gob_bank black_and_white = make_bank({{5, 2, 1, 1, {200, 0, 200, 200, 0, 0, 200, 0, 0, 200}}});
+    const gob_bank four = make_bank({{6, 1, 0, 0, {0, 40, 80, 40, 120, 0}}});
+    std::vector<uint8_t> some(15);
+    for (size_t k = 0; k < some.size(); ++k)
+        some[k] = static_cast<uint8_t>(10 + k * 16);
+    const gob_bank sixteen = make_bank({{15, 1, 2, 3, some}});
+
+    struct few_case {
+        const char *what;
+        const gob_bank &bank;
+        std::string script;   // run beside sprites.pcx; writes edited.pcx
+        int bits_per_pixel;
+        int planes;
+    };
+    const few_case cases[] = {
+        {"ImageMagick, black and white", black_and_white, std::string(CONVERT) + " sprites.pcx PCX:edited.pcx", 1, 1},
+        {"netpbm, black and white", black_and_white, "pcxtoppm sprites.pcx | ppmtopcx > edited.pcx", 1, 1},
+        {"Pillow, black and white in mode 1", black_and_white,
+         pillow("im = im.convert(\"1\", dither=Image.Dither.NONE)"), 1, 1},
+        {"netpbm, four colours", four, "pcxtoppm sprites.pcx | ppmtopcx > edited.pcx", 1, 2},
+        {"netpbm, sixteen colours", sixteen, "pcxtoppm sprites.pcx | ppmtopcx > edited.pcx", 1, 4},
+        {"netpbm, sixteen colours packed", sixteen, "pcxtoppm sprites.pcx | ppmtopcx -packed > edited.pcx", 4, 1},
+    };
+    for (const few_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        program_result unpack = run_in(SHEETPRESS, {"-u", "sprites", "game.pcx"},
+                                       {{"sprites.gob", gob_file_bytes(c.bank)}, {"game.pcx", palette_file(palette)}});
+        ASSERT_EQ(unpack.status, 0);
+        program_result editor = run_in("/bin/sh", {"-c", c.script}, unpack.files);
+        ASSERT_EQ(editor.status, 0) << editor.err;
+        ASSERT_EQ(editor.files.count("edited.pcx"), 1u) << editor.err;
+        const std::string &edited = editor.files.at("edited.pcx");
+        ASSERT_GT(edited.size(), 128u);
+        EXPECT_EQ(edited[3], c.bits_per_pixel);
+        EXPECT_EQ(edited[65], c.planes);
+
+        file_map sheet = unpack.files;
+        sheet.erase("sprites.gob");
+        sheet["sprites.pcx"] = edited;
+        program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, sheet);
+        EXPECT_EQ(build.out, "sprites.gob build\n");
+        EXPECT_EQ(build.files["sprites.gob"], unpack.files.at("sprites.gob"));
+    }
+}
+
+TEST(image_editors, a_colour_missing_from_the_palette_is_refused_with_its_place)
+{
+    program_result unpack = unpack_sample();
+    ASSERT_EQ(unpack.status, 0);
+    file_map sheet = unpack.files;
+    sheet["sprites.gob"] = "an older bank";
+    // A point in image 2, and one in the gap beside it that does not matter.
+    program_result editor =
+        run_in(CONVERT, {"sprites.pcx", "-fill", "#c8a036", "-draw", "point 398,250", "-draw", "point 60,7",
+                         "PCX:sprites.pcx"}, sheet);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, editor.files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: image 2: the colour #c8a036 at 60, 7 is not in the palette "
+                         "game.pcx\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
+}
+
+} // namespace

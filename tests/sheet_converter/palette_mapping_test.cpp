@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+#include "palette_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include "sheet_test_helpers.h"
+
+namespace {
+
+void set_colour(sheet_palette &palette, size_t n, uint32_t rgb)
+{
+    palette.rgb[3 * n] = static_cast<uint8_t>(rgb >> 16);
+    palette.rgb[3 * n + 1] = static_cast<uint8_t>(rgb >> 8);
+    palette.rgb[3 * n + 2] = static_cast<uint8_t>(rgb);
+}
+
+// Entry n is (n, 1, 2), but for 9, which repeats the colour of 5.
+sheet_palette game_palette()
+{
+    sheet_palette palette;
+    for (size_t n = 0; n < 256; ++n)
+        set_colour(palette, n, static_cast<uint32_t>(n << 16 | 0x0102));
+    set_colour(palette, 9, 0x050102);
+    return palette;
+}
+
+void set_pixel(sheet_colour_picture &picture, size_t p, uint32_t rgb)
+{
+    picture.rgb[3 * p] = static_cast<uint8_t>(rgb >> 16);
+    picture.rgb[3 * p + 1] = static_cast<uint8_t>(rgb >> 8);
+    picture.rgb[3 * p + 2] = static_cast<uint8_t>(rgb);
+}
+
+TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_lowest)
+{
+    const sheet_palette game = game_palette();
+    // The picture's own palette: the game's, but with entries 3 and 7
+    // swapped, 4 holding the repeated colour and 200 a colour the game lacks.
+    sheet_colour_picture picture;
+    picture.indexed = true;
+    picture.palette = game;
+    set_colour(picture.palette, 3, 0x070102);
+    set_colour(picture.palette, 7, 0x030102);
+    set_colour(picture.palette, 4, 0x050102);
+    set_colour(picture.palette, 200, 0xc8a037);
+    const std::pair<uint8_t, int> cases[] = {{9, 9}, {5, 5}, {3, 7}, {7, 3}, {4, 5}, {200, -1}, {0, 0}, {255, 255}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        picture.indices.bytes[k] = cases[k].first;
+        for (size_t c = 0; c < 3; ++c)
+            picture.rgb[3 * k + c] = picture.palette.rgb[3 * cases[k].first + c];
+    }
+    palette_mapping mapping;
+    map_to_palette(picture, game, mapping);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        EXPECT_EQ(mapping.missing[k], cases[k].second < 0 ? 1 : 0) << "own index " << int{cases[k].first};
+        if (cases[k].second >= 0) {
+            EXPECT_EQ(mapping.canvas.bytes[k], cases[k].second) << "own index " << int{cases[k].first};
+        }
+    }
+
+    // A truecolour pixel has no index of its own: the lowest index of its colour.
+    sheet_colour_picture truecolour;
+    set_pixel(truecolour, 0, 0x050102);
+    set_pixel(truecolour, 1, 0x090102);
+    set_pixel(truecolour, 2, 0xc8a037);
+    set_pixel(truecolour, 3, 0xff0102);
+    map_to_palette(truecolour, game, mapping);
+    EXPECT_EQ(mapping.canvas.bytes[0], 5);
+    EXPECT_EQ(mapping.missing[1], 1);
+    EXPECT_EQ(mapping.missing[2], 1);
+    EXPECT_EQ(mapping.canvas.bytes[3], 255);
+    EXPECT_EQ(mapping.missing[3], 0);
+}
+
+TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle)
+{
+    const sheet_palette game = game_palette();
+    sheet_colour_picture picture;
+    for (size_t p = 0; p < sheet_canvas_size; ++p)
+        set_pixel(picture, p, 0x000102);
+    // Outside every rectangle, then inside image 2's, then inside image 1's.
+    set_pixel(picture, 3 * 400 + 399, 0xffffff);
+    set_pixel(picture, 11 * 400 + 22, 0xc8a037);
+    set_pixel(picture, 12 * 400 + 21, 0x123456);
+    set_pixel(picture, 1 * 400 + 3, 0x010203);
+    palette_mapping mapping;
+    map_to_palette(picture, game, mapping);
+    const gob_bank bank = make_bank({{4, 2, 0, 0, {}}, {3, 3, 0, 0, {}}});
+    const std::vector<sheet_placement> image_2_only = {{0, 100, 100}, {1, 20, 10}};
+    sheet_result result = check_cut_colours(picture, mapping, bank, image_2_only, "game.pcx");
+    EXPECT_EQ(result.status, sheet_status::bad_input);
+    EXPECT_EQ(result.reason, "image 2: the colour #c8a037 at 22, 11 is not in the palette game.pcx");
+    result = check_cut_colours(picture, mapping, bank, {{0, 0, 0}, {1, 20, 10}}, "game.pcx");
+    EXPECT_EQ(result.reason, "image 1: the colour #010203 at 3, 1 is not in the palette game.pcx");
+    EXPECT_EQ(check_cut_colours(picture, mapping, bank, {{0, 100, 100}, {1, 30, 10}}, "game.pcx").status,
+              sheet_status::ok);
+}
+
+} // namespace
