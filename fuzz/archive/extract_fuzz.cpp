@@ -100,7 +100,9 @@ std::map<std::string, std::string> snapshot(const fs::path &dir)
 // name that does not exist yet, to a directory, in place of the member's
 // first directory), a hard link to an outside file, a FIFO or a directory.
 // Which one follows from the stored name's bytes, so the fuzzer picks it.
-void plant(const std::string &name, const fs::path &outside)
+// Planting is best effort: a name the system refuses stays as it was, which
+// is a case worth extracting over too. Returns whether something was planted.
+bool plant(const std::string &name, const fs::path &outside)
 {
     unsigned kind = 0;
     for (unsigned char byte : name)
@@ -112,34 +114,36 @@ void plant(const std::string &name, const fs::path &outside)
     for (std::size_t i = 0; i <= depth; ++i)
         up += "../";
     const std::string first = name.substr(0, name.find('/'));
+    int status = 0;
     switch (kind % 9) {
     case 1:
-        (void)symlink((outside / "target").c_str(), name.c_str());
+        status = symlink((outside / "target").c_str(), name.c_str());
         break;
     case 2:
-        (void)symlink((outside / "created").c_str(), name.c_str());
+        status = symlink((outside / "created").c_str(), name.c_str());
         break;
     case 3:
-        (void)link((outside / "target").c_str(), name.c_str());
+        status = link((outside / "target").c_str(), name.c_str());
         break;
     case 4:
-        (void)mkfifo(name.c_str(), 0644);
+        status = mkfifo(name.c_str(), 0644);
         break;
     case 5:
-        (void)mkdir(name.c_str(), 0755);
+        status = mkdir(name.c_str(), 0755);
         break;
     case 6:
-        (void)symlink(outside.c_str(), first.c_str());
+        status = symlink(outside.c_str(), first.c_str());
         break;
     case 7:
-        (void)symlink((up + "outside/target").c_str(), name.c_str());
+        status = symlink((up + "outside/target").c_str(), name.c_str());
         break;
     case 8:
-        (void)symlink("../outside", first.c_str());
+        status = symlink("../outside", first.c_str());
         break;
     default:
-        break;
+        return false;
     }
+    return status == 0;
 }
 
 // Extracts as the program does, after planting; the datafile is open for
