@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "boingle_version.h"
 #include "sample_bank.h"
 #include "stream_handle.h"
 
@@ -31,10 +32,25 @@ static bool write_palette_file(const std::string &path)
            close_written_file(file).status == sheet_status::ok;
 }
 
+static const char usage[] = "Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]\n";
+
+// Answers --help or --version on standard output; false when that fails.
+static bool answer_standard_option(standard_option option)
+{
+    if (option == standard_option::help)
+        std::fputs(usage, stdout);
+    else
+        std::printf("boingle-sample-bank (boingle tools) %s\n", boingle_version);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
 int main(int argc, char **argv)
 {
+    const standard_option option = find_standard_option(argc, argv);
+    if (option != standard_option::none)
+        return answer_standard_option(option) ? 0 : 1;
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]\n");
+        std::fputs(usage, stderr);
         return 1;
     }
     const gob_bank bank = draw_sample_bank();
