@@ -23,8 +23,8 @@ static_assert(entry_size_at + 4 == datafile_entry_size, "a directory entry is 20
 constexpr std::uint64_t datafile_max_length = 0xFFFFFFFFu;
 
 struct datafile_entry {
-    unsigned char name[datafile_name_size];   // NUL-padded; unterminated when 12 bytes long
-    std::uint32_t offset;                      // from the start of the datafile
+    unsigned char name[datafile_name_size]; // NUL-padded; unterminated when 12 bytes long
+    std::uint32_t offset;                   // from the start of the datafile
     std::uint32_t size;
 };
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "datafile_reader.h"
 
-#include "file_io.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
+
+#include "file_io.h"
 
 directory_result read_datafile_header(int fd, datafile_directory &directory)
 {

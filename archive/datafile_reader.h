@@ -4,10 +4,10 @@
 // is read a window at a time, so memory stays the same for any count.
 #pragma once
 
-#include "datafile.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "datafile.h"
 
 struct datafile_directory {
     std::uint64_t file_length = 0;
@@ -16,10 +16,10 @@ struct datafile_directory {
 
 enum class directory_problem {
     none,
-    read_failed,          // `error` holds errno
-    short_header,         // the file is shorter than its 4-byte header
-    directory_past_end,   // 20 × count entries do not fit in the file
-    directory_too_large,  // ... nor below the 32-bit offsets' reach
+    read_failed,         // `error` holds errno
+    short_header,        // the file is shorter than its 4-byte header
+    directory_past_end,  // 20 × count entries do not fit in the file
+    directory_too_large, // ... nor below the 32-bit offsets' reach
 };
 
 struct directory_result {
@@ -39,7 +39,7 @@ directory_result check_datafile_directory(const datafile_directory &directory);
 struct directory_walk {
     int fd = -1;
     std::uint64_t count = 0;
-    std::uint64_t next = 0;                // index of the entry next_entry() gives
+    std::uint64_t next = 0; // index of the entry next_entry() gives
     std::vector<datafile_entry> window;
     std::size_t in_window = 0;
 };

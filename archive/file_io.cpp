@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <memory>
 #include <new>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -103,8 +103,8 @@ io_result read_whole(int fd, unsigned char *into, std::size_t size)
 
 bool file_may_have_holes(const struct stat &status)
 {
-    return S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_blocks) * 512 <
-                                          static_cast<std::uint64_t>(status.st_size);
+    return S_ISREG(status.st_mode) &&
+           static_cast<std::uint64_t>(status.st_blocks) * 512 < static_cast<std::uint64_t>(status.st_size);
 }
 
 namespace {
@@ -170,7 +170,8 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
         ssize_t n;
         if (kernel_copy && left >= copy_chunk_size) {
             loff_t from = in_at + static_cast<off_t>(got);
-            n = copy_file_range(in_fd, &from, out_fd, nullptr, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
+            n = copy_file_range(in_fd, &from, out_fd, nullptr,
+                                static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
             if (n < 0 && kernel_copy_refused(errno)) {
                 kernel_copy = false;
                 continue;
@@ -207,7 +208,7 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
     return io_result();
 }
 
-}  // namespace
+} // namespace
 
 io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end)
 {

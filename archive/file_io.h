@@ -22,11 +22,11 @@ int close_file(owned_fd &file);
 
 enum class io_failure {
     none,
-    read,          // `error` holds errno
-    write,         // `error` holds errno
-    short_input,   // the input ended after `done` bytes
-    longer,        // the input held more than the bytes asked for
-    interrupted,   // a stop signal arrived (stop_signal.h)
+    read,        // `error` holds errno
+    write,       // `error` holds errno
+    short_input, // the input ended after `done` bytes
+    longer,      // the input held more than the bytes asked for
+    interrupted, // a stop signal arrived (stop_signal.h)
 };
 
 struct io_result {
@@ -51,8 +51,8 @@ constexpr std::size_t small_member_size = 64u << 10;
 
 struct copy_source {
     int fd = -1;
-    std::uint64_t offset = 0;      // where the bytes to copy start
-    bool may_have_holes = false;   // see file_may_have_holes()
+    std::uint64_t offset = 0;    // where the bytes to copy start
+    bool may_have_holes = false; // see file_may_have_holes()
 };
 
 // True when the file's blocks cover less than its length. Only such a file

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
-#include "boingle_version.h"
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "boingle_version.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::size_t printable_utf8_length(const unsigned char *at, std::size_t left)
     return length;
 }
 
-}  // namespace
+} // namespace
 
 void report_progress(const char *format, ...)
 {
@@ -130,8 +130,9 @@ std::string escaped_name(const std::string &name)
         } else if (byte == '\t') {
             shown += "\\t";
         } else {
-            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)), static_cast<char>('0' + ((byte >> 3) & 7)),
-                                  static_cast<char>('0' + (byte & 7)), '\0'};
+            const char octal[] = {'\\', static_cast<char>('0' + (byte >> 6)),
+                                  static_cast<char>('0' + ((byte >> 3) & 7)), static_cast<char>('0' + (byte & 7)),
+                                  '\0'};
             shown += octal;
         }
         ++i;

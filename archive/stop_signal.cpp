@@ -13,7 +13,7 @@ void note_signal(int signal)
         received = signal;
 }
 
-}  // namespace
+} // namespace
 
 void catch_stop_signals()
 {

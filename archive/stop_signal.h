@@ -11,4 +11,7 @@ void catch_stop_signals();
 int stop_signal();
 
 // The exit status of a run ended by `signal`: 128 + its number.
-inline int stop_status(int signal) { return 128 + signal; }
+inline int stop_status(int signal)
+{
+    return 128 + signal;
+}

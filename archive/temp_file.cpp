@@ -35,7 +35,7 @@ int link_unnamed(int fd, int dir_fd, const std::string &leaf)
     return linkat(AT_FDCWD, path, dir_fd, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-}  // namespace
+} // namespace
 
 temp_file::~temp_file()
 {

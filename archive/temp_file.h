@@ -8,11 +8,11 @@
 #include <string>
 
 struct temp_file {
-    int dir_fd = -1;    // the directory it will be named in; not owned
+    int dir_fd = -1; // the directory it will be named in; not owned
     int fd = -1;
-    std::string name;   // its own name in dir_fd, while it has one
+    std::string name; // its own name in dir_fd, while it has one
     temp_file() = default;
-    ~temp_file();       // closes it, and removes it unless it was published
+    ~temp_file(); // closes it, and removes it unless it was published
     temp_file(const temp_file &) = delete;
     temp_file &operator=(const temp_file &) = delete;
 };

@@ -3,15 +3,15 @@
 // and prints what the library and the device report about themselves.
 // Command-line arguments are ignored.
 
-#include "audio_session.h"
-#include "exit_status.h"
-#include "report_output.h"
-
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "audio_session.h"
+#include "exit_status.h"
+#include "report_output.h"
 
 // Standard output is where every message goes; when it fails, standard error
 // is all that is left to say so.
@@ -67,8 +67,7 @@ int main()
     if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT") == ALC_TRUE) {
         // Without a device this is the list of device names, each ended by a
         // null character; "%s" shows the first of them.
-        if (!print_line("ALC_DEVICE_SPECIFIER = \"%s\"\n",
-                        shown_string(alcGetString(nullptr, ALC_DEVICE_SPECIFIER))))
+        if (!print_line("ALC_DEVICE_SPECIFIER = \"%s\"\n", shown_string(alcGetString(nullptr, ALC_DEVICE_SPECIFIER))))
             return report_write_failure();
     }
 

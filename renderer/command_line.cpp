@@ -26,8 +26,7 @@ void write_usage(std::FILE *stream)
 
 void write_version(std::FILE *stream)
 {
-    std::fprintf(stream, "reelwright_renderer (boingle tools) %s\nMLT %s\n", boingle_version,
-                 mlt_version_get_string());
+    std::fprintf(stream, "reelwright_renderer (boingle tools) %s\nMLT %s\n", boingle_version, mlt_version_get_string());
 }
 
 // The operand of the last option with this name; the operand is stepped

@@ -10,15 +10,14 @@
 void link_consumer(mlt_consumer consumer, mlt_producer producer)
 {
     mlt_properties_set_data(MLT_CONSUMER_PROPERTIES(consumer), "transport_producer", producer, 0, nullptr, nullptr);
-    mlt_properties_set_data(MLT_PRODUCER_PROPERTIES(producer), "transport_consumer", consumer, 0, nullptr,
-                            nullptr);
+    mlt_properties_set_data(MLT_PRODUCER_PROPERTIES(producer), "transport_consumer", consumer, 0, nullptr, nullptr);
 }
 
 mlt_consumer make_linked_consumer(mlt_profile profile, const char *text, mlt_producer producer)
 {
     consumer_name name = split_consumer_text(text);
-    mlt_consumer consumer = mlt_factory_consumer(profile, name.id ? name.id->c_str() : nullptr,
-                                                 name.arg ? name.arg->c_str() : nullptr);
+    mlt_consumer consumer =
+        mlt_factory_consumer(profile, name.id ? name.id->c_str() : nullptr, name.arg ? name.arg->c_str() : nullptr);
     if (consumer == nullptr)
         return nullptr;
     // MLT 7 consumers otherwise idle on the last frame when the project ends.
@@ -55,11 +54,10 @@ std::string consumer_service(mlt_consumer consumer)
     return name != nullptr ? name : "";
 }
 
-void pass_consumer_settings(mlt_consumer consumer, mlt_producer producer,
-                            const std::vector<consumer_request> &requests)
+void pass_consumer_settings(mlt_consumer consumer, mlt_producer producer, const std::vector<consumer_request> &requests)
 {
-    auto group = static_cast<mlt_properties>(
-        mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
+    auto group =
+        static_cast<mlt_properties>(mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
     if (group == nullptr)
         return;
     for (const consumer_request &request : requests)

@@ -55,8 +55,8 @@ void watch_consumer_errors(mlt_consumer consumer, consumer_error_watch &watch);
 // How the wait prints what it sees.
 struct wait_messages {
     std::FILE *stream;
-    int stats_on;        // non-zero: "Current Position" lines
-    bool progress_line;  // a progress line rewritten in place, for a terminal
+    int stats_on;       // non-zero: "Current Position" lines
+    bool progress_line; // a progress line rewritten in place, for a terminal
 };
 
 // Waits for a started consumer until the producer is done, the consumer stops,

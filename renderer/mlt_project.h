@@ -20,8 +20,8 @@ mlt_repository start_mlt_factory();
 // "-profile", else MLT's default, which is then fitted to the project.
 struct chosen_profile {
     profile_handle profile;
-    bool named = false;    // false: MLT's default, open to fitting
-    std::string name;      // what was named, for the refusal
+    bool named = false; // false: MLT's default, open to fitting
+    std::string name;   // what was named, for the refusal
 };
 
 // The profile is null when a name given is neither a profile file MLT can
@@ -31,8 +31,8 @@ chosen_profile choose_profile(const std::optional<std::string> &option_name);
 // What making the project found.
 struct project_load {
     producer_handle producer;
-    std::vector<std::string> failed_clips;             // as the command line or project file names them
-    std::vector<std::string> project_files;            // every project file that was read, by its name
+    std::vector<std::string> failed_clips;  // as the command line or project file names them
+    std::vector<std::string> project_files; // every project file that was read, by its name
 };
 
 // Makes the project with the "inigo" service and notes each clip of the

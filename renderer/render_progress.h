@@ -21,7 +21,7 @@ struct progress_display {
     bool started = false;
     timespec start{};
     timespec shown_at{};
-    std::size_t width = 0;   // of the text on the line now; 0 when it is clear
+    std::size_t width = 0; // of the text on the line now; 0 when it is clear
 };
 
 // Rewrites the line in place with a carriage return, a few times a second at

@@ -74,11 +74,12 @@ sheet_result read_gob(FILE *stream, gob_bank &bank, uint64_t length, uint64_t pi
         pixel_bytes += size;
     }
     if (pixel_bytes > pixel_limit)
-        return sheet_failure(sheet_status::too_large, "its images hold " + std::to_string(pixel_bytes) +
-                                                          " bytes of pixels");
+        return sheet_failure(sheet_status::too_large,
+                             "its images hold " + std::to_string(pixel_bytes) + " bytes of pixels");
     for (size_t i = 0; i < count; ++i) {
         const uint8_t *pixels = file.data() + pixels_at[i];
-        bank.pixels[i].assign(pixels, pixels + static_cast<size_t>(bank.width[i]) * static_cast<size_t>(bank.height[i]));
+        bank.pixels[i].assign(pixels,
+                              pixels + static_cast<size_t>(bank.width[i]) * static_cast<size_t>(bank.height[i]));
     }
     return sheet_ok();
 }

@@ -58,7 +58,7 @@ int report(const sheet_result &result, const std::string &name, const char *kind
         std::printf("Bad %s %s: %s\n", kind, name.c_str(), result.reason.c_str());
         break;
     case sheet_status::parse_error:
-        break;   // the reader has printed its own message
+        break; // the reader has printed its own message
     case sheet_status::read_failed:
         std::printf("Couldn't read file %s: %s\n", name.c_str(), result.reason.c_str());
         break;
@@ -108,8 +108,7 @@ int unpack(const std::string &base, const char *palette_file)
     draw_sheet_images(bank, layout.placements, canvas);
 
     name = base + ".pcx";
-    int status =
-        report(write_sheet_picture(name, canvas, palette ? &*palette : nullptr), name, "sheet picture", base);
+    int status = report(write_sheet_picture(name, canvas, palette ? &*palette : nullptr), name, "sheet picture", base);
     if (status != 0)
         return status;
     name = base + ".txt";

@@ -13,8 +13,8 @@
 #include "sheet_picture.h"
 
 struct palette_mapping {
-    sheet_canvas canvas;   // the index of every pixel whose colour the palette holds
-    std::vector<uint8_t> missing = std::vector<uint8_t>(sheet_canvas_size, 0);   // 1: the palette lacks it
+    sheet_canvas canvas; // the index of every pixel whose colour the palette holds
+    std::vector<uint8_t> missing = std::vector<uint8_t>(sheet_canvas_size, 0); // 1: the palette lacks it
 };
 
 // Where the palette holds the pixel's colour at the pixel's own index, the

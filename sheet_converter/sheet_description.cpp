@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "stream_handle.h"
@@ -23,10 +23,9 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
             break;
         const size_t i = static_cast<size_t>(place.index);
         failed = std::fprintf(out, "image: %i\nx: %i\ny: %i\nwidth: %i\nheight: %i\nhotspot_x: %i\nhotspot_y: %i\n\n",
-                              static_cast<int>(place.index + 1), static_cast<int>(place.x),
-                              static_cast<int>(place.y), static_cast<int>(bank.width[i]),
-                              static_cast<int>(bank.height[i]), static_cast<int>(bank.hotspot_x[i]),
-                              static_cast<int>(bank.hotspot_y[i])) < 0;
+                              static_cast<int>(place.index + 1), static_cast<int>(place.x), static_cast<int>(place.y),
+                              static_cast<int>(bank.width[i]), static_cast<int>(bank.height[i]),
+                              static_cast<int>(bank.hotspot_x[i]), static_cast<int>(bank.hotspot_y[i])) < 0;
     }
     if (failed)
         return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
@@ -82,15 +81,15 @@ enum class token_kind { none, word, too_long };
 struct description_input {
     FILE *in = nullptr;
     uint64_t line = 1;
-    std::string pending;   // bytes read while looking for the mark, given out first
+    std::string pending; // bytes read while looking for the mark, given out first
 };
 
 struct description_reader {
-    bool declared = false;      // a "num_images:" line has been read
-    int32_t current = 0;        // image index from 0
+    bool declared = false; // a "num_images:" line has been read
+    int32_t current = 0;   // image index from 0
     int32_t x = 0;
     int32_t y = 0;
-    std::vector<bool> cut;      // image has been cut by its "hotspot_y:" line
+    std::vector<bool> cut; // image has been cut by its "hotspot_y:" line
     // Keys given for the current image since its "image:" line; the
     // positions carry over from the image before.
     bool width_given = false;
@@ -238,8 +237,8 @@ const char *missing_image_key(const description_reader &state)
 }
 
 // Acts on one key and its value; returns what is wrong, or an empty string.
-std::string apply_key(description_reader &state, const std::string &key, int32_t value,
-                      const sheet_canvas &canvas, gob_bank &bank)
+std::string apply_key(description_reader &state, const std::string &key, int32_t value, const sheet_canvas &canvas,
+                      gob_bank &bank)
 {
     if (key == "num_images:") {
         if (bank.num_images != 0)
@@ -292,8 +291,7 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
         return {};
     }
     if (!in_gob_range(value))
-        return image_name(index) + ": " + quoted(key) + " " + std::to_string(value) +
-               " is outside -32768 to 32767";
+        return image_name(index) + ": " + quoted(key) + " " + std::to_string(value) + " is outside -32768 to 32767";
     if (key == "hotspot_x:") {
         bank.hotspot_x[i] = value;
         state.hotspot_x_given = true;
@@ -367,7 +365,8 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
 
     for (int32_t i = 0; i < bank.num_images; ++i)
         if (!state.cut[static_cast<size_t>(i)])
-            return parse_error(path, 0, image_name(i) + " is declared but no record completes it with a "
-                                                        "\"hotspot_y:\" line");
+            return parse_error(path, 0,
+                               image_name(i) + " is declared but no record completes it with a "
+                                               "\"hotspot_y:\" line");
     return sheet_ok();
 }

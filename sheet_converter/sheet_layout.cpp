@@ -39,8 +39,7 @@ void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> 
         const int32_t width = bank.width[i];
         for (int32_t row = 0; row < bank.height[i] && width > 0; ++row) {
             const uint8_t *from = &bank.pixels[i][static_cast<size_t>(row) * static_cast<size_t>(width)];
-            std::copy(from, from + width,
-                      canvas.bytes.begin() + (place.y + row) * sheet_width + place.x);
+            std::copy(from, from + width, canvas.bytes.begin() + (place.y + row) * sheet_width + place.x);
         }
     }
 }

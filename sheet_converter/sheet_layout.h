@@ -16,9 +16,9 @@ struct sheet_layout {
     int32_t cell_height = 0;
     int32_t columns = 0;
     int32_t rows = 0;
-    int32_t widest_image = -1;    // the first image of the largest width, -1 when no image is wider than 0
-    int32_t tallest_image = -1;   // likewise for the height
-    std::vector<sheet_placement> placements;   // one per image that fits, in image order
+    int32_t widest_image = -1;               // the first image of the largest width, -1 when no image is wider than 0
+    int32_t tallest_image = -1;              // likewise for the height
+    std::vector<sheet_placement> placements; // one per image that fits, in image order
 };
 
 sheet_layout lay_out_sheet(const gob_bank &bank);
@@ -28,5 +28,4 @@ sheet_layout lay_out_sheet(const gob_bank &bank);
 std::string explain_sheet_layout(const sheet_layout &layout);
 
 // Copies each placed image onto the canvas unchanged; nothing is transparent.
-void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> &placements,
-                       sheet_canvas &canvas);
+void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> &placements, sheet_canvas &canvas);

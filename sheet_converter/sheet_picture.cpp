@@ -69,8 +69,7 @@ sheet_result read_end_palette(FILE *stream, sheet_palette &palette)
     sheet_result measured = measure_file_length(stream, length);
     if (measured.status != sheet_status::ok)
         return measured;
-    const sheet_result missing =
-        sheet_failure(sheet_status::bad_input, "it does not end in a 256-colour PCX palette");
+    const sheet_result missing = sheet_failure(sheet_status::bad_input, "it does not end in a 256-colour PCX palette");
     if (length < sheet_palette_size + 1 ||
         fseeko(stream, static_cast<off_t>(length - sheet_palette_size - 1), SEEK_SET) != 0)
         return missing;

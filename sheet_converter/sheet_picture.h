@@ -91,7 +91,7 @@ struct sheet_colour_picture {
     bool indexed = false;
     sheet_canvas indices;
     sheet_palette palette;
-    std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0);   // red, green, blue a pixel
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0); // red, green, blue a pixel
 };
 
 // Reads 8 bits in 1 plane with a 256-colour palette at the end, 8 bits in 3
@@ -104,8 +104,7 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
 
 // Writes the canvas, each byte on its own, and the palette (the grey ramp
 // when there is none).
-sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas,
-                                 const sheet_palette *palette);
+sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette);
 
 // The 256-colour palette at the end of any file: the byte 12 and 768 bytes of
 // colours. A file that does not end in one is bad_input.

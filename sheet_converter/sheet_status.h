@@ -7,12 +7,12 @@
 
 enum class sheet_status {
     ok,
-    cannot_open,   // the file could not be opened or created
-    bad_input,     // the content is damaged or is not what it must be; reason says how
-    too_large,     // the content is sound but holds more than the caller allows
-    parse_error,   // the description reader has printed its own message
-    read_failed,   // the system failed a read; reason is its text
-    write_failed,  // the system failed a write, flush or close; reason is its text
+    cannot_open,  // the file could not be opened or created
+    bad_input,    // the content is damaged or is not what it must be; reason says how
+    too_large,    // the content is sound but holds more than the caller allows
+    parse_error,  // the description reader has printed its own message
+    read_failed,  // the system failed a read; reason is its text
+    write_failed, // the system failed a write, flush or close; reason is its text
 };
 
 struct sheet_result {

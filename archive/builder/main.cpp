@@ -4,13 +4,6 @@
 // writing anything; the second writes the count, the directory and the
 // members' contents to a new file beside PATH, which replaces PATH only once
 // it is complete and on disk, so a failed run leaves any old datafile as it was.
-#include "datafile.h"
-#include "file_io.h"
-#include "pack.h"
-#include "report.h"
-#include "stop_signal.h"
-#include "temp_file.h"
-
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -23,6 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "datafile.h"
+#include "file_io.h"
+#include "pack.h"
+#include "report.h"
+#include "stop_signal.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -206,7 +206,8 @@ int run(int argc, char **argv)
         return 1;
     publish_result published = publish_temp_file(datafile, place.leaf, true);
     if (published.outcome != publish_outcome::published) {
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published.error));
+        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(),
+                       std::strerror(published.error));
         return 1;
     }
     int closed = close_temp_file(datafile);
@@ -217,7 +218,7 @@ int run(int argc, char **argv)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

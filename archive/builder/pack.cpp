@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "pack.h"
 
-#include "file_io.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include "file_io.h"
 
 int find_output_option(int argc, char **argv)
 {
@@ -91,7 +91,7 @@ pack_result from_io(const io_result &done)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 pack_result flush_datafile(datafile_output &datafile)
 {

@@ -3,11 +3,11 @@
 // then copying each member's contents into the datafile.
 #pragma once
 
-#include "datafile.h"
-
 #include <cstdint>
 #include <sys/types.h>
 #include <vector>
+
+#include "datafile.h"
 
 // The index of the first argument whose first two characters are "-o", or 0
 // when there is none. Nothing after those two characters is looked at.
@@ -15,18 +15,18 @@ int find_output_option(int argc, char **argv);
 
 enum class member_problem {
     none,
-    not_accessible,   // `error` holds stat's errno
+    not_accessible, // `error` holds stat's errno
     name_too_long,
     not_regular,
-    name_escapes,     // absolute, or with a ".." part: the extractor refuses it
-    not_readable,     // `error` holds open's errno
-    too_large,        // the member would end past datafile_max_length
+    name_escapes, // absolute, or with a ".." part: the extractor refuses it
+    not_readable, // `error` holds open's errno
+    too_large,    // the member would end past datafile_max_length
 };
 
 struct member_check {
     member_problem problem = member_problem::none;
     int error = 0;
-    dev_t device = 0;   // which file the member is, when it passed
+    dev_t device = 0; // which file the member is, when it passed
     ino_t inode = 0;
     bool may_have_holes = false;
 };
@@ -38,13 +38,13 @@ member_check check_member(const char *path, std::uint64_t &position, datafile_en
 
 enum class pack_problem {
     none,
-    open_failed,    // `error` holds errno
-    read_failed,    // the member; `error` holds errno
-    write_failed,   // the datafile; `error` holds errno
-    shrank,         // the member ended after `done` bytes
-    grew,           // the member holds more than its first-pass size
-    interrupted,    // a stop signal arrived
-    close_failed,   // the member; `error` holds errno
+    open_failed,  // `error` holds errno
+    read_failed,  // the member; `error` holds errno
+    write_failed, // the datafile; `error` holds errno
+    shrank,       // the member ended after `done` bytes
+    grew,         // the member holds more than its first-pass size
+    interrupted,  // a stop signal arrived
+    close_failed, // the member; `error` holds errno
 };
 
 struct pack_result {

@@ -3,19 +3,19 @@
 // under its stored name in the current directory (or the -C directory). The
 // header and every entry are checked against the file's length before
 // anything is extracted; the directory is read a window at a time, twice.
-#include "datafile.h"
-#include "datafile_reader.h"
-#include "file_io.h"
-#include "report.h"
-#include "stop_signal.h"
-#include "unpack.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+
+#include "datafile.h"
+#include "datafile_reader.h"
+#include "file_io.h"
+#include "report.h"
+#include "stop_signal.h"
+#include "unpack.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ const char usage[] = "Usage: boingle-extract [-t] [-C DIR] DATAFILE\n"
 
 struct extract_options {
     bool list_only = false;
-    const char *target = nullptr;   // -C DIR
+    const char *target = nullptr; // -C DIR
     const char *datafile = nullptr;
 };
 
@@ -138,8 +138,8 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
     return !report_directory_problem(read, path, directory.count);
 }
 
-bool extract_directory(const datafile_directory &directory, unpack_source &source, int target_fd,
-                       const char *path, const char *target)
+bool extract_directory(const datafile_directory &directory, unpack_source &source, int target_fd, const char *path,
+                       const char *target)
 {
     directory_walk walk = start_directory_walk(source.fd, directory);
     datafile_entry entry;
@@ -215,7 +215,7 @@ int run(int argc, char **argv)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

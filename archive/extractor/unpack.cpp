@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "unpack.h"
 
-#include "file_io.h"
-#include "temp_file.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -11,6 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
+
+#include "file_io.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -91,8 +91,8 @@ unpack_problem check_existing(int dir_fd, const std::string &leaf, const unpack_
         return unpack_problem::open_failed;
     }
     // A link to the datafile is refused too: the name was meant to be it.
-    if (is_file(status, datafile) || (S_ISLNK(status.st_mode) && fstatat(dir_fd, leaf.c_str(), &status, 0) == 0 &&
-                                      is_file(status, datafile)))
+    if (is_file(status, datafile) ||
+        (S_ISLNK(status.st_mode) && fstatat(dir_fd, leaf.c_str(), &status, 0) == 0 && is_file(status, datafile)))
         return unpack_problem::is_datafile;
     return unpack_problem::none;
 }
@@ -129,7 +129,7 @@ unpack_result failure(unpack_problem problem, int error = 0)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
                              const std::string &name)

@@ -3,12 +3,12 @@
 // target directory whatever links stand on the way.
 #pragma once
 
-#include "datafile.h"
-
 #include <cstdint>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
+
+#include "datafile.h"
 
 // What the extractor knows of the datafile it reads, and the window of it
 // that small members are copied from: they lie back to back, so one read
@@ -24,16 +24,16 @@ struct unpack_source {
 
 enum class unpack_problem {
     none,
-    empty_name,       // no file can be made for it
-    escapes,          // the name leads outside the target directory
-    through_link,     // ... by a symbolic link that stands on its path
-    open_failed,      // the member file or its directory; `error` holds errno
-    is_datafile,      // the name leads to the datafile itself
-    read_failed,      // the datafile; `error` holds errno
-    datafile_ended,   // the datafile ended inside the member
-    write_failed,     // the member file; `error` holds errno
-    interrupted,      // a stop signal arrived
-    close_failed,     // the member file; `error` holds errno
+    empty_name,     // no file can be made for it
+    escapes,        // the name leads outside the target directory
+    through_link,   // ... by a symbolic link that stands on its path
+    open_failed,    // the member file or its directory; `error` holds errno
+    is_datafile,    // the name leads to the datafile itself
+    read_failed,    // the datafile; `error` holds errno
+    datafile_ended, // the datafile ended inside the member
+    write_failed,   // the member file; `error` holds errno
+    interrupted,    // a stop signal arrived
+    close_failed,   // the member file; `error` holds errno
 };
 
 struct unpack_result {

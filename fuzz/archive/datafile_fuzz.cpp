@@ -3,18 +3,18 @@
 // the directory walked a window at a time, the check of every entry against
 // the file's length, the stored-name rules and the escaping of names for
 // messages. Every entry it yields must be the file's own 20 bytes.
-#include "../require.h"
-#include "datafile.h"
-#include "datafile_reader.h"
-#include "file_io.h"
-#include "report.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "../require.h"
+#include "datafile.h"
+#include "datafile_reader.h"
+#include "file_io.h"
+#include "report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

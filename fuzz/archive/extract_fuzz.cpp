@@ -6,12 +6,6 @@
 // regular file of its own holding its entry's bytes, nothing outside the
 // directory may change, and the datafile itself must come through unchanged. The directory is emptied after each
 // input so that runs do not fill the disk.
-#include "../require.h"
-#include "datafile.h"
-#include "datafile_reader.h"
-#include "file_io.h"
-#include "unpack.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,6 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "../require.h"
+#include "datafile.h"
+#include "datafile_reader.h"
+#include "file_io.h"
+#include "unpack.h"
 
 namespace fs = std::filesystem;
 
@@ -47,8 +47,9 @@ struct private_directory {
         outside = root / "outside";
         fs::create_directories(outside / "dir");
         owned_fd target(open((outside / "target").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-        require(target.fd >= 0 && write_full(target.fd, reinterpret_cast<const unsigned char *>("outside"), 7).failure ==
-                                      io_failure::none);
+        require(target.fd >= 0 &&
+                write_full(target.fd, reinterpret_cast<const unsigned char *>("outside"), 7).failure ==
+                    io_failure::none);
         fs::current_path(work);
     }
     ~private_directory()

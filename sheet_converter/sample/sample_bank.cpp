@@ -95,8 +95,8 @@ sprite tile(int32_t size, int seed)
 
 gob_bank draw_sample_bank()
 {
-    std::vector<sprite> sprites = {ball(32), gradient(40, 12), ring(24, 7), arrow(), checkerboard(16),
-                                   blank(0, 7, 3, -3), blank(1, 1, 0, 0)};
+    std::vector<sprite> sprites = {ball(32),         gradient(40, 12),   ring(24, 7),      arrow(),
+                                   checkerboard(16), blank(0, 7, 3, -3), blank(1, 1, 0, 0)};
     set(sprites.back(), 0, 0, 200);
     for (int seed = 1; seed <= 9; ++seed)
         sprites.push_back(tile(6 + seed, seed));

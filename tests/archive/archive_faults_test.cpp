@@ -2,9 +2,6 @@
 // Both programs under faults: a file system that fills up, and SIGINT or
 // SIGTERM in the middle of a large copy. Whatever happens, an old datafile or
 // member file keeps its bytes and no temporary file is left behind.
-#include "datafile_fixture.h"
-#include "run_program.h"
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,6 +13,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "datafile_fixture.h"
+#include "run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -49,7 +49,7 @@ file_map files_below(const std::string &dir)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_member)
 {
@@ -108,7 +108,7 @@ bool writing_at_least(pid_t pid, std::uint64_t size)
         try {
             info = read_file("/proc/" + std::to_string(pid) + "/fdinfo/" + item->d_name);
         } catch (const std::exception &) {
-            continue;   // closed meanwhile
+            continue; // closed meanwhile
         }
         std::size_t at = info.find("flags:");
         if (at != std::string::npos && (std::stoul(info.substr(at + 6), nullptr, 8) & O_ACCMODE) != O_RDONLY)
@@ -149,7 +149,7 @@ int stop_while_writing(const std::string &dir, const std::vector<std::string> &a
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-}  // namespace
+} // namespace
 
 TEST(archive_faults, a_stop_signal_in_a_large_copy_leaves_everything_as_it_was)
 {

@@ -2,13 +2,13 @@
 // Members and datafiles of gigabytes, made of holes so that they cost little
 // disk: the 32-bit size limit, offsets past 2 GiB, and memory that stays
 // bounded whatever a member's size.
-#include "datafile_fixture.h"
-#include "run_program.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "datafile_fixture.h"
+#include "run_program.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool fs_has_other_files(const std::string &dir)
     return listed.out != "d.dat\npeak.txt\n";
 }
 
-}  // namespace
+} // namespace
 
 TEST(archive_large_files, memory_stays_bounded_for_a_gigabyte_member)
 {
@@ -88,7 +88,7 @@ TEST(archive_large_files, datafiles_past_2_gib_up_to_the_32_bit_limit)
         const std::string datafile = packing.path + "/out.dat";
         EXPECT_EQ(file_length(datafile), length);
         EXPECT_EQ(read_at(datafile, 0, 44), le32(2) + entry_bytes("big", 44, static_cast<std::uint32_t>(big)) +
-                                                 entry_bytes("tail", static_cast<std::uint32_t>(44 + big), 5));
+                                                entry_bytes("tail", static_cast<std::uint32_t>(44 + big), 5));
         EXPECT_EQ(read_at(datafile, length - 7, 7), std::string("\0\0hello", 7));
         EXPECT_LT(disk_bytes(datafile), 1u << 20);
 
@@ -118,16 +118,16 @@ TEST(archive_large_files, a_huge_directory_is_listed_in_bounded_memory_before_an
     {
         FILE *file = fopen((dir.path + "/d.dat").c_str(), "r+b");
         ASSERT_NE(file, nullptr);
-        const std::string first = entry_bytes("first", 0, 1), last = entry_bytes("last", 1, static_cast<std::uint32_t>(length));
+        const std::string first = entry_bytes("first", 0, 1),
+                          last = entry_bytes("last", 1, static_cast<std::uint32_t>(length));
         fseek(file, 4, SEEK_SET);
         fwrite(first.data(), 1, first.size(), file);
         fseek(file, static_cast<long>(length - 20), SEEK_SET);
         fwrite(last.data(), 1, last.size(), file);
         ASSERT_EQ(fclose(file), 0);
     }
-    program_result result = run_in(dir.path, "/bin/sh",
-                                   {"-c", std::string("/usr/bin/time -f %M -o peak.txt ") + EXTRACT +
-                                              " d.dat | tail -n 2"});
+    program_result result = run_in(
+        dir.path, "/bin/sh", {"-c", std::string("/usr/bin/time -f %M -o peak.txt ") + EXTRACT + " d.dat | tail -n 2"});
     EXPECT_EQ(result.out, "9999998:\t (0 bytes)\n9999999:\tlast (200000004 bytes)\n");
     EXPECT_EQ(result.err, "damaged datafile d.dat: entry 9999999 (last) runs past the end of the file\n");
     const std::string peak = read_file(dir.path + "/peak.txt");

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // boingle-archive run end to end: arguments, messages, status, files left.
-#include "datafile_fixture.h"
-#include "run_program.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "datafile_fixture.h"
+#include "run_program.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const std::string xyz_datafile("\x01\0\0\0"
                                "xyz",
                                27);
 
-}  // namespace
+} // namespace
 
 TEST(boingle_archive, usage_complaints_create_nothing)
 {
@@ -76,12 +76,14 @@ TEST(boingle_archive, option_scan_and_member_names)
 {
     std::map<std::string, std::string> files{
         {"ign1", "1"}, {"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}};
-    program_result result = archive({"ign1", "missing", "-ofoo", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
+    program_result result =
+        archive({"ign1", "missing", "-ofoo", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "5 files to pack\nOpened out.dat\nadding m1  OK\nadding -oz  OK\nadding sub/f  OK\n"
                           "adding twelve_bytes  OK\nadding m1  OK\n");
-    EXPECT_EQ(result.files["out.dat"],
-              datafile_bytes({{"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}, {"m1", "one"}}));
+    EXPECT_EQ(
+        result.files["out.dat"],
+        datafile_bytes({{"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}, {"m1", "one"}}));
 }
 
 TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)

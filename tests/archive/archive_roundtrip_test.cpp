@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What boingle-archive packs, boingle-extract gives back, byte for byte.
+#include <gtest/gtest.h>
+
 #include "datafile_fixture.h"
 #include "run_program.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -20,14 +20,14 @@ std::map<std::string, std::string> unpack(const std::string &datafile)
     return result.files;
 }
 
-}  // namespace
+} // namespace
 
 TEST(archive_round_trip, many_members_of_varied_sizes)
 {
     const std::size_t mib = 1 << 20;
-    const std::size_t sizes[] = {0,     1,     2,     3,       11,      511,     512,         513,
-                                 4095,  4096,  4097,  65535,   65536,   100000,  mib - 1,     mib,
-                                 mib + 1, 0,   7,     3 * mib + 7, 12345, 4096 * 3, 2 * mib + 4096, 1};
+    const std::size_t sizes[] = {
+        0,     1,      2,       3,   11,      511, 512, 513,         4095,  4096,     4097,           65535,
+        65536, 100000, mib - 1, mib, mib + 1, 0,   7,   3 * mib + 7, 12345, 4096 * 3, 2 * mib + 4096, 1};
     std::map<std::string, std::string> members;
     std::vector<std::string> args{"-o", "packed.dat"};
     for (std::size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {

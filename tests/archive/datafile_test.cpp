@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "datafile.h"
-#include "datafile_fixture.h"
-#include "datafile_reader.h"
-#include "run_program.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include "datafile_fixture.h"
+#include "datafile_reader.h"
+#include "run_program.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string as_string(const std::vector<unsigned char> &bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-}  // namespace
+} // namespace
 
 TEST(datafile_format, one_member_example_byte_for_byte)
 {
@@ -80,9 +81,9 @@ TEST(datafile_format, names_that_would_leave_the_directory)
         const char *name;
         bool escapes;
     } cases[] = {
-        {"/etc/passwd", true}, {"/", true},       {"..", true},     {"../x", true},   {"a/..", true},
-        {"a/../b", true},      {"a/b/../..", true}, {"..a", false},  {"a..", false},   {"a/..b", false},
-        {"...", false},        {"./a", false},    {"a/b", false},   {"a//b", false},  {"x", false},
+        {"/etc/passwd", true}, {"/", true},         {"..", true},   {"../x", true},  {"a/..", true},
+        {"a/../b", true},      {"a/b/../..", true}, {"..a", false}, {"a..", false},  {"a/..b", false},
+        {"...", false},        {"./a", false},      {"a/b", false}, {"a//b", false}, {"x", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(stored_name_escapes(c.name), c.escapes) << c.name;
@@ -96,7 +97,7 @@ struct read_back {
     directory_result entries;
     datafile_directory directory;
     std::vector<datafile_entry> listed;
-    long damaged = -1;   // the first entry whose data runs past the end
+    long damaged = -1; // the first entry whose data runs past the end
 };
 
 read_back read_datafile(const std::string &bytes)
@@ -122,7 +123,7 @@ read_back read_datafile(const std::string &bytes)
     return result;
 }
 
-}  // namespace
+} // namespace
 
 TEST(datafile_reader, reads_what_the_layout_promises)
 {
@@ -174,7 +175,7 @@ TEST(datafile_reader, directory_beyond_the_reach_of_32_bit_offsets)
     // what any offset can address.
     temp_dir dir;
     std::string path = dir.path + "/d.dat";
-    const std::uint32_t count = 214748365;   // 4 + 20 × count > 4294967295
+    const std::uint32_t count = 214748365; // 4 + 20 × count > 4294967295
     write_file(path, le32(count));
     ASSERT_TRUE(make_sparse_file(path, 4 + 20ull * count + 100));
     int fd = open(path.c_str(), O_RDONLY);
@@ -191,11 +192,11 @@ TEST(datafile_reader, entries_whose_data_runs_past_the_end)
         std::uint32_t size;
         long damaged;
     } cases[] = {
-        {44, 6, -1},                  // ends exactly at the end of the file
-        {50, 0, -1},                  // an empty member at the end
-        {44, 7, 1},                   // one byte too many
-        {51, 0, 1},                   // starts past the end
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 1},  // the sum does not wrap around
+        {44, 6, -1},                   // ends exactly at the end of the file
+        {50, 0, -1},                   // an empty member at the end
+        {44, 7, 1},                    // one byte too many
+        {51, 0, 1},                    // starts past the end
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 1}, // the sum does not wrap around
     };
     for (const auto &c : cases) {
         std::string bytes = le32(2) + entry_bytes("a", 44, 0) + entry_bytes("b", c.offset, c.size) + "123456";

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // boingle-extract run end to end: arguments, listing, messages, status and
 // the files it writes, for sound and for hostile datafiles.
-#include "datafile_fixture.h"
-#include "run_program.h"
-
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include "datafile_fixture.h"
+#include "run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +30,7 @@ program_result extract(const std::string &datafile, const std::vector<std::strin
 
 using file_map = std::map<std::string, std::string>;
 
-}  // namespace
+} // namespace
 
 TEST(boingle_extract, usage_and_missing_datafile)
 {
@@ -121,9 +121,8 @@ TEST(boingle_extract, no_entries)
 
 TEST(boingle_extract, same_name_twice_the_later_wins_and_old_files_are_truncated)
 {
-    program_result result =
-        extract(datafile_bytes({{"a", "first and longer"}, {"a", "second"}, {"b", "xyz"}}), {"d.dat"},
-                {{"b", std::string(5000, 'Z')}});
+    program_result result = extract(datafile_bytes({{"a", "first and longer"}, {"a", "second"}, {"b", "xyz"}}),
+                                    {"d.dat"}, {{"b", std::string(5000, 'Z')}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.files, (file_map{{"a", "second"}, {"b", "xyz"}}));
 }
@@ -229,7 +228,7 @@ contained_run extract_contained(const std::string &datafile)
     return contained;
 }
 
-}  // namespace
+} // namespace
 
 TEST(boingle_extract, names_that_would_land_outside_are_refused)
 {
@@ -337,7 +336,7 @@ struct planted_run {
 
 const file_map untouched_outside{{"dir", "(dir)"}, {"target", "outside bytes"}};
 
-}  // namespace
+} // namespace
 
 TEST(boingle_extract, whatever_stands_at_a_name_is_replaced_never_written_through)
 {
@@ -455,8 +454,8 @@ TEST(boingle_extract, list_only_and_another_directory)
     EXPECT_EQ(result.out, listing + "Extracting a OK\nExtracting sub/b OK\n");
     EXPECT_EQ(result.files, (file_map{{"there/a", "xyz"}, {"there/sub/b", "bee"}, {"there/sub/keep", ""}}));
 
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"-t", "-C", "there", "d.dat"}, std::vector<std::string>{"-C", "there", "-t", "d.dat"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"-t", "-C", "there", "d.dat"},
+                                                 std::vector<std::string>{"-C", "there", "-t", "d.dat"}}) {
         result = extract(datafile, args, {{"there/sub/keep", ""}});
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, listing);

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "datafile_fixture.h"
 #include "file_io.h"
-#include "run_program.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,6 +7,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#include "datafile_fixture.h"
+#include "run_program.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ copy_source source_at(int fd, std::uint64_t offset)
     return from;
 }
 
-}  // namespace
+} // namespace
 
 TEST(copy_block, copies_between_positions_across_many_buffers)
 {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "datafile_fixture.h"
 #include "pack.h"
-#include "run_program.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "datafile_fixture.h"
+#include "run_program.h"
 
 TEST(find_output_option, first_argument_that_begins_with_dash_o)
 {
@@ -46,7 +47,7 @@ struct in_directory {
     ~in_directory() { EXPECT_EQ(chdir(previous.c_str()), 0); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(check_member, lays_members_out_back_to_back)
 {

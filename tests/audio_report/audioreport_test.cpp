@@ -3,14 +3,13 @@
 // chosen with its own ALSOFT_DRIVERS setting, and against the stand-in
 // library for the paths the real one will not take on demand.
 
-#include "run_program.h"
-
 #include <gtest/gtest.h>
-
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "run_program.h"
 
 namespace {
 
@@ -177,41 +176,67 @@ struct stand_in_case {
 const stand_in_case stand_in_cases[] = {
     {"everything_answered", {}, full_report, 0, full_calls},
     {"no_device", {"STAND_IN_NO_DEVICE=1"}, {"No default audio device available."}, 255, {"alcOpenDevice null"}},
-    {"no_context", {"STAND_IN_NO_CONTEXT=1"}, {"Could not create a valid context."}, 254,
+    {"no_context",
+     {"STAND_IN_NO_CONTEXT=1"},
+     {"Could not create a valid context."},
+     254,
      joined({open_calls, {"alcCloseDevice device"}})},
     {"error_before_the_alc_queries_is_dropped", {"STAND_IN_ERRORS=0xA004"}, full_report, 0, full_calls},
-    {"error_after_the_extensions", {"STAND_IN_ERRORS=0,0xA003"},
-     joined({al_lines, device_line, alc_lines, {"Error #40963 occured"}}), 3,
+    {"error_after_the_extensions",
+     {"STAND_IN_ERRORS=0,0xA003"},
+     joined({al_lines, device_line, alc_lines, {"Error #40963 occured"}}),
+     3,
      joined({open_calls, al_calls, device_call, alc_calls, release_calls})},
-    {"error_after_the_default_device", {"STAND_IN_ERRORS=0,0,0xA005"},
-     joined({full_report, {"Error #40965 occured"}}), 5, full_calls},
-    {"error_code_with_low_bits_zero_is_still_a_failure", {"STAND_IN_ERRORS=0,0xA000"},
-     joined({al_lines, device_line, alc_lines, {"Error #40960 occured"}}), 1,
+    {"error_after_the_default_device",
+     {"STAND_IN_ERRORS=0,0,0xA005"},
+     joined({full_report, {"Error #40965 occured"}}),
+     5,
+     full_calls},
+    {"error_code_with_low_bits_zero_is_still_a_failure",
+     {"STAND_IN_ERRORS=0,0xA000"},
+     joined({al_lines, device_line, alc_lines, {"Error #40960 occured"}}),
+     1,
      joined({open_calls, al_calls, device_call, alc_calls, release_calls})},
-    {"second_error_code_with_low_bits_zero", {"STAND_IN_ERRORS=0,0,256"},
-     joined({full_report, {"Error #256 occured"}}), 1, full_calls},
-    {"negative_error_code", {"STAND_IN_ERRORS=0,-1"},
-     joined({al_lines, device_line, alc_lines, {"Error #-1 occured"}}), 255,
+    {"second_error_code_with_low_bits_zero",
+     {"STAND_IN_ERRORS=0,0,256"},
+     joined({full_report, {"Error #256 occured"}}),
+     1,
+     full_calls},
+    {"negative_error_code",
+     {"STAND_IN_ERRORS=0,-1"},
+     joined({al_lines, device_line, alc_lines, {"Error #-1 occured"}}),
+     255,
      joined({open_calls, al_calls, device_call, alc_calls, release_calls})},
-    {"no_enumeration", {"STAND_IN_NO_ENUMERATION=1"}, joined({al_lines, alc_lines, default_line}), 0,
+    {"no_enumeration",
+     {"STAND_IN_NO_ENUMERATION=1"},
+     joined({al_lines, alc_lines, default_line}),
+     0,
      joined({open_calls, al_calls, alc_calls, default_calls, release_calls})},
-    {"only_the_first_listed_device", {"STAND_IN_DEVICE_LIST=First Device|Second Device|Third"},
-     joined({al_lines, {"ALC_DEVICE_SPECIFIER = \"First Device\""}, alc_lines, default_line}), 0, full_calls},
+    {"only_the_first_listed_device",
+     {"STAND_IN_DEVICE_LIST=First Device|Second Device|Third"},
+     joined({al_lines, {"ALC_DEVICE_SPECIFIER = \"First Device\""}, alc_lines, default_line}),
+     0,
+     full_calls},
     {"null_strings",
      {"STAND_IN_NULL_STRINGS=1"},
-     {"AL_VENDOR = \"(null)\"", "AL_RENDERER = \"(null)\"", "AL_VERSION = \"(null)\"", "AL_EXTENSIONS = \"(null)\"",
-      "", "ALC_DEVICE_SPECIFIER = \"(null)\"", "ALC_MAJOR_VERSION = 3", "ALC_MINOR_VERSION = 7",
+     {"AL_VENDOR = \"(null)\"", "AL_RENDERER = \"(null)\"", "AL_VERSION = \"(null)\"", "AL_EXTENSIONS = \"(null)\"", "",
+      "ALC_DEVICE_SPECIFIER = \"(null)\"", "ALC_MAJOR_VERSION = 3", "ALC_MINOR_VERSION = 7",
       "ALC_EXTENSIONS = \"(null)\"", "ALC_DEFAULT_DEVICE_SPECIFIER = \"(null)\""},
-     0, full_calls},
+     0,
+     full_calls},
     {"unwritten_integers_show_zero",
      {"STAND_IN_UNWRITTEN_INTEGERS=1", "STAND_IN_ERRORS=0,0xA004"},
-     joined({al_lines, device_line,
+     joined({al_lines,
+             device_line,
              {"ALC_MAJOR_VERSION = 0", "ALC_MINOR_VERSION = 0", "ALC_EXTENSIONS = \"ALC_ENUMERATION_EXT ALC_STAND_IN\"",
               "Error #40964 occured"}}),
-     4, joined({open_calls, al_calls, device_call, alc_calls, release_calls})},
+     4,
+     joined({open_calls, al_calls, device_call, alc_calls, release_calls})},
     // Killed at the first error check: what was fetched before is on the output.
-    {"lines_before_a_crash_are_written", {"STAND_IN_KILL_AT_CALL=14"},
-     joined({al_lines, device_line, alc_lines}), 128 + 9,
+    {"lines_before_a_crash_are_written",
+     {"STAND_IN_KILL_AT_CALL=14"},
+     joined({al_lines, device_line, alc_lines}),
+     128 + 9,
      joined({open_calls, al_calls, device_call, alc_calls})},
 };
 

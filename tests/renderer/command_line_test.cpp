@@ -36,31 +36,33 @@ static void expect_operands(operand_finder find, std::vector<operand_case> cases
 
 TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
 {
-    expect_operands(find_project_file_name, {
-        {{"colour:red"}, std::nullopt},
-        {{"colour:red", "-serialise", "p.inigo"}, "p.inigo"},
-        {{"-serialise", "p.inigo.txt", "colour:red"}, "p.inigo.txt"},
-        {{"colour:red", "-serialise", "p.INIGO"}, std::nullopt},
-        {{"colour:red", "-serialise", "p.txt"}, std::nullopt},
-        {{"colour:red", "-serialise"}, std::nullopt},
-        {{"-serialise", "a.inigo", "-serialise", "b.inigo"}, "b.inigo"},
-        {{"-serialise", "a.inigo", "-serialise", "b.txt"}, "a.inigo"},
-        // The operand is stepped over, so it is never taken for the option itself.
-        {{"-serialise", "-serialise", "c.inigo"}, std::nullopt},
-        {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
-    });
+    expect_operands(find_project_file_name,
+                    {
+                        {{"colour:red"}, std::nullopt},
+                        {{"colour:red", "-serialise", "p.inigo"}, "p.inigo"},
+                        {{"-serialise", "p.inigo.txt", "colour:red"}, "p.inigo.txt"},
+                        {{"colour:red", "-serialise", "p.INIGO"}, std::nullopt},
+                        {{"colour:red", "-serialise", "p.txt"}, std::nullopt},
+                        {{"colour:red", "-serialise"}, std::nullopt},
+                        {{"-serialise", "a.inigo", "-serialise", "b.inigo"}, "b.inigo"},
+                        {{"-serialise", "a.inigo", "-serialise", "b.txt"}, "a.inigo"},
+                        // The operand is stepped over, so it is never taken for the option itself.
+                        {{"-serialise", "-serialise", "c.inigo"}, std::nullopt},
+                        {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
+                    });
 }
 
 TEST(find_profile_name, takes_the_operand_of_the_last_profile_option)
 {
-    expect_operands(find_profile_name, {
-        {{"a.mp4"}, std::nullopt},
-        {{"-profile", "atsc_720p_30", "a.mp4"}, "atsc_720p_30"},
-        {{"a.mp4", "-profile", "x", "-consumer", "xml", "-profile", "./my.profile"}, "./my.profile"},
-        {{"a.mp4", "-profile"}, std::nullopt},
-        {{"-profile", "-profile", "a.mp4"}, "-profile"},
-        {{"a.mp4", "-Profile", "x"}, std::nullopt},
-    });
+    expect_operands(find_profile_name,
+                    {
+                        {{"a.mp4"}, std::nullopt},
+                        {{"-profile", "atsc_720p_30", "a.mp4"}, "atsc_720p_30"},
+                        {{"a.mp4", "-profile", "x", "-consumer", "xml", "-profile", "./my.profile"}, "./my.profile"},
+                        {{"a.mp4", "-profile"}, std::nullopt},
+                        {{"-profile", "-profile", "a.mp4"}, "-profile"},
+                        {{"a.mp4", "-Profile", "x"}, std::nullopt},
+                    });
 }
 
 TEST(scan_arguments, separates_consumers_from_the_project_text)
@@ -74,7 +76,9 @@ TEST(scan_arguments, separates_consumers_from_the_project_text)
     } cases[] = {
         {{"colour:red", "out=9"}, {}, {}, {"colour:red", "out=9"}},
         {{"a", "-consumer", "xml:o.xml", "s=1", "t=2", "b=3x", "-filter", "f"},
-         {"xml:o.xml"}, {{"s=1", "t=2", "b=3x"}}, {"a", "-filter", "f"}},
+         {"xml:o.xml"},
+         {{"s=1", "t=2", "b=3x"}},
+         {"a", "-filter", "f"}},
         {{"a", "-consumer", "null", "-consumer"}, {"null", "(none)"}, {{}, {}}, {"a"}},
         // Whatever follows "-consumer" is its text, "-serialise" too.
         {{"a", "-consumer", "-serialise", "p.inigo"}, {"-serialise"}, {{}}, {"a", "p.inigo"}},

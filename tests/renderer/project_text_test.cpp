@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "project_text.h"
-#include "command_line.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "run_program.h"
 
 TEST(project_file, writes_one_argument_per_line_unchanged)
@@ -66,7 +66,8 @@ TEST(project_reads_its_file, compares_the_files_not_the_names)
         std::vector<char *> pointers;
         for (auto &arg : args)
             pointers.push_back(arg.data());
-        return project_reads_its_file(name, scan_arguments(static_cast<int>(args.size()), pointers.data()).project_text);
+        return project_reads_its_file(name,
+                                      scan_arguments(static_cast<int>(args.size()), pointers.data()).project_text);
     };
     EXPECT_TRUE(reads(path, {same, "-filter", "greyscale", "-serialise", path}));
     EXPECT_FALSE(reads(path, {other, "-serialise", path}));

@@ -24,8 +24,8 @@ struct clips : testing::Test {
         dir = new temp_dir;
         const std::string sound = "sine=frequency=440:sample_rate=48000";
         make_clip(dir->path, "a30.mp4",
-                  {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=30", "-f", "lavfi", "-i", sound, "-t", "2",
-                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+                  {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=30", "-f", "lavfi", "-i", sound, "-t", "2", "-c:v",
+                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
         make_clip(dir->path, "b24.mp4",
                   {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=24", "-t", "1", "-c:v", "libx264", "-preset",
                    "ultrafast", "-pix_fmt", "yuv420p"});
@@ -48,7 +48,7 @@ temp_dir *clips::dir = nullptr;
 struct clip_command {
     const char *name;
     std::vector<std::string> project;
-    std::vector<std::string> settings;   // after "-consumer avformat:FILE"
+    std::vector<std::string> settings; // after "-consumer avformat:FILE"
     std::vector<std::string> env;
 };
 
@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         clip_command{"profile_option", {"-profile", "atsc_720p_30", "b24.mp4"}, {}, {}},
         clip_command{"profile_option_late", {"b24.mp4", "-profile", "small.profile"}, {}, {}},
         // MLT_PROFILE wins, as with MLT's own tool.
-        clip_command{"variable_over_profile_option", {"a30.mp4", "-profile", "atsc_720p_30"}, {},
-                     {"MLT_PROFILE=atsc_720p_25"}},
+        clip_command{
+            "variable_over_profile_option", {"a30.mp4", "-profile", "atsc_720p_30"}, {}, {"MLT_PROFILE=atsc_720p_25"}},
         // Consumer settings that change the rate or the size re-time the project.
         clip_command{"consumer_frame_rate", {"a30.mp4"}, {"frame_rate_num=30", "frame_rate_den=1"}, {}},
         clip_command{"consumer_faster_rate", {"b24.mp4"}, {"frame_rate_num=50"}, {}},
@@ -108,10 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(clips, fitted_render_keeps_the_clip_and_its_end)
 {
     // The whole clip, at its own size and rate: none of the end is lost.
-    program_result ours = run_renderer(
-        {{"a30.mp4", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "acodec=pcm_s16le", "frame_rate_num=30",
-          "frame_rate_den=1"},
-         {}, {}, {}, dir->path});
+    program_result ours = run_renderer({{"a30.mp4", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "acodec=pcm_s16le",
+                                         "frame_rate_num=30", "frame_rate_den=1"},
+                                        {},
+                                        {},
+                                        {},
+                                        dir->path});
     ASSERT_EQ(ours.status, 0) << ours.err;
     EXPECT_EQ(count_video_frames(dir->path + "/out.mkv"), 60);
     ours = run_renderer({{"a30.mp4", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "an=1"}, {}, {}, {}, dir->path});
@@ -163,7 +165,8 @@ TEST_F(clips, clips_and_project_files_that_cannot_be_loaded_fail_the_run)
         std::vector<std::string> args;
         std::string err_end;
     } cases[] = {
-        {{"a30.mp4", "not_here.mp4", "b24.mp4", "-consumer", "avformat:out.mkv"}, "Cannot load clip \"not_here.mp4\"\n"},
+        {{"a30.mp4", "not_here.mp4", "b24.mp4", "-consumer", "avformat:out.mkv"},
+         "Cannot load clip \"not_here.mp4\"\n"},
         {{"not_here.mp4", "-serialise", "p.inigo"}, "Cannot load clip \"not_here.mp4\"\n"},
         {{"has_missing.inigo", "-consumer", "avformat:out.mkv"}, "Cannot load clip \"not_here.mp4\"\n"},
         {{"escape.inigo", "-consumer", "avformat:out.mkv"}, "Cannot load clip \"bad\\033[2Jname.mp4\"\n"},
@@ -185,8 +188,12 @@ TEST_F(clips, clips_and_project_files_that_cannot_be_loaded_fail_the_run)
 
 TEST_F(clips, mlt_warnings_are_shown)
 {
-    program_result result = run_renderer(
-        {{"colour:red", "out=2", "-consumer", "avformat:out.mkv", "vcodec=nosuchcodec", "an=1"}, {}, {}, {}, dir->path});
+    program_result result =
+        run_renderer({{"colour:red", "out=2", "-consumer", "avformat:out.mkv", "vcodec=nosuchcodec", "an=1"},
+                      {},
+                      {},
+                      {},
+                      dir->path});
     EXPECT_NE(result.err.find("video codec nosuchcodec unrecognised - ignoring"), std::string::npos) << result.err;
     // The notices of MLT's modules as the factory starts are not.
     EXPECT_EQ(result.err.find("LADSPA"), std::string::npos) << result.err;
@@ -255,9 +262,9 @@ INSTANTIATE_TEST_SUITE_P(signals, renderer_stopped,
 TEST_F(clips, a_second_signal_ends_the_run_at_once)
 {
     // The slowest preset keeps the consumer busy while it stops.
-    stopped_run run = stop_renderer({"colour:red", "out=14999", "-consumer", "avformat:out.mp4", "vcodec=libx264",
-                                     "preset=veryslow", "an=1"},
-                                    dir->path, "out.mp4", SIGINT, true);
+    stopped_run run = stop_renderer(
+        {"colour:red", "out=14999", "-consumer", "avformat:out.mp4", "vcodec=libx264", "preset=veryslow", "an=1"},
+        dir->path, "out.mp4", SIGINT, true);
     ASSERT_FALSE(run.ended_early) << run.err;
     ASSERT_TRUE(WIFSIGNALED(run.wait_status)) << "exit status " << WEXITSTATUS(run.wait_status) << run.err;
     EXPECT_EQ(WTERMSIG(run.wait_status), SIGINT);
@@ -284,8 +291,8 @@ TEST_F(clips, a_terminal_shows_a_progress_line)
     EXPECT_EQ(shown.err.find("Current Position"), std::string::npos);
 
     // With stats_on the positions are printed as before, and no progress line.
-    program_result positions = run_renderer_on_terminal(
-        {"colour:red", "out=99", "-consumer", "null", "stats_on=1"}, dir->path);
+    program_result positions =
+        run_renderer_on_terminal({"colour:red", "out=99", "-consumer", "null", "stats_on=1"}, dir->path);
     EXPECT_EQ(positions.status, 0);
     EXPECT_NE(positions.err.find("Current Position: "), std::string::npos) << positions.err;
     EXPECT_EQ(positions.err.find("Frame "), std::string::npos) << positions.err;

@@ -54,22 +54,29 @@ INSTANTIATE_TEST_SUITE_P(
         compared_project{"clip", {"colour:red", "out=9"}, {}, {}},
         compared_project{"filter", {"colour:red", "out=9", "-filter", "greyscale"}, {}, {}},
         compared_project{"mix", {"colour:blue", "out=5", "colour:red", "out=5", "-mix", "3", "-mixer", "luma"}, {}, {}},
-        compared_project{"tracks",
-                         {"colour:red", "out=9", "-track", "colour:blue", "out=4", "-transition", "composite"}, {}, {}},
+        compared_project{
+            "tracks", {"colour:red", "out=9", "-track", "colour:blue", "out=4", "-transition", "composite"}, {}, {}},
         compared_project{"attach_and_blank",
-                         {"colour:red", "out=9", "-attach", "greyscale", "-blank", "5", "colour:green", "out=3"}, {}, {}},
+                         {"colour:red", "out=9", "-attach", "greyscale", "-blank", "5", "colour:green", "out=3"},
+                         {},
+                         {}},
         compared_project{"repeat_join_split",
                          {"colour:red", "out=9", "-repeat", "2", "colour:blue", "out=9", "-join", "2", "-split", "4"},
-                         {}, {}},
+                         {},
+                         {}},
         compared_project{"group", {"-group", "in=0", "out=9", "colour:red", "colour:blue"}, {}, {}},
         compared_project{"serialise_without_inigo",
-                         {"colour:red", "out=9", "-filter", "brightness", "level=0.5", "-serialise", "notes.txt"}, {}, {}},
+                         {"colour:red", "out=9", "-filter", "brightness", "level=0.5", "-serialise", "notes.txt"},
+                         {},
+                         {}},
         compared_project{"consumer_in_and_out", {"colour:red", "out=29"}, {"title=named", "in=5", "out=9"}, {}},
         compared_project{"consumer_in_after_out", {"colour:red", "out=29"}, {"in=20", "out=10"}, {}},
         compared_project{"consumer_in_as_time", {"colour:red", "out=29"}, {"in=00:00:00.200"}, {}},
         compared_project{"consumer_in_and_out_out_of_range", {"colour:red", "out=29"}, {"out=0", "in=-3"}, {}},
         compared_project{"consumer_out_past_the_end",
-                         {"colour:red", "out=29", "-filter", "greyscale", "in=3", "out=7"}, {"out=100"}, {}},
+                         {"colour:red", "out=29", "-filter", "greyscale", "in=3", "out=7"},
+                         {"out=100"},
+                         {}},
         compared_project{"given_profile", {"colour:red", "out=9"}, {}, {"MLT_PROFILE=atsc_720p_25"}}),
     [](const testing::TestParamInfo<compared_project> &info) { return std::string(info.param.name); });
 
@@ -77,7 +84,8 @@ TEST(renderer_and_melt_clip, write_the_same_document_with_and_without_a_given_pr
 {
     // Without a given profile both fit theirs to the first clip.
     temp_dir dir;
-    make_clip(dir.path, "clip.mkv", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-frames:v", "12", "-c:v", "ffv1"});
+    make_clip(dir.path, "clip.mkv",
+              {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30", "-frames:v", "12", "-c:v", "ffv1"});
     const std::vector<std::string> project = {"clip.mkv", "-filter", "greyscale", "colour:red", "out=4"};
     expect_same_document({"video_clip", project, {}, {"MLT_PROFILE=dv_pal"}}, dir.path);
     expect_same_document({"video_clip_fitted", project, {}, {}}, dir.path);

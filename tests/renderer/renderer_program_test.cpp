@@ -59,8 +59,8 @@ TEST(renderer, arguments_that_make_no_project_end_with_the_usage_text)
 
     // Without MLT's modules there is no producer for MLT command lines at all.
     temp_dir modules;
-    program_result none = run_renderer({{"colour:red", "-serialise", "p.inigo"}, {}, {},
-                                        {"MLT_REPOSITORY=" + modules.path}});
+    program_result none =
+        run_renderer({{"colour:red", "-serialise", "p.inigo"}, {}, {}, {"MLT_REPOSITORY=" + modules.path}});
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(ends_with(none.err, std::string(usage_text) + "No project could be made from the arguments\n"))
         << none.err;
@@ -69,8 +69,8 @@ TEST(renderer, arguments_that_make_no_project_end_with_the_usage_text)
 
 TEST(renderer, saves_the_project_without_its_own_options)
 {
-    program_result result = run_renderer({{"colour:red", "out=24", "-filter", "greyscale", "-consumer",
-                                           "xml:out.xml", "title=saved", "-serialise", "project.inigo"}});
+    program_result result = run_renderer({{"colour:red", "out=24", "-filter", "greyscale", "-consumer", "xml:out.xml",
+                                           "title=saved", "-serialise", "project.inigo"}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Project saved as project.inigo.\n");
     EXPECT_EQ(result.out, "");
@@ -80,11 +80,11 @@ TEST(renderer, saves_the_project_without_its_own_options)
 
 TEST(renderer, saves_every_other_argument_unquoted)
 {
-    program_result result = run_renderer(
-        {{"-serialise", "a.inigo", "colour:red", "out=9", "-consumer", "-serialise", "x=1", "-track", "colour:blue",
-          "title=two words", "-filter", "greyscale", "note=first\nsecond", "-transition", "luma", "-serialise",
-          "project.inigo.txt", "-blank", "3"},
-         {{"project.inigo.txt", "old text that must go away, being longer than the project\n"}}});
+    program_result result =
+        run_renderer({{"-serialise", "a.inigo", "colour:red", "out=9", "-consumer", "-serialise", "x=1", "-track",
+                       "colour:blue", "title=two words", "-filter", "greyscale", "note=first\nsecond", "-transition",
+                       "luma", "-serialise", "project.inigo.txt", "-blank", "3"},
+                      {{"project.inigo.txt", "old text that must go away, being longer than the project\n"}}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Project saved as project.inigo.txt.\n");
     // "-consumer" takes "-serialise" as its consumer text and "x=1" as a setting.
@@ -138,9 +138,8 @@ TEST(renderer, a_project_file_that_cannot_be_written_fails_the_run)
 TEST(renderer, refuses_to_save_a_project_over_a_file_it_reads)
 {
     // Saved, the project would hold only a reference to itself.
-    program_result result =
-        run_renderer({{"project.inigo", "-filter", "greyscale", "-serialise", "project.inigo"},
-                      {{"project.inigo", "colour:red\nout=9\n"}}});
+    program_result result = run_renderer({{"project.inigo", "-filter", "greyscale", "-serialise", "project.inigo"},
+                                          {{"project.inigo", "colour:red\nout=9\n"}}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Cannot save the project in project.inigo, which the project reads\n");
     EXPECT_EQ(result.files, (files_left{{"project.inigo", "colour:red\nout=9\n"}}));
@@ -254,7 +253,7 @@ struct consumer_case {
     std::vector<std::string> args;
     std::vector<std::string> env;
     int status;
-    std::string err_end;   // the whole of standard error when the run succeeds
+    std::string err_end; // the whole of standard error when the run succeeds
 };
 
 void PrintTo(const consumer_case &c, std::ostream *os)
@@ -279,14 +278,26 @@ TEST_P(renderer_consumer, ends_with_its_status_and_message)
 INSTANTIATE_TEST_SUITE_P(
     cases, renderer_consumer,
     testing::Values(
-        consumer_case{"unknown_id", {"colour:red", "-consumer", "no_such_consumer:arg"}, {}, 1,
+        consumer_case{"unknown_id",
+                      {"colour:red", "-consumer", "no_such_consumer:arg"},
+                      {},
+                      1,
                       "Cannot make consumer \"no_such_consumer\"\n"},
-        consumer_case{"unknown_last_id", {"colour:red", "-consumer", "xml:out.xml", "-consumer", "nope"}, {}, 1,
+        consumer_case{"unknown_last_id",
+                      {"colour:red", "-consumer", "xml:out.xml", "-consumer", "nope"},
+                      {},
+                      1,
                       "Cannot make consumer \"nope\"\n"},
         consumer_case{"empty_id", {"colour:red", "-consumer", ":out.xml"}, {}, 1, "Cannot make consumer \"\"\n"},
-        consumer_case{"unknown_default", {"colour:red"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
+        consumer_case{"unknown_default",
+                      {"colour:red"},
+                      {"MLT_CONSUMER=no_such_consumer"},
+                      1,
                       "Cannot make MLT's default consumer\n"},
-        consumer_case{"unknown_default_after_option", {"colour:red", "-consumer"}, {"MLT_CONSUMER=no_such_consumer"}, 1,
+        consumer_case{"unknown_default_after_option",
+                      {"colour:red", "-consumer"},
+                      {"MLT_CONSUMER=no_such_consumer"},
+                      1,
                       "Cannot make MLT's default consumer\n"},
         consumer_case{"does_not_start",
                       {"colour:red", "out=4", "-consumer", "sdl2"},
@@ -299,9 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       "\nConsumer \"avformat\" could not render the project\n"},
         // Only the last consumer counts, and saving needs none.
-        consumer_case{"unknown_then_known", {"colour:red", "out=4", "-consumer", "nope", "-consumer", "xml:out.xml"},
-                      {}, 0, ""},
-        consumer_case{"unknown_when_saving", {"colour:red", "-consumer", "nope", "-serialise", "p.inigo"}, {}, 0,
+        consumer_case{
+            "unknown_then_known", {"colour:red", "out=4", "-consumer", "nope", "-consumer", "xml:out.xml"}, {}, 0, ""},
+        consumer_case{"unknown_when_saving",
+                      {"colour:red", "-consumer", "nope", "-serialise", "p.inigo"},
+                      {},
+                      0,
                       "Project saved as p.inigo.\n"}),
     [](const testing::TestParamInfo<consumer_case> &info) { return std::string(info.param.name); });
 
@@ -323,12 +337,12 @@ TEST(renderer, consumer_in_and_out_limit_the_render)
 {
     // As with MLT's own tool, "in" and "out" given to the consumer trim the project.
     temp_dir dir;
-    program_result result = run_renderer({{"colour:red", "out=29", "-consumer", "avformat:clip.mkv", "vcodec=ffv1",
-                                           "an=1", "in=5", "out=9"},
-                                          {},
-                                          {},
-                                          {},
-                                          dir.path});
+    program_result result = run_renderer(
+        {{"colour:red", "out=29", "-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1", "in=5", "out=9"},
+         {},
+         {},
+         {},
+         dir.path});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 5);
 }
@@ -336,8 +350,8 @@ TEST(renderer, consumer_in_and_out_limit_the_render)
 TEST(renderer, a_saved_project_renders_the_same_frames)
 {
     temp_dir dir;
-    const std::vector<std::string> project = {"colour:red", "out=11", "-track", "colour:blue", "out=11",
-                                              "-transition", "luma", "-filter", "greyscale"};
+    const std::vector<std::string> project = {"colour:red",  "out=11", "-track",  "colour:blue", "out=11",
+                                              "-transition", "luma",   "-filter", "greyscale"};
     auto with = [&](std::vector<std::string> args, const std::vector<std::string> &tail) {
         args.insert(args.end(), tail.begin(), tail.end());
         return args;
@@ -349,8 +363,8 @@ TEST(renderer, a_saved_project_renders_the_same_frames)
     program_result direct =
         run_renderer({with(with(project, {"-consumer", "avformat:direct.mkv"}), lossless), {}, {}, {}, dir.path});
     ASSERT_EQ(direct.status, 0) << direct.err;
-    program_result again = run_renderer(
-        {with({"project.inigo", "-consumer", "avformat:again.mkv"}, lossless), {}, {}, {}, dir.path});
+    program_result again =
+        run_renderer({with({"project.inigo", "-consumer", "avformat:again.mkv"}, lossless), {}, {}, {}, dir.path});
     ASSERT_EQ(again.status, 0) << again.err;
 
     EXPECT_EQ(count_video_frames(dir.path + "/again.mkv"), 12);

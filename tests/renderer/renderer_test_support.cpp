@@ -148,7 +148,7 @@ program_result run_renderer_on_terminal(const std::vector<std::string> &args, co
         else if (got < 0 && errno == EINTR)
             continue;
         else
-            break;   // EIO once the child has closed its side
+            break; // EIO once the child has closed its side
     }
     close(terminal);
     int status = 0;
@@ -184,8 +184,8 @@ static program_result run_tool(const std::string &tool, const std::vector<std::s
 
 int count_video_frames(const std::string &path)
 {
-    program_result probe = run_tool(FFPROBE, {"-v", "error", "-count_frames", "-select_streams", "v:0",
-                                              "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    program_result probe = run_tool(FFPROBE, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                              "stream=nb_read_frames", "-of", "csv=p=0", path});
     return std::stoi(probe.out);
 }
 

@@ -15,8 +15,8 @@ struct renderer_run {
     std::vector<std::string> args{};
     std::map<std::string, std::string> files{};
     std::map<std::string, std::string> links{};
-    std::vector<std::string> env{};   // added after the defaults, so these win
-    std::string dir{};                // run here instead of a fresh directory
+    std::vector<std::string> env{}; // added after the defaults, so these win
+    std::string dir{};              // run here instead of a fresh directory
     // Sanitizer builds take seconds per run, mostly in the leak check at exit.
     int timeout_seconds = 600;
 };
@@ -35,7 +35,7 @@ std::string video_frame_md5s(const std::string &path);
 // twice, the same signal comes again right after.
 struct stopped_run {
     int wait_status = 0;
-    bool ended_early = false;   // the renderer ended before the signal was sent
+    bool ended_early = false; // the renderer ended before the signal was sent
     std::string err;
 };
 stopped_run stop_renderer(const std::vector<std::string> &args, const std::string &dir, const std::string &output,

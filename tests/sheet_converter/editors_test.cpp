@@ -38,7 +38,7 @@ std::string colour_of(uint8_t index)
 }
 
 struct edit {
-    int x;   // sheet position
+    int x; // sheet position
     int y;
     uint8_t index;
 };
@@ -50,8 +50,8 @@ std::string magick_draw()
 {
     std::string args;
     for (const edit &e : edits)
-        args += " -fill '" + colour_of(e.index) + "' -draw 'point " + std::to_string(e.x) + "," +
-                std::to_string(e.y) + "'";
+        args +=
+            " -fill '" + colour_of(e.index) + "' -draw 'point " + std::to_string(e.x) + "," + std::to_string(e.y) + "'";
     return args;
 }
 
@@ -83,8 +83,8 @@ std::string gimp_set_colours()
     std::string body = "(gimp-image-convert-rgb image) (set! drawable (car (gimp-image-get-active-drawable image))) ";
     for (const edit &e : edits)
         body += "(gimp-drawable-set-pixel drawable " + std::to_string(e.x) + " " + std::to_string(e.y) + " 3 #(" +
-                std::to_string(palette.rgb[3 * e.index]) + " " + std::to_string(palette.rgb[3 * e.index + 1]) +
-                " " + std::to_string(palette.rgb[3 * e.index + 2]) + ")) ";
+                std::to_string(palette.rgb[3 * e.index]) + " " + std::to_string(palette.rgb[3 * e.index + 1]) + " " +
+                std::to_string(palette.rgb[3 * e.index + 2]) + ")) ";
     return body +
            "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE FALSE \"\")";
 }
@@ -118,8 +118,8 @@ program_result unpack_sample()
 
 struct editor_case {
     const char *what;
-    std::string script;   // run by the shell beside sprites.pcx; writes edited.pcx
-    bool edited;          // the script sets the pixels of `edits`
+    std::string script; // run by the shell beside sprites.pcx; writes edited.pcx
+    bool edited;        // the script sets the pixels of `edits`
     // The picture no longer tells entries 7 and 250 apart, so 250's pixels
     // build as 7, the lowest index of their colour.
     bool indices_lost;
@@ -218,7 +218,7 @@ TEST(image_editors, few_colour_sheets_build_the_same_bank)
     struct few_case {
         const char *what;
         const gob_bank &bank;
-        std::string script;   // run beside sprites.pcx; writes edited.pcx
+        std::string script; // run beside sprites.pcx; writes edited.pcx
         int bits_per_pixel;
         int planes;
     };
@@ -260,9 +260,9 @@ TEST(image_editors, a_colour_missing_from_the_palette_is_refused_with_its_place)
     file_map sheet = unpack.files;
     sheet["sprites.gob"] = "an older bank";
     // A point in image 2, and one in the gap beside it that does not matter.
-    program_result editor =
-        run_in(CONVERT, {"sprites.pcx", "-fill", "#c8a036", "-draw", "point 398,250", "-draw", "point 60,7",
-                         "PCX:sprites.pcx"}, sheet);
+    program_result editor = run_in(
+        CONVERT,
+        {"sprites.pcx", "-fill", "#c8a036", "-draw", "point 398,250", "-draw", "point 60,7", "PCX:sprites.pcx"}, sheet);
     ASSERT_EQ(editor.status, 0) << editor.err;
     program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, editor.files);
     EXPECT_EQ(build.status, 255);

@@ -55,17 +55,21 @@ TEST(read_gob, reads_back_what_write_gob_stored)
 TEST(read_gob, finds_records_through_the_offset_table)
 {
     // Two records in reverse order with a gap between them and bytes after the last.
+    // clang-format off
     const std::string file = bytes_of({2, 0, 23, 0, 0, 0, 10, 0, 0, 0,
                                        1, 0, 1, 0, 9, 0, 8, 0, 77,      // image 2 at 10
                                        0xEE, 0xEE, 0xEE, 0xEE,          // gap
                                        2, 0, 1, 0, 0xFE, 0xFF, 3, 0, 5, 6, // image 1 at 23
                                        0xAA, 0xBB});
+    // clang-format on
     gob_bank bank;
     ASSERT_EQ(read_gob_bytes(file, bank).status, sheet_status::ok);
     expect_same_bank(make_bank({{2, 1, -2, 3, {5, 6}}, {1, 1, 9, 8, {77}}}), bank);
     // Stored again, the records are contiguous and in image order.
+    // clang-format off
     EXPECT_EQ(gob_file_bytes(bank), bytes_of({2, 0, 10, 0, 0, 0, 20, 0, 0, 0, 2, 0, 1, 0, 0xFE, 0xFF, 3, 0, 5, 6,
                                               1, 0, 1, 0, 9, 0, 8, 0, 77}));
+    // clang-format on
 }
 
 TEST(read_gob, sizes_the_whole_bank_before_copying_pixels)
@@ -113,7 +117,8 @@ TEST(read_gob, refuses_damaged_files)
     const damaged_gob cases[] = {
         {"empty", "", "the file is shorter than 2 bytes"},
         {"one byte", bytes_of({1}), "the file is shorter than 2 bytes"},
-        {"table cut", bytes_of({2, 0, 10, 0, 0, 0, 20, 0, 0}), "the offset table of 2 images reaches past the end of the file"},
+        {"table cut", bytes_of({2, 0, 10, 0, 0, 0, 20, 0, 0}),
+         "the offset table of 2 images reaches past the end of the file"},
         {"offset past the end", bytes_of({1, 0, 0xFF, 0xFF, 0xFF, 0xFF}), "image 1 reaches past the end of the file"},
         {"record header cut", bytes_of({1, 0, 6, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0}),
          "image 1 reaches past the end of the file"},

@@ -15,10 +15,9 @@ namespace {
 file_map sample_sheet()
 {
     const sheet_palette palette = sample_palette();
-    program_result unpack =
-        run_in(SHEETPRESS, {"-u", "sprites", "colours.pcx"},
-               {{"sprites.gob", gob_file_bytes(draw_sample_bank())},
-                {"colours.pcx", '\x0c' + std::string(palette.rgb.begin(), palette.rgb.end())}});
+    program_result unpack = run_in(SHEETPRESS, {"-u", "sprites", "colours.pcx"},
+                                   {{"sprites.gob", gob_file_bytes(draw_sample_bank())},
+                                    {"colours.pcx", '\x0c' + std::string(palette.rgb.begin(), palette.rgb.end())}});
     EXPECT_EQ(unpack.status, 0);
     unpack.files.erase("colours.pcx");
     return unpack.files;
@@ -56,13 +55,14 @@ TEST(imagemagick, reads_every_palette_entry_and_pixel_index_as_written)
     // Every colour of the palette is different, so each pixel's colour names its index.
     std::map<uint32_t, int> index_of;
     for (int n = 0; n < 256; ++n)
-        index_of[(uint32_t{palette.rgb[3 * n]} << 16) | (uint32_t{palette.rgb[3 * n + 1]} << 8) | palette.rgb[3 * n + 2]] = n;
+        index_of[(uint32_t{palette.rgb[3 * n]} << 16) | (uint32_t{palette.rgb[3 * n + 1]} << 8) |
+                 palette.rgb[3 * n + 2]] = n;
     ASSERT_EQ(index_of.size(), 256u);
     program_result pixels = run_in(CONVERT, {"sprites.pcx", "-depth", "8", "txt:-"}, sheet);
     ASSERT_EQ(pixels.status, 0) << pixels.err;
     std::istringstream lines(pixels.out);
     std::string line;
-    std::getline(lines, line);   // "# ImageMagick pixel enumeration: ..."
+    std::getline(lines, line); // "# ImageMagick pixel enumeration: ..."
     size_t seen = 0;
     size_t wrong = 0;
     while (std::getline(lines, line)) {
@@ -90,7 +90,8 @@ TEST(imagemagick, resaved_sheet_builds_the_same_bank)
     EXPECT_LT(resaved.size(), sheet.at("sprites.pcx").size() / 4);
     EXPECT_EQ(resaved.substr(0, 4), bytes_of({10, 5, 1, 8}));
     EXPECT_EQ(resaved[65], 1);
-    EXPECT_EQ(resaved.substr(resaved.size() - 768), sheet.at("sprites.pcx").substr(sheet.at("sprites.pcx").size() - 768));
+    EXPECT_EQ(resaved.substr(resaved.size() - 768),
+              sheet.at("sprites.pcx").substr(sheet.at("sprites.pcx").size() - 768));
 
     sheet["sprites.pcx"] = resaved;
     sheet.erase("sprites.gob");

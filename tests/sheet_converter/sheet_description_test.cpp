@@ -9,7 +9,7 @@
 namespace {
 
 class description_file : public ::testing::Test {
-protected:
+  protected:
     temp_dir dir;
     std::string path = dir.path + "/sheet.txt";
     sheet_canvas canvas;
@@ -135,8 +135,7 @@ TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
          "line 2: image 1: the 1 x 1 rectangle at 2147483647, 0 reaches outside the 400 x 256 sheet"},
         {"num_images: 1\nx: 12abc\n", "line 2: \"x:\" has a value that is not a whole number within 32 bits"},
         {"num_images: 1\nx: 2147483648\n", "line 2: \"x:\" has a value that is not a whole number within 32 bits"},
-        {"num_images: 1\ny: -0x80000001\n",
-         "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
+        {"num_images: 1\ny: -0x80000001\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
         {"num_images: 1\ny: 0x\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
         {"num_images: 1\nwidth: height: 1\n",
          "line 2: \"width:\" has a value that is not a whole number within 32 bits"},
@@ -200,7 +199,9 @@ TEST_F(description_file, says_where_an_edited_description_goes_wrong)
          "line 2: \"\\033[2Jwidth:\" has a value that is not a whole number within 32 bits"},
         {"num_images: 1\nk\\ey\a\b\x7f\xc3\xa9: x\n",
          "line 2: \"k\\\\ey\\a\\b\\177\\303\\251:\" has a value that is not a whole number within 32 bits"},
-        {std::string("\xff\xfen\0u\0m\0:\0 \0" "1\0\n\0", 16),
+        {std::string("\xff\xfen\0u\0m\0:\0 \0"
+                     "1\0\n\0",
+                     16),
          "line 1: \"\\377\\376n\\000u\\000m\\000:\\000\" has a value that is not a whole number within 32 bits"},
     };
     for (const malformed &c : cases) {
@@ -248,9 +249,18 @@ TEST_F(description_file, reports_write_failures)
 TEST(parse_whole_number, reads_decimal_octal_and_hexadecimal_tokens)
 {
     const std::pair<const char *, int32_t> good[] = {
-        {"0", 0},           {"-0", 0},         {"+7", 7},        {"010", 8},         {"0x10", 16},
-        {"0XfF", 255},      {"-0x10", -16},    {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
-        {"0x7fffffff", INT32_MAX}, {"-0x80000000", INT32_MIN}, {"017777777777", INT32_MAX},
+        {"0", 0},
+        {"-0", 0},
+        {"+7", 7},
+        {"010", 8},
+        {"0x10", 16},
+        {"0XfF", 255},
+        {"-0x10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"0x7fffffff", INT32_MAX},
+        {"-0x80000000", INT32_MIN},
+        {"017777777777", INT32_MAX},
     };
     for (const auto &[text, expected] : good) {
         int32_t value = 12345;
@@ -258,8 +268,7 @@ TEST(parse_whole_number, reads_decimal_octal_and_hexadecimal_tokens)
         EXPECT_EQ(value, expected) << text;
     }
     for (const char *text : {"", "-", "+", "0x", "-0x", "09", "1e3", "12 ", "0x1g", "4294967296",
-                             "99999999999999999999",
-                             "--1", "1-", "0x80000000", "2147483648"}) {
+                             "99999999999999999999", "--1", "1-", "0x80000000", "2147483648"}) {
         int32_t value = 0;
         EXPECT_FALSE(parse_whole_number(text, value)) << text;
     }

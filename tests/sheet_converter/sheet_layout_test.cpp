@@ -72,12 +72,12 @@ TEST(draw_sheet_images, copies_every_byte_into_its_cell)
     const sheet_layout layout = lay_out_sheet(bank);
     ASSERT_EQ(layout.placements.size(), 3u);
     sheet_canvas canvas;
-    canvas.bytes[1] = 99;   // zero pixels are drawn too
+    canvas.bytes[1] = 99; // zero pixels are drawn too
     draw_sheet_images(bank, layout.placements, canvas);
     std::vector<uint8_t> expected(sheet_canvas_size, 0);
     expected[1] = 5;
     expected[400] = 6;
-    expected[8] = 255;   // the cells are 4 x 5, so the third starts at column 8
+    expected[8] = 255; // the cells are 4 x 5, so the third starts at column 8
     EXPECT_EQ(canvas.bytes, expected);
 }
 

@@ -45,7 +45,7 @@ TEST(write_sheet_picture, escapes_bytes_that_look_like_runs)
 }
 
 class picture_file : public ::testing::Test {
-protected:
+  protected:
     temp_dir dir;
     std::string path = dir.path + "/sheet.pcx";
 
@@ -68,8 +68,8 @@ TEST_F(picture_file, reads_back_the_canvas_written)
 
 struct run_case {
     const char *what;
-    std::vector<int> pixels;   // after the header; the canvas is then padded with 0 runs
-    size_t at;                 // where the expected bytes start on the canvas
+    std::vector<int> pixels; // after the header; the canvas is then padded with 0 runs
+    size_t at;               // where the expected bytes start on the canvas
     std::vector<int> expected;
 };
 

@@ -23,7 +23,7 @@ struct test_image {
     int32_t height;
     int32_t hotspot_x;
     int32_t hotspot_y;
-    std::vector<uint8_t> pixels;   // empty: filled with a pattern of the image's own
+    std::vector<uint8_t> pixels; // empty: filled with a pattern of the image's own
 };
 
 gob_bank make_bank(const std::vector<test_image> &images);
@@ -50,10 +50,10 @@ struct test_pcx {
     int bits_per_pixel = 8;
     int planes = 1;
     int bytes_per_line = 400;
-    int encoding = 1;                // 1: each line run-length encoded on its own
-    std::string ega_palette;         // the header's 16 colours, up to 48 bytes
-    std::vector<std::string> rows;   // 256 lines of planes x bytes_per_line bytes
-    std::string end_palette;         // when not empty: the marker 12 and these 768 bytes
+    int encoding = 1;              // 1: each line run-length encoded on its own
+    std::string ega_palette;       // the header's 16 colours, up to 48 bytes
+    std::vector<std::string> rows; // 256 lines of planes x bytes_per_line bytes
+    std::string end_palette;       // when not empty: the marker 12 and these 768 bytes
 };
 
 std::string pcx_file_bytes(const test_pcx &picture);

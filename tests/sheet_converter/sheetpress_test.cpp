@@ -14,8 +14,7 @@ namespace {
 
 const std::string usage = "Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n";
 
-program_result sheetpress(const std::vector<std::string> &args, const file_map &files = {},
-                          const file_map &links = {})
+program_result sheetpress(const std::vector<std::string> &args, const file_map &files = {}, const file_map &links = {})
 {
     program_run run;
     run.program = SHEETPRESS;
@@ -35,10 +34,9 @@ std::vector<std::string> names(const file_map &files)
 
 // A 3 x 2 image and a 1 x 1 image of a value that the picture must escape.
 const gob_bank small_bank = make_bank({{3, 2, -1, 5, {1, 2, 3, 4, 5, 6}}, {1, 1, 0, 0, {200}}});
-const std::string small_description =
-    "num_images: 2\n\n"
-    "image: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\nhotspot_y: 5\n\n"
-    "image: 2\nx: 5\ny: 0\nwidth: 1\nheight: 1\nhotspot_x: 0\nhotspot_y: 0\n\n";
+const std::string small_description = "num_images: 2\n\n"
+                                      "image: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\nhotspot_y: 5\n\n"
+                                      "image: 2\nx: 5\ny: 0\nwidth: 1\nheight: 1\nhotspot_x: 0\nhotspot_y: 0\n\n";
 
 file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {"-u", "sprites"})
 {
@@ -50,18 +48,17 @@ file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {
 
 TEST(sheetpress, prints_the_usage_for_a_malformed_command_line)
 {
-    for (const std::vector<std::string> &args :
-         std::vector<std::vector<std::string>>{{},
-                                               {"-u"},
-                                               {"-x", "sprites"},
-                                               {"-", "sprites"},
-                                               {"-U", "sprites"},
-                                               {"-p"},
-                                               {"-p", "colours.pcx"},
-                                               {"-px", "colours.pcx", "sprites"},
-                                               {"-P", "colours.pcx", "sprites"},
-                                               {"--help", "sprites"},
-                                               {"--version", "--help"}}) {
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{},
+                                                                                      {"-u"},
+                                                                                      {"-x", "sprites"},
+                                                                                      {"-", "sprites"},
+                                                                                      {"-U", "sprites"},
+                                                                                      {"-p"},
+                                                                                      {"-p", "colours.pcx"},
+                                                                                      {"-px", "colours.pcx", "sprites"},
+                                                                                      {"-P", "colours.pcx", "sprites"},
+                                                                                      {"--help", "sprites"},
+                                                                                      {"--version", "--help"}}) {
         program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
         EXPECT_EQ(result.out, usage);
@@ -141,9 +138,9 @@ TEST(sheetpress, takes_the_palette_from_the_end_of_a_pcx_file)
 {
     const sheet_palette palette = sample_palette();
     const std::string colours(palette.rgb.begin(), palette.rgb.end());
-    program_result result = sheetpress({"-u", "sprites", "colours.pcx"},
-                                       {{"sprites.gob", gob_file_bytes(small_bank)},
-                                        {"colours.pcx", std::string(200, 'p') + '\x0c' + colours}});
+    program_result result =
+        sheetpress({"-u", "sprites", "colours.pcx"}, {{"sprites.gob", gob_file_bytes(small_bank)},
+                                                      {"colours.pcx", std::string(200, 'p') + '\x0c' + colours}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), colours);
@@ -162,7 +159,7 @@ struct failing_run {
     file_map files;
     file_map links;
     std::string out;
-    std::vector<std::string> left;   // every file left afterwards
+    std::vector<std::string> left; // every file left afterwards
 };
 
 void expect_failure(const failing_run &c)
@@ -182,27 +179,56 @@ TEST(sheetpress, reports_files_that_cannot_be_opened)
     const file_map sheet = {{"sprites.pcx", picture_file_bytes(sheet_canvas{})}, {"sprites.txt", "num_images: 0\n"}};
     const failing_run cases[] = {
         {"no bank", {"-u", "sprites"}, {}, {}, "Couldn't open file sprites.gob\nNo such file or directory\n", {}},
-        {"no picture", {"sprites"}, {{"sprites.txt", "num_images: 0\n"}}, {},
-         "Couldn't open file sprites.pcx\nNo such file or directory\n", {"sprites.txt"}},
-        {"no description", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}}, {},
-         "Couldn't open file sprites.txt\nNo such file or directory\n", {"sprites.pcx"}},
+        {"no picture",
+         {"sprites"},
+         {{"sprites.txt", "num_images: 0\n"}},
+         {},
+         "Couldn't open file sprites.pcx\nNo such file or directory\n",
+         {"sprites.txt"}},
+        {"no description",
+         {"sprites"},
+         {{"sprites.pcx", sheet.at("sprites.pcx")}},
+         {},
+         "Couldn't open file sprites.txt\nNo such file or directory\n",
+         {"sprites.pcx"}},
         // A directory stands where each output would go.
-        {"picture not created", {"-u", "sprites"}, {{"sprites.gob", bytes_of({0, 0})}, {"sprites.pcx/x", ""}}, {},
-         "Couldn't open file sprites.pcx\nIs a directory\n", {"sprites.gob", "sprites.pcx/x"}},
-        {"description not created", {"-u", "sprites"}, {{"sprites.gob", bytes_of({0, 0})}, {"sprites.txt/x", ""}},
-         {}, "Couldn't open file sprites.txt\nIs a directory\n", {"sprites.gob", "sprites.pcx", "sprites.txt/x"}},
-        {"bank not created", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", "num_images: 0"},
-         {"sprites.gob/x", ""}}, {}, "Couldn't open file sprites.gob\nIs a directory\n",
+        {"picture not created",
+         {"-u", "sprites"},
+         {{"sprites.gob", bytes_of({0, 0})}, {"sprites.pcx/x", ""}},
+         {},
+         "Couldn't open file sprites.pcx\nIs a directory\n",
+         {"sprites.gob", "sprites.pcx/x"}},
+        {"description not created",
+         {"-u", "sprites"},
+         {{"sprites.gob", bytes_of({0, 0})}, {"sprites.txt/x", ""}},
+         {},
+         "Couldn't open file sprites.txt\nIs a directory\n",
+         {"sprites.gob", "sprites.pcx", "sprites.txt/x"}},
+        {"bank not created",
+         {"sprites"},
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", "num_images: 0"}, {"sprites.gob/x", ""}},
+         {},
+         "Couldn't open file sprites.gob\nIs a directory\n",
          {"sprites.gob/x", "sprites.pcx", "sprites.txt"}},
         // A base name that already ends in an extension gets a hint.
-        {"bank named with its extension", {"-u", "sprites.gob"}, {{"sprites.gob", bytes_of({0, 0})}}, {},
+        {"bank named with its extension",
+         {"-u", "sprites.gob"},
+         {{"sprites.gob", bytes_of({0, 0})}},
+         {},
          "Couldn't open file sprites.gob.gob\nNo such file or directory\n"
-         "the extension is added to the name given: give sprites, not sprites.gob\n", {"sprites.gob"}},
-        {"sheet named with its extension", {"sprites.pcx"}, sheet, {},
+         "the extension is added to the name given: give sprites, not sprites.gob\n",
+         {"sprites.gob"}},
+        {"sheet named with its extension",
+         {"sprites.pcx"},
+         sheet,
+         {},
          "Couldn't open file sprites.pcx.pcx\nNo such file or directory\n"
-         "the extension is added to the name given: give sprites, not sprites.pcx\n", {"sprites.pcx", "sprites.txt"}},
-        {"description named with its extension", {"-p", "sprites.pcx", "sprites.txt"},
-         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt.pcx", sheet.at("sprites.pcx")}}, {},
+         "the extension is added to the name given: give sprites, not sprites.pcx\n",
+         {"sprites.pcx", "sprites.txt"}},
+        {"description named with its extension",
+         {"-p", "sprites.pcx", "sprites.txt"},
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt.pcx", sheet.at("sprites.pcx")}},
+         {},
          "Couldn't open file sprites.txt.txt\nNo such file or directory\n"
          "the extension is added to the name given: give sprites, not sprites.txt\n",
          {"sprites.pcx", "sprites.txt.pcx"}},
@@ -220,19 +246,34 @@ TEST(sheetpress, refuses_a_bank_that_does_not_fit_the_sheet)
     const std::string tall = gob_file_bytes(make_bank({{1, 255, 0, 0, {}}}));
     const std::string empty = gob_file_bytes(make_bank(std::vector<test_image>(25601, test_image{0, 0, 0, 0, {}})));
     const failing_run cases[] = {
-        {"one too many", {"-u", "sprites"}, {{"sprites.gob", many}}, {},
+        {"one too many",
+         {"-u", "sprites"},
+         {{"sprites.gob", many}},
+         {},
          "Couldn't lay out sprites.gob: 1 of 133 images do not fit on the 400 x 256 sheet\n"
          "the cells are 32 x 22, the largest width 30 (image 41) and height 20 (image 41) plus 2; "
-         "12 x 11 = 132 of them fit\n", {"sprites.gob"}},
-        {"too wide", {"-u", "sprites"}, {{"sprites.gob", wide}}, {},
+         "12 x 11 = 132 of them fit\n",
+         {"sprites.gob"}},
+        {"too wide",
+         {"-u", "sprites"},
+         {{"sprites.gob", wide}},
+         {},
          "Couldn't lay out sprites.gob: 2 of 2 images do not fit on the 400 x 256 sheet\n"
          "the cells are 401 x 3, the largest width 399 (image 1) and height 1 (image 1) plus 2; "
-         "a cell is wider than the 400 pixels of the sheet\n", {"sprites.gob"}},
-        {"too tall", {"-u", "sprites"}, {{"sprites.gob", tall}}, {},
+         "a cell is wider than the 400 pixels of the sheet\n",
+         {"sprites.gob"}},
+        {"too tall",
+         {"-u", "sprites"},
+         {{"sprites.gob", tall}},
+         {},
          "Couldn't lay out sprites.gob: 1 of 1 images do not fit on the 400 x 256 sheet\n"
          "the cells are 3 x 257, the largest width 1 (image 1) and height 255 (image 1) plus 2; "
-         "a cell is taller than the 256 pixels of the sheet\n", {"sprites.gob"}},
-        {"many empty images", {"-u", "sprites"}, {{"sprites.gob", empty}}, {},
+         "a cell is taller than the 256 pixels of the sheet\n",
+         {"sprites.gob"}},
+        {"many empty images",
+         {"-u", "sprites"},
+         {{"sprites.gob", empty}},
+         {},
          "Couldn't lay out sprites.gob: 1 of 25601 images do not fit on the 400 x 256 sheet\n"
          "the cells are 2 x 2, the largest width 0 and height 0 plus 2; 200 x 128 = 25600 of them fit\n",
          {"sprites.gob"}},
@@ -251,21 +292,28 @@ TEST(sheetpress, refuses_damaged_banks)
         {bytes_of({1, 0, 6, 0, 0, 0, 2, 0, 0xFE, 0xFF, 0, 0, 0, 0}), "image 1 has a negative size, 2 x -2"},
     };
     for (const auto &[bytes, reason] : cases)
-        expect_failure({reason, {"-u", "sprites"}, {{"sprites.gob", bytes}}, {},
-                        std::string("Bad GOB file sprites.gob: ") + reason + "\n", {"sprites.gob"}});
+        expect_failure({reason,
+                        {"-u", "sprites"},
+                        {{"sprites.gob", bytes}},
+                        {},
+                        std::string("Bad GOB file sprites.gob: ") + reason + "\n",
+                        {"sprites.gob"}});
 }
 
 TEST(sheetpress, refuses_pictures_that_are_not_the_sheet)
 {
     std::string wrong_size = picture_file_bytes(sheet_canvas{});
-    wrong_size[8] = 0;   // 256 pixels wide
+    wrong_size[8] = 0; // 256 pixels wide
     const std::string cut = picture_file_bytes(sheet_canvas{}).substr(0, 1000);
     const std::pair<std::string, const char *> cases[] = {
         {wrong_size, "it is not an 8-bit, one-plane, 400 x 256 PCX picture"},
         {cut, "the pixel data ends before the 400 x 256 picture is full"},
     };
     for (const auto &[bytes, reason] : cases)
-        expect_failure({reason, {"sprites"}, {{"sprites.pcx", bytes}, {"sprites.txt", small_description}}, {},
+        expect_failure({reason,
+                        {"sprites"},
+                        {{"sprites.pcx", bytes}, {"sprites.txt", small_description}},
+                        {},
                         std::string("Bad sheet picture sprites.pcx: ") + reason + "\n",
                         {"sprites.pcx", "sprites.txt"}});
 }
@@ -284,8 +332,10 @@ TEST(sheetpress, writes_no_bank_from_a_malformed_description)
          "line 9: image 1 has no \"width:\" line before its \"hotspot_y:\" line"},
     };
     for (const auto &[text, wrong] : cases)
-        expect_failure({wrong, {"sprites"},
-                        {{"sprites.pcx", picture}, {"sprites.txt", text}, {"sprites.gob", "an older bank"}}, {},
+        expect_failure({wrong,
+                        {"sprites"},
+                        {{"sprites.pcx", picture}, {"sprites.txt", text}, {"sprites.gob", "an older bank"}},
+                        {},
                         std::string("Parse error in sprites.txt\n") + wrong + "\n",
                         {"sprites.gob", "sprites.pcx", "sprites.txt"}});
 }
@@ -294,13 +344,23 @@ TEST(sheetpress, reports_failed_writes_with_the_system_reason)
 {
     const file_map sheet = unpacked(small_bank);
     const failing_run cases[] = {
-        {"picture", {"-u", "sprites"}, {{"sprites.gob", sheet.at("sprites.gob")}}, {{"sprites.pcx", "/dev/full"}},
-         "Couldn't write file sprites.pcx: No space left on device\n", {"sprites.gob"}},
-        {"description", {"-u", "sprites"}, {{"sprites.gob", sheet.at("sprites.gob")}},
-         {{"sprites.txt", "/dev/full"}}, "Couldn't write file sprites.txt: No space left on device\n",
+        {"picture",
+         {"-u", "sprites"},
+         {{"sprites.gob", sheet.at("sprites.gob")}},
+         {{"sprites.pcx", "/dev/full"}},
+         "Couldn't write file sprites.pcx: No space left on device\n",
+         {"sprites.gob"}},
+        {"description",
+         {"-u", "sprites"},
+         {{"sprites.gob", sheet.at("sprites.gob")}},
+         {{"sprites.txt", "/dev/full"}},
+         "Couldn't write file sprites.txt: No space left on device\n",
          {"sprites.gob", "sprites.pcx"}},
-        {"bank", {"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
-         {{"sprites.gob", "/dev/full"}}, "Couldn't write file sprites.gob: No space left on device\n",
+        {"bank",
+         {"sprites"},
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
+         {{"sprites.gob", "/dev/full"}},
+         "Couldn't write file sprites.gob: No space left on device\n",
          {"sprites.pcx", "sprites.txt"}},
     };
     for (const failing_run &c : cases)
@@ -312,12 +372,24 @@ TEST(sheetpress, reports_inputs_it_cannot_read)
     // A directory opens for reading, but a read from it fails.
     const std::string picture = picture_file_bytes(sheet_canvas{});
     const failing_run cases[] = {
-        {"bank", {"-u", "sprites"}, {{"sprites.gob/x", ""}}, {}, "Couldn't read file sprites.gob: Is a directory\n",
+        {"bank",
+         {"-u", "sprites"},
+         {{"sprites.gob/x", ""}},
+         {},
+         "Couldn't read file sprites.gob: Is a directory\n",
          {"sprites.gob/x"}},
-        {"picture", {"sprites"}, {{"sprites.pcx/x", ""}, {"sprites.txt", "num_images: 0"}}, {},
-         "Couldn't read file sprites.pcx: Is a directory\n", {"sprites.pcx/x", "sprites.txt"}},
-        {"description", {"sprites"}, {{"sprites.pcx", picture}, {"sprites.txt/x", ""}}, {},
-         "Couldn't read file sprites.txt: Is a directory\n", {"sprites.pcx", "sprites.txt/x"}},
+        {"picture",
+         {"sprites"},
+         {{"sprites.pcx/x", ""}, {"sprites.txt", "num_images: 0"}},
+         {},
+         "Couldn't read file sprites.pcx: Is a directory\n",
+         {"sprites.pcx/x", "sprites.txt"}},
+        {"description",
+         {"sprites"},
+         {{"sprites.pcx", picture}, {"sprites.txt/x", ""}},
+         {},
+         "Couldn't read file sprites.txt: Is a directory\n",
+         {"sprites.pcx", "sprites.txt/x"}},
     };
     for (const failing_run &c : cases)
         expect_failure(c);
@@ -449,21 +521,44 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
     narrower["sprites.pcx"][9] = 0;
     const std::vector<std::string> all = {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt"};
     const failing_run cases[] = {
-        {"colour not in the palette", {"-p", "game.pcx", "sprites"}, with_edit, {},
-         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n", all},
-        {"no palette file", {"-p", "lost.pcx", "sprites"}, files, {},
-         "Couldn't open file lost.pcx\nNo such file or directory\n", all},
-        {"no palette in the file", {"-p", "sprites.txt", "sprites"}, files, {},
-         "Bad palette file sprites.txt: it does not end in a 256-colour PCX palette\n", all},
-        {"palette file is a directory", {"-p", "game", "sprites"}, with_directory, {},
+        {"colour not in the palette",
+         {"-p", "game.pcx", "sprites"},
+         with_edit,
+         {},
+         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n",
+         all},
+        {"no palette file",
+         {"-p", "lost.pcx", "sprites"},
+         files,
+         {},
+         "Couldn't open file lost.pcx\nNo such file or directory\n",
+         all},
+        {"no palette in the file",
+         {"-p", "sprites.txt", "sprites"},
+         files,
+         {},
+         "Bad palette file sprites.txt: it does not end in a 256-colour PCX palette\n",
+         all},
+        {"palette file is a directory",
+         {"-p", "game", "sprites"},
+         with_directory,
+         {},
          "Couldn't read file game: Is a directory\n",
          {"game.pcx", "game/x", "sprites.gob", "sprites.pcx", "sprites.txt"}},
-        {"a picture of another size", {"-p", "game.pcx", "sprites"}, narrower, {},
-         "Bad sheet picture sprites.pcx: its window is 0, 0 to 143, 255, not 0, 0 to 399, 255\n", all},
+        {"a picture of another size",
+         {"-p", "game.pcx", "sprites"},
+         narrower,
+         {},
+         "Bad sheet picture sprites.pcx: its window is 0, 0 to 143, 255, not 0, 0 to 399, 255\n",
+         all},
         // A plain build takes only the 8-bit sheet, and says how to build the rest.
-        {"plain build of a truecolour sheet", {"sprites"}, with_edit, {},
+        {"plain build of a truecolour sheet",
+         {"sprites"},
+         with_edit,
+         {},
          "Bad sheet picture sprites.pcx: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
-         "it through the game's palette\n", all},
+         "it through the game's palette\n",
+         all},
     };
     for (const failing_run &c : cases)
         expect_failure(c);

@@ -9,24 +9,24 @@
 #include <vector>
 
 struct program_run {
-    std::string program;                        // absolute path of the executable
-    std::vector<std::string> args;              // arguments after the program name
-    std::map<std::string, std::string> files;   // made before the run: relative path -> bytes
-    std::map<std::string, std::string> links;   // symbolic links made before the run: name -> target
-    std::vector<std::string> env;               // "NAME=value" added to the environment
-    std::string stdin_bytes;                    // fed to standard input (then end of file)
-    std::string dir;                            // run here instead of a fresh directory; kept afterwards
+    std::string program;                      // absolute path of the executable
+    std::vector<std::string> args;            // arguments after the program name
+    std::map<std::string, std::string> files; // made before the run: relative path -> bytes
+    std::map<std::string, std::string> links; // symbolic links made before the run: name -> target
+    std::vector<std::string> env;             // "NAME=value" added to the environment
+    std::string stdin_bytes;                  // fed to standard input (then end of file)
+    std::string dir;                          // run here instead of a fresh directory; kept afterwards
     mode_t umask_bits = 022;
     int timeout_seconds = 120;
-    bool collect_files = true;                  // read back every regular file left in the directory
+    bool collect_files = true; // read back every regular file left in the directory
 };
 
 struct program_result {
-    int status = -1;          // exit status; 128 + signal number when killed by a signal
-    bool timed_out = false;   // killed after timeout_seconds
+    int status = -1;        // exit status; 128 + signal number when killed by a signal
+    bool timed_out = false; // killed after timeout_seconds
     std::string out;
     std::string err;
-    std::map<std::string, std::string> files;   // every regular file left: relative path -> bytes
+    std::map<std::string, std::string> files; // every regular file left: relative path -> bytes
 };
 
 program_result run_program(const program_run &run);
