@@ -84,7 +84,8 @@ bool answer_standard_option(int argc, char **argv, const char *program, const ch
         report_progress("%s", usage);
         return true;
     case standard_option::version:
-        report_progress("%s (boingle tools) %s\n", program, boingle_version);
+        write_version_line(stdout, program);
+        note_output_failure();
         return true;
     case standard_option::none:
         break;

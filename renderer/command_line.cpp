@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
-#include <boingle_version.h>
 #include <cstring>
 #include <framework/mlt.h>
 #include <utility>
+
+#include "boingle_version.h"
 
 void write_usage(std::FILE *stream)
 {
@@ -26,7 +27,8 @@ void write_usage(std::FILE *stream)
 
 void write_version(std::FILE *stream)
 {
-    std::fprintf(stream, "reelwright_renderer (boingle tools) %s\nMLT %s\n", boingle_version, mlt_version_get_string());
+    write_version_line(stream, "reelwright_renderer");
+    std::fprintf(stream, "MLT %s\n", mlt_version_get_string());
 }
 
 // The operand of the last option with this name; the operand is stepped

@@ -3,13 +3,13 @@
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.
 
-#include <boingle_version.h>
 #include <cstdio>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
 
+#include "boingle_version.h"
 #include "command_line.h"
 #include "consumer.h"
 #include "mlt_handles.h"

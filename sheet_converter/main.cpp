@@ -189,7 +189,7 @@ int main(int argc, char **argv)
         print_usage();
         return 0;
     case standard_option::version:
-        std::printf("boingle-sheetpress (boingle tools) %s\n", boingle_version);
+        write_version_line(stdout, "boingle-sheetpress");
         return 0;
     case standard_option::none:
         break;

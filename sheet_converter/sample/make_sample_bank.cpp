@@ -40,7 +40,7 @@ static bool answer_standard_option(standard_option option)
     if (option == standard_option::help)
         std::fputs(usage, stdout);
     else
-        std::printf("boingle-sample-bank (boingle tools) %s\n", boingle_version);
+        write_version_line(stdout, "boingle-sample-bank");
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 

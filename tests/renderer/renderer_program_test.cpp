@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // End-to-end runs of reelwright_renderer with real MLT services.
 
-#include <boingle_version.h>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "boingle_version.h"
 #include "renderer_test_support.h"
 
 using files_left = std::map<std::string, std::string>;
