@@ -85,20 +85,15 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
 // beside a second argument as file names.
 TEST(sheetpress, sample_bank_answers_help_and_version_as_its_only_argument)
 {
-    program_run run;
-    run.program = SAMPLE_BANK;
-    run.args = {"--help"};
-    program_result help = run_program(run);
+    program_result help = run_in(SAMPLE_BANK, {"--help"}, {});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, "Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]\n");
     EXPECT_TRUE(help.files.empty());
-    run.args = {"--version"};
-    program_result version = run_program(run);
+    program_result version = run_in(SAMPLE_BANK, {"--version"}, {});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("boingle-sample-bank (boingle tools) ") + boingle_version + "\n");
     EXPECT_TRUE(version.files.empty());
-    run.args = {"--help", "colours.pcx"};
-    program_result written = run_program(run);
+    program_result written = run_in(SAMPLE_BANK, {"--help", "colours.pcx"}, {});
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(names(written.files), (std::vector<std::string>{"--help", "colours.pcx"}));
     EXPECT_EQ(written.files.at("--help"), gob_file_bytes(draw_sample_bank()));
