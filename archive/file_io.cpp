@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <linux/magic.h>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "stop_signal.h"
@@ -109,6 +111,12 @@ bool file_may_have_holes(const struct stat &status)
 
 namespace {
 
+bool on_tmpfs(int fd)
+{
+    struct statfs status;
+    return fstatfs(fd, &status) == 0 && status.f_type == TMPFS_MAGIC;
+}
+
 io_result failed(io_failure failure, int error, std::uint64_t done)
 {
     io_result result;
@@ -141,13 +149,64 @@ data_run find_data(int fd, off_t at, off_t &start, off_t &end)
 constexpr std::size_t copy_chunk_size = 128u << 10;
 
 // The kernel copies between files without the bytes passing through here.
-// Measured, that beats plain reads and writes into tmpfs, and loses to them
-// into ext4 when the input's offset is not page-aligned, as a member's in a
-// datafile seldom is.
-bool kernel_copy_pays(int out_fd)
+// Into tmpfs that runs at cat(1)'s speed when it takes whole pages of the
+// input, as the builder does from a member's start. From the middle of a
+// page, as a member's offset in a datafile mostly is, its speed depends on
+// the offset and the processor (measured: from cat's speed to 1.4 times
+// slower), where plain reads and writes cost 1.2 times cat's whatever the
+// offset. So a large copy from the middle of a page tries each way on a
+// stretch of its own, timed, and goes on the faster one. Into ext4 plain
+// reads and writes win either way.
+enum class copy_way { plain, kernel, trying_kernel, trying_plain };
+
+struct copy_choice {
+    copy_way way = copy_way::plain;
+    std::uint64_t tried = 0; // bytes of the trial under way
+    std::int64_t trial_started_ns = 0;
+    std::int64_t kernel_trial_ns = 0;
+};
+
+constexpr std::uint64_t trial_size = 4u << 20;
+
+std::int64_t now_ns()
 {
-    struct statfs status;
-    return fstatfs(out_fd, &status) == 0 && status.f_type == TMPFS_MAGIC;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+copy_way first_way(std::uint64_t in_at, std::uint64_t size, int out_fd)
+{
+    if (size < copy_buffer_size || !on_tmpfs(out_fd))
+        return copy_way::plain;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0 && in_at % static_cast<std::uint64_t>(page) == 0)
+        return copy_way::kernel;
+    return size >= 4 * trial_size ? copy_way::trying_kernel : copy_way::plain;
+}
+
+bool trying(const copy_choice &choice)
+{
+    return choice.way == copy_way::trying_kernel || choice.way == copy_way::trying_plain;
+}
+
+// Counts `n` bytes copied towards the trial under way, and ends it when its
+// stretch is done.
+void note_trial(copy_choice &choice, std::uint64_t n)
+{
+    if (!trying(choice))
+        return;
+    choice.tried += n;
+    if (choice.tried < trial_size)
+        return;
+    const std::int64_t took = now_ns() - choice.trial_started_ns;
+    choice.tried = 0;
+    if (choice.way == copy_way::trying_kernel) {
+        choice.kernel_trial_ns = took;
+        choice.way = copy_way::trying_plain;
+    } else {
+        choice.way = took < choice.kernel_trial_ns ? copy_way::plain : copy_way::kernel;
+    }
 }
 
 // From some file systems, or into a pipe, the kernel cannot copy.
@@ -159,7 +218,7 @@ bool kernel_copy_refused(int error)
 // Copies `length` bytes of data from `in_at`, and with `ask_more` tries to
 // take one more; `got` tells how many came.
 io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bool ask_more,
-                    std::unique_ptr<unsigned char[]> &buffer, bool &kernel_copy, std::uint64_t &got)
+                    std::unique_ptr<unsigned char[]> &buffer, copy_choice &choice, std::uint64_t &got)
 {
     got = 0;
     const std::uint64_t want = length + (ask_more ? 1 : 0);
@@ -167,13 +226,16 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
         if (stop_signal() != 0)
             return failed(io_failure::interrupted, 0, got);
         std::uint64_t left = want - got;
+        if (trying(choice) && choice.tried == 0)
+            choice.trial_started_ns = now_ns();
         ssize_t n;
-        if (kernel_copy && left >= copy_chunk_size) {
+        const bool by_kernel = choice.way == copy_way::kernel || choice.way == copy_way::trying_kernel;
+        if (by_kernel && left >= copy_chunk_size) {
+            const std::uint64_t most = choice.way == copy_way::trying_kernel ? trial_size - choice.tried : 1u << 30;
             loff_t from = in_at + static_cast<off_t>(got);
-            n = copy_file_range(in_fd, &from, out_fd, nullptr,
-                                static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
+            n = copy_file_range(in_fd, &from, out_fd, nullptr, static_cast<std::size_t>(std::min(left, most)), 0);
             if (n < 0 && kernel_copy_refused(errno)) {
-                kernel_copy = false;
+                choice.way = copy_way::plain;
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -199,6 +261,7 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
         if (n == 0)
             break;
         got += static_cast<std::uint64_t>(n);
+        note_trial(choice, static_cast<std::uint64_t>(n));
         // A read that stops short of what was asked has met the end of a
         // regular file; asking once more only to see nothing costs a call
         // per member.
@@ -210,10 +273,30 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t length, bo
 
 } // namespace
 
+int reserve_space(int fd, std::uint64_t size)
+{
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        return EFBIG;
+    // tmpfs would take all its pages at once, which costs more than the
+    // copy then saves.
+    if (on_tmpfs(fd))
+        return 0;
+    for (;;) {
+        if (fallocate(fd, 0, 0, static_cast<off_t>(size)) == 0)
+            return 0;
+        if (errno == EINTR && stop_signal() == 0)
+            continue;
+        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
+            return 0;
+        return errno;
+    }
+}
+
 io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end)
 {
     std::unique_ptr<unsigned char[]> buffer;
-    bool kernel_copy = size >= copy_buffer_size && kernel_copy_pays(out_fd);
+    copy_choice choice;
+    choice.way = first_way(from.offset, size, out_fd);
     bool look_for_holes = from.may_have_holes;
     bool ends_in_hole = false;
     std::uint64_t done = 0;
@@ -245,7 +328,7 @@ io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bo
         }
         const bool last = data == left;
         std::uint64_t got = 0;
-        io_result copied = copy_data(from.fd, at, out_fd, data, must_end && last, buffer, kernel_copy, got);
+        io_result copied = copy_data(from.fd, at, out_fd, data, must_end && last, buffer, choice, got);
         if (copied.failure != io_failure::none) {
             copied.done += done;
             return copied;

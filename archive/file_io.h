@@ -60,6 +60,11 @@ struct copy_source {
 // much as reading the file to its end.
 bool file_may_have_holes(const struct stat &status);
 
+// Reserves the first `size` bytes of a new file's blocks, and gives it that
+// length, except on tmpfs. Returns 0, or the errno of a refusal such as
+// ENOSPC; a file system that cannot reserve counts as done.
+int reserve_space(int fd, std::uint64_t size);
+
 // Copies exactly `size` bytes from the source's offset to out_fd's position,
 // through one buffer smaller than copy_buffer_size or by the kernel's own
 // copy. When the source may have holes, out_fd must be a new file being

@@ -10,7 +10,10 @@
 #
 # Prints the median wall time of the runs, taken in turns (one run of each
 # tool, then the next round) so that a noisy neighbour costs every tool
-# alike, then boingle's time over GNU tar's and over cat's.
+# alike, then boingle's time over GNU tar's and over cat's. Each round starts
+# one tool further on: on a virtual machine that hands freed memory back to
+# its host, the run in one place of the round can pay for taking it back,
+# and that place must not always be the same tool's.
 #
 # Usage: bench/archive.sh [BUILD_DIR]
 #   BENCH_RUNS=n        runs per tool and step (default 5)
@@ -103,7 +106,8 @@ for base in $dirs; do
     declare -A times=()
     for op in pack unpack; do
       for ((i = 0; i < runs; i++)); do
-        for tool in "${tools[@]}"; do
+        for ((k = 0; k < ${#tools[@]}; k++)); do
+          tool=${tools[(i + k) % ${#tools[@]}]}
           prepare "$tool" "$op"
           times["$tool/$op"]+=" $(timed "$tool" "$op")"
         done

@@ -163,6 +163,17 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     if (entry.size <= small_member_size) {
         copied = copy_through_window(datafile, entry, member.fd);
     } else {
+        // Reserving the blocks first spares the file system its reservation
+        // page by page (on ext4 a tenth of the copy's time), and a member that
+        // cannot fit fails before any of it is written. Holes in the datafile
+        // stay holes in the member, so nothing is reserved for them.
+        if (!datafile.may_have_holes) {
+            int reserved = reserve_space(member.fd, entry.size);
+            if (reserved == EINTR)
+                return failure(unpack_problem::interrupted);
+            if (reserved != 0)
+                return failure(unpack_problem::write_failed, reserved);
+        }
         copy_source from;
         from.fd = datafile.fd;
         from.offset = entry.offset;

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +49,49 @@ TEST(copy_block, copies_between_positions_across_many_buffers)
     EXPECT_EQ(result.done, body.size());
     EXPECT_EQ(close_file(out), 0);
     EXPECT_EQ(read_file(files.out_path), "head" + body);
+}
+
+TEST(copy_block, copies_into_tmpfs_from_aligned_and_unaligned_offsets)
+{
+    struct statfs shm;
+    if (statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    // Into tmpfs the kernel copies from a page-aligned offset; from any other
+    // the bytes go through the buffer.
+    const std::string body = pattern_bytes(2 * copy_buffer_size + 123, 11);
+    for (std::uint64_t offset : {0u, 4096u, 404u, 4095u}) {
+        SCOPED_TRACE(offset);
+        temp_dir dir("/dev/shm");
+        const std::string in_path = dir.path + "/in", out_path = dir.path + "/out";
+        write_file(in_path, std::string(offset, 'x') + body + "after");
+        write_file(out_path, "head");
+        owned_fd in(open(in_path.c_str(), O_RDONLY));
+        owned_fd out(open(out_path.c_str(), O_RDWR));
+        ASSERT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
+        io_result result = copy_block(source_at(in.fd, offset), out.fd, body.size(), false);
+        EXPECT_EQ(result.failure, io_failure::none);
+        EXPECT_EQ(result.done, body.size());
+        EXPECT_EQ(close_file(out), 0);
+        EXPECT_EQ(read_file(out_path), "head" + body);
+    }
+}
+
+TEST(reserve_space, gives_the_length_or_says_why_not)
+{
+    copy_files files;
+    write_file(files.out_path, "");
+    owned_fd out(open(files.out_path.c_str(), O_RDWR));
+    struct statfs where;
+    ASSERT_EQ(fstatfs(out.fd, &where), 0);
+    if (where.f_type != EXT4_SUPER_MAGIC)
+        GTEST_SKIP() << "the temporary directory is not on ext4";
+    EXPECT_EQ(reserve_space(out.fd, 5000), 0);
+    struct stat status;
+    ASSERT_EQ(fstat(out.fd, &status), 0);
+    EXPECT_EQ(status.st_size, 5000);
+    EXPECT_GE(status.st_blocks * 512, 5000);
+    // Far past the largest file the file system can hold.
+    EXPECT_EQ(reserve_space(out.fd, 1ull << 60), EFBIG);
 }
 
 TEST(copy_block, holes_stay_holes_and_read_as_zeros)
