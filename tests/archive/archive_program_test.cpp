@@ -247,6 +247,45 @@ TEST(boingle_archive, member_that_grows_while_packed_fails_and_keeps_the_old_dat
     EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}, {"out.dat", "old datafile"}}));
 }
 
+TEST(boingle_archive, without_unnamed_files_a_named_temporary_file_is_used_and_never_left)
+{
+    // As on a file system without O_TMPFILE: the datafile is written under a
+    // hidden name first.
+    struct stat proc_status;
+    const bool have_growing = stat("/proc/self/status", &proc_status) == 0 && proc_status.st_size == 0;
+    const struct {
+        const char *what;
+        std::map<std::string, std::string> files;
+        bool grows;
+        std::map<std::string, std::string> left;
+    } cases[] = {
+        {"new datafile", {{"a", "xyz"}}, false, {{"a", "xyz"}, {"out.dat", xyz_datafile}}},
+        {"old datafile replaced",
+         {{"a", "xyz"}, {"out.dat", "old datafile"}},
+         false,
+         {{"a", "xyz"}, {"out.dat", xyz_datafile}}},
+        {"failed pack", {{"a", "xyz"}, {"out.dat", "old datafile"}}, true, {{"a", "xyz"}, {"out.dat", "old datafile"}}},
+    };
+    for (const auto &c : cases) {
+        if (c.grows && !have_growing)
+            continue;
+        program_run run;
+        run.program = ARCHIVE;
+        run.launcher = {OLDER_KERNEL};
+        run.args = {"-o", "out.dat", "a"};
+        if (c.grows)
+            run.args.push_back("grows");
+        run.files = c.files;
+        if (c.grows)
+            run.links = {{"grows", "/proc/self/status"}};
+        run.timeout_seconds = 20;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, c.grows ? 1 : 0) << c.what << ": " << result.err;
+        EXPECT_EQ(result.err, c.grows ? "grows grew while it was packed\n" : "") << c.what;
+        EXPECT_EQ(result.files, c.left) << c.what;
+    }
+}
+
 TEST(boingle_archive, standard_output_that_fails)
 {
     program_run run;

@@ -312,15 +312,29 @@ struct planted_run {
         fs::create_directories(outside + "/dir");
         write_file(outside + "/target", "outside bytes");
     }
-    program_result extract(const std::string &datafile, std::vector<std::string> args = {"../d.dat"})
+    // `older_kernel`: as where openat2 and O_TMPFILE are missing.
+    program_result extract(const std::string &datafile, std::vector<std::string> args = {"../d.dat"},
+                           bool older_kernel = false)
     {
         write_file(top.path + "/d.dat", datafile);
         program_run run;
         run.program = EXTRACT;
+        if (older_kernel)
+            run.launcher = {OLDER_KERNEL};
         run.dir = work;
         run.args = args;
         run.timeout_seconds = 20;
         return run_program(run);
+    }
+    // Names in the work directory that the extractor may have used for its
+    // temporary files.
+    std::vector<std::string> hidden_names() const
+    {
+        std::vector<std::string> names;
+        for (const auto &item : fs::recursive_directory_iterator(work))
+            if (item.path().filename().string()[0] == '.')
+                names.push_back(item.path().string());
+        return names;
     }
     // Every path below "outside" with its bytes, to see that nothing there changed.
     file_map outside_state() const
@@ -361,18 +375,32 @@ TEST(boingle_extract, whatever_stands_at_a_name_is_replaced_never_written_throug
              fs::create_symlink("../../outside/target", r.work + "/sub/m");
          }},
     };
-    for (const auto &c : cases) {
-        planted_run run;
-        c.plant(run);
-        program_result result = run.extract(datafile_bytes({{c.name, "member"}, {"after", "z"}}));
-        EXPECT_FALSE(result.timed_out) << c.what;
-        EXPECT_EQ(result.status, 0) << c.what << ": " << result.err;
-        EXPECT_EQ(result.err, "") << c.what;
-        std::string path = run.work + "/" + c.name;
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << c.what;
-        EXPECT_EQ(read_file(path), "member") << c.what;
-        EXPECT_EQ(read_file(run.work + "/after"), "z") << c.what;
-        EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
+    for (bool older_kernel : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(older_kernel ? "without openat2 and O_TMPFILE" : "");
+            planted_run run;
+            c.plant(run);
+            program_result result =
+                run.extract(datafile_bytes({{c.name, "member"}, {"after", "z"}}), {"../d.dat"}, older_kernel);
+            EXPECT_FALSE(result.timed_out) << c.what;
+            EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
+            EXPECT_EQ(run.hidden_names(), std::vector<std::string>()) << c.what;
+            // Resolving one component at a time, every link in a directory
+            // part is refused, even one that stays inside.
+            if (older_kernel && std::string(c.name).find('/') != std::string::npos) {
+                EXPECT_EQ(result.status, 1) << c.what;
+                EXPECT_EQ(result.err, "refusing to extract " + std::string(c.name) +
+                                          ": a symbolic link on its path leads outside the current directory\n")
+                    << c.what;
+                continue;
+            }
+            EXPECT_EQ(result.status, 0) << c.what << ": " << result.err;
+            EXPECT_EQ(result.err, "") << c.what;
+            std::string path = run.work + "/" + c.name;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << c.what;
+            EXPECT_EQ(read_file(path), "member") << c.what;
+            EXPECT_EQ(read_file(run.work + "/after"), "z") << c.what;
+        }
     }
 }
 
@@ -390,24 +418,28 @@ TEST(boingle_extract, names_that_reach_outside_through_links_are_refused)
         {"link that climbs out from inside", "sub/up/f", "sub/up", "../.."},
         {"absolute link back inside", "dl/f", "dl", "."},
     };
-    for (const auto &c : cases) {
-        planted_run run;
-        fs::create_directories(run.work + "/sub");
-        std::string target = c.target ? c.target : run.outside;
-        if (std::string(c.what).find("back inside") != std::string::npos)
-            target = run.work;
-        fs::create_directory_symlink(target, run.work + "/" + c.link);
-        program_result result = run.extract(datafile_bytes({{"a", "xyz"}, {c.name, "evil"}, {"c", "c"}}));
-        EXPECT_EQ(result.status, 1) << c.what;
-        EXPECT_EQ(result.out.substr(result.out.find("Extracting")),
-                  "Extracting a OK\nExtracting " + std::string(c.name) + " ")
-            << c.what;
-        EXPECT_EQ(result.err, "refusing to extract " + std::string(c.name) +
-                                  ": a symbolic link on its path leads outside the current directory\n")
-            << c.what;
-        EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
-        EXPECT_FALSE(fs::exists(run.work + "/c")) << c.what;
-    }
+    for (const auto &c : cases)
+        for (bool older_kernel : {false, true}) {
+            SCOPED_TRACE(older_kernel ? "without openat2 and O_TMPFILE" : "");
+            planted_run run;
+            fs::create_directories(run.work + "/sub");
+            std::string target = c.target ? c.target : run.outside;
+            if (std::string(c.what).find("back inside") != std::string::npos)
+                target = run.work;
+            fs::create_directory_symlink(target, run.work + "/" + c.link);
+            program_result result =
+                run.extract(datafile_bytes({{"a", "xyz"}, {c.name, "evil"}, {"c", "c"}}), {"../d.dat"}, older_kernel);
+            EXPECT_EQ(result.status, 1) << c.what;
+            EXPECT_EQ(result.out.substr(result.out.find("Extracting")),
+                      "Extracting a OK\nExtracting " + std::string(c.name) + " ")
+                << c.what;
+            EXPECT_EQ(result.err, "refusing to extract " + std::string(c.name) +
+                                      ": a symbolic link on its path leads outside the current directory\n")
+                << c.what;
+            EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
+            EXPECT_FALSE(fs::exists(run.work + "/c")) << c.what;
+            EXPECT_EQ(run.hidden_names(), std::vector<std::string>()) << c.what;
+        }
 }
 
 TEST(boingle_extract, names_in_messages_are_escaped_and_written_raw)

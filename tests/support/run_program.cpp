@@ -18,9 +18,10 @@
 
 namespace fs = std::filesystem;
 
-temp_dir::temp_dir()
+temp_dir::temp_dir(const std::string &parent)
 {
-    std::string pattern = (fs::temp_directory_path() / "boingle-test-XXXXXX").string();
+    const fs::path where = parent.empty() ? fs::temp_directory_path() : fs::path(parent);
+    std::string pattern = (where / "boingle-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp: " + std::string(strerror(errno)));
     path = pattern;
@@ -113,7 +114,8 @@ program_result run_program(const program_run &run)
     const std::string err_path = scratch.path + "/stderr";
     write_file(in_path, run.stdin_bytes);
 
-    std::vector<std::string> arg_text{run.program};
+    std::vector<std::string> arg_text = run.launcher;
+    arg_text.push_back(run.program);
     arg_text.insert(arg_text.end(), run.args.begin(), run.args.end());
     std::vector<char *> argv;
     for (auto &arg : arg_text)

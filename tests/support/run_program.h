@@ -11,6 +11,7 @@
 struct program_run {
     std::string program;                      // absolute path of the executable
     std::vector<std::string> args;            // arguments after the program name
+    std::vector<std::string> launcher;        // runs the program, given after these words (absolute path first)
     std::map<std::string, std::string> files; // made before the run: relative path -> bytes
     std::map<std::string, std::string> links; // symbolic links made before the run: name -> target
     std::vector<std::string> env;             // "NAME=value" added to the environment
@@ -31,10 +32,11 @@ struct program_result {
 
 program_result run_program(const program_run &run);
 
-// A temporary directory removed with everything in it when the value goes out of scope.
+// A temporary directory removed with everything in it when the value goes out
+// of scope; made in `parent`, or in the system's temporary directory.
 struct temp_dir {
     std::string path;
-    temp_dir();
+    explicit temp_dir(const std::string &parent = "");
     ~temp_dir();
     temp_dir(const temp_dir &) = delete;
     temp_dir &operator=(const temp_dir &) = delete;
