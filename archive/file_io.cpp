@@ -144,9 +144,9 @@ data_run find_data(int fd, off_t at, off_t &start, off_t &end)
     return end > start ? data_run::found : data_run::unknown;
 }
 
-// Plain reads and writes of this size run as fast as cat(1) does: small
-// enough to stay in the processor's cache.
-constexpr std::size_t copy_chunk_size = 128u << 10;
+// Plain reads and writes of this size run fastest, measured against 32 KiB
+// to 1 MiB: small enough to stay in the processor's cache.
+constexpr std::size_t copy_chunk_size = 64u << 10;
 
 // The kernel copies between files without the bytes passing through here.
 // Into tmpfs that runs at cat(1)'s speed when it takes whole pages of the
