@@ -224,6 +224,30 @@ TEST(copy_block, an_input_longer_than_asked_fails_only_when_it_must_end)
     }
 }
 
+TEST(copy_block, a_piece_cut_at_an_output_boundary_still_looks_for_the_input_end)
+{
+    copy_files files;
+    // Written from position 4, the plain copy's last piece ends on a 64 KiB
+    // boundary of the output exactly where the asked size ends.
+    const std::string body = pattern_bytes((128u << 10) - 4, 5);
+    for (bool one_more : {false, true}) {
+        write_file(files.in_path, body + (one_more ? "x" : ""));
+        write_file(files.out_path, "head");
+        owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+        owned_fd out(open(files.out_path.c_str(), O_RDWR));
+        ASSERT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
+        io_result result = copy_block(source_at(in.fd, 0), out.fd, body.size(), true);
+        if (one_more) {
+            EXPECT_EQ(result.failure, io_failure::longer);
+            continue;
+        }
+        EXPECT_EQ(result.failure, io_failure::none);
+        EXPECT_EQ(result.done, body.size());
+        EXPECT_EQ(close_file(out), 0);
+        EXPECT_EQ(read_file(files.out_path), "head" + body);
+    }
+}
+
 TEST(read_and_write_full, report_the_end_and_errors)
 {
     copy_files files;
