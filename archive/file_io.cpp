@@ -155,18 +155,21 @@ constexpr std::size_t copy_chunk_size = 64u << 10;
 // the offset and the processor (measured: from cat's speed to 1.4 times
 // slower), where plain reads and writes cost 1.2 times cat's whatever the
 // offset. So a large copy from the middle of a page tries each way on a
-// stretch of its own, timed, and goes on the faster one. Into ext4 plain
-// reads and writes win either way.
+// stretch of its own, timed, goes on the faster one, and tries again now
+// and then, since one stretch can be slowed by something else. Into ext4
+// plain reads and writes win either way.
 enum class copy_way { plain, kernel, trying_kernel, trying_plain };
 
 struct copy_choice {
     copy_way way = copy_way::plain;
-    std::uint64_t tried = 0; // bytes of the trial under way
+    bool retrying = false;          // tries both ways now and then
+    std::uint64_t stretch_left = 0; // bytes before the way is looked at again
     std::int64_t trial_started_ns = 0;
     std::int64_t kernel_trial_ns = 0;
 };
 
 constexpr std::uint64_t trial_size = 4u << 20;
+constexpr std::uint64_t chosen_size = 60u << 20;
 
 std::int64_t now_ns()
 {
@@ -175,37 +178,46 @@ std::int64_t now_ns()
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-copy_way first_way(std::uint64_t in_at, std::uint64_t size, int out_fd)
+void start_trial(copy_choice &choice, copy_way way)
 {
+    choice.way = way;
+    choice.stretch_left = trial_size;
+    choice.trial_started_ns = now_ns();
+}
+
+copy_choice first_choice(std::uint64_t in_at, std::uint64_t size, int out_fd)
+{
+    copy_choice choice;
     if (size < copy_buffer_size || !on_tmpfs(out_fd))
-        return copy_way::plain;
+        return choice;
     const long page = sysconf(_SC_PAGESIZE);
-    if (page > 0 && in_at % static_cast<std::uint64_t>(page) == 0)
-        return copy_way::kernel;
-    return size >= 4 * trial_size ? copy_way::trying_kernel : copy_way::plain;
+    if (page > 0 && in_at % static_cast<std::uint64_t>(page) == 0) {
+        choice.way = copy_way::kernel;
+    } else if (size >= 4 * trial_size) {
+        choice.retrying = true;
+        start_trial(choice, copy_way::trying_kernel);
+    }
+    return choice;
 }
 
-bool trying(const copy_choice &choice)
+// Counts `n` bytes copied towards the stretch under way, and when it is done
+// starts the next: a trial of the other way, or the faster way for a while.
+void note_copied(copy_choice &choice, std::uint64_t n)
 {
-    return choice.way == copy_way::trying_kernel || choice.way == copy_way::trying_plain;
-}
-
-// Counts `n` bytes copied towards the trial under way, and ends it when its
-// stretch is done.
-void note_trial(copy_choice &choice, std::uint64_t n)
-{
-    if (!trying(choice))
+    if (!choice.retrying)
         return;
-    choice.tried += n;
-    if (choice.tried < trial_size)
+    choice.stretch_left -= std::min(n, choice.stretch_left);
+    if (choice.stretch_left > 0)
         return;
     const std::int64_t took = now_ns() - choice.trial_started_ns;
-    choice.tried = 0;
     if (choice.way == copy_way::trying_kernel) {
         choice.kernel_trial_ns = took;
-        choice.way = copy_way::trying_plain;
-    } else {
+        start_trial(choice, copy_way::trying_plain);
+    } else if (choice.way == copy_way::trying_plain) {
         choice.way = took < choice.kernel_trial_ns ? copy_way::plain : copy_way::kernel;
+        choice.stretch_left = chosen_size;
+    } else {
+        start_trial(choice, copy_way::trying_kernel);
     }
 }
 
@@ -227,13 +239,11 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, st
         if (stop_signal() != 0)
             return failed(io_failure::interrupted, 0, got);
         std::uint64_t left = want - got;
-        if (trying(choice) && choice.tried == 0)
-            choice.trial_started_ns = now_ns();
         ssize_t n;
         std::uint64_t asked;
         const bool by_kernel = choice.way == copy_way::kernel || choice.way == copy_way::trying_kernel;
         if (by_kernel && left >= copy_chunk_size) {
-            const std::uint64_t most = choice.way == copy_way::trying_kernel ? trial_size - choice.tried : 1u << 30;
+            const std::uint64_t most = choice.retrying ? choice.stretch_left : 1u << 30;
             loff_t from = in_at + static_cast<off_t>(got);
             asked = std::min(left, most);
             n = copy_file_range(in_fd, &from, out_fd, nullptr, static_cast<std::size_t>(asked), 0);
@@ -266,7 +276,7 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, st
         if (n == 0)
             break;
         got += static_cast<std::uint64_t>(n);
-        note_trial(choice, static_cast<std::uint64_t>(n));
+        note_copied(choice, static_cast<std::uint64_t>(n));
         // A read that stops short of what was asked has met the end of a
         // regular file; asking once more only to see nothing costs a call
         // per member.
@@ -300,8 +310,7 @@ int reserve_space(int fd, std::uint64_t size)
 io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end)
 {
     std::unique_ptr<unsigned char[]> buffer;
-    copy_choice choice;
-    choice.way = first_way(from.offset, size, out_fd);
+    copy_choice choice = first_choice(from.offset, size, out_fd);
     const off_t out_start = lseek(out_fd, 0, SEEK_CUR); // fails on a pipe, where no position matters
     const std::uint64_t out_at = out_start > 0 ? static_cast<std::uint64_t>(out_start) : 0;
     bool look_for_holes = from.may_have_holes;

@@ -10,10 +10,11 @@
 #
 # Prints the median wall time of the runs, taken in turns (one run of each
 # tool, then the next round) so that a noisy neighbour costs every tool
-# alike, then boingle's time over GNU tar's and over cat's. Each round starts
-# one tool further on: on a virtual machine that hands freed memory back to
-# its host, the run in one place of the round can pay for taking it back,
-# and that place must not always be the same tool's.
+# alike, then boingle's time over GNU tar's and over cat's. Each round takes
+# the tools in another order, starting one further on and stepping through
+# the list by another stride, so that no tool always has the same place in
+# the round or follows the same tool: on a virtual machine that hands freed
+# memory back to its host, both were seen to change a run's time by a fifth.
 #
 # Usage: bench/archive.sh [BUILD_DIR]
 #   BENCH_RUNS=n        runs per tool and step (default 5)
@@ -79,6 +80,15 @@ timed() {
   echo $((t1 - t0))
 }
 
+# Round i steps through the n tools by 1, 2, ..., n - 1 in turn; a stride
+# that shares a factor with n would skip tools, so 1 stands in for it.
+round_stride() {
+  local stride=$((1 + $1 % ($2 > 1 ? $2 - 1 : 1))) a b t
+  a=$stride b=$2
+  while ((b)); do t=$((a % b)) a=$b b=$t; done
+  ((a == 1)) && echo "$stride" || echo 1
+}
+
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
@@ -106,8 +116,9 @@ for base in $dirs; do
     declare -A times=()
     for op in pack unpack; do
       for ((i = 0; i < runs; i++)); do
+        stride=$(round_stride "$i" ${#tools[@]})
         for ((k = 0; k < ${#tools[@]}; k++)); do
-          tool=${tools[(i + k) % ${#tools[@]}]}
+          tool=${tools[(i + k * stride) % ${#tools[@]}]}
           prepare "$tool" "$op"
           times["$tool/$op"]+=" $(timed "$tool" "$op")"
         done
