@@ -19,6 +19,7 @@ struct copy_files {
     temp_dir dir;
     std::string in_path = dir.path + "/in";
     std::string out_path = dir.path + "/out";
+    explicit copy_files(const std::string &parent = "") : dir(parent) {}
 };
 
 // The source as the programs describe it: holes looked for only when the
@@ -33,6 +34,19 @@ copy_source source_at(int fd, std::uint64_t offset)
     return from;
 }
 
+// Copies `size` bytes of the input from `offset` into the output, after the
+// "head" the output is given first, and closes the output.
+io_result copy_after_head(const copy_files &files, std::uint64_t offset, std::uint64_t size, bool must_end)
+{
+    write_file(files.out_path, "head");
+    owned_fd in(open(files.in_path.c_str(), O_RDONLY));
+    owned_fd out(open(files.out_path.c_str(), O_RDWR));
+    EXPECT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
+    io_result result = copy_block(source_at(in.fd, offset), out.fd, size, must_end);
+    EXPECT_EQ(close_file(out), 0);
+    return result;
+}
+
 } // namespace
 
 TEST(copy_block, copies_between_positions_across_many_buffers)
@@ -40,14 +54,9 @@ TEST(copy_block, copies_between_positions_across_many_buffers)
     copy_files files;
     const std::string body = pattern_bytes(2 * copy_buffer_size + 123, 7);
     write_file(files.in_path, "skip" + body + "after");
-    write_file(files.out_path, "head");
-    owned_fd in(open(files.in_path.c_str(), O_RDONLY));
-    owned_fd out(open(files.out_path.c_str(), O_RDWR));
-    ASSERT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
-    io_result result = copy_block(source_at(in.fd, 4), out.fd, body.size(), false);
+    io_result result = copy_after_head(files, 4, body.size(), false);
     EXPECT_EQ(result.failure, io_failure::none);
     EXPECT_EQ(result.done, body.size());
-    EXPECT_EQ(close_file(out), 0);
     EXPECT_EQ(read_file(files.out_path), "head" + body);
 }
 
@@ -61,18 +70,12 @@ TEST(copy_block, copies_into_tmpfs_from_aligned_and_unaligned_offsets)
     const std::string body = pattern_bytes(2 * copy_buffer_size + 123, 11);
     for (std::uint64_t offset : {0u, 4096u, 404u, 4095u}) {
         SCOPED_TRACE(offset);
-        temp_dir dir("/dev/shm");
-        const std::string in_path = dir.path + "/in", out_path = dir.path + "/out";
-        write_file(in_path, std::string(offset, 'x') + body + "after");
-        write_file(out_path, "head");
-        owned_fd in(open(in_path.c_str(), O_RDONLY));
-        owned_fd out(open(out_path.c_str(), O_RDWR));
-        ASSERT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
-        io_result result = copy_block(source_at(in.fd, offset), out.fd, body.size(), false);
+        copy_files files("/dev/shm");
+        write_file(files.in_path, std::string(offset, 'x') + body + "after");
+        io_result result = copy_after_head(files, offset, body.size(), false);
         EXPECT_EQ(result.failure, io_failure::none);
         EXPECT_EQ(result.done, body.size());
-        EXPECT_EQ(close_file(out), 0);
-        EXPECT_EQ(read_file(out_path), "head" + body);
+        EXPECT_EQ(read_file(files.out_path), "head" + body);
     }
 }
 
@@ -232,18 +235,13 @@ TEST(copy_block, a_piece_cut_at_an_output_boundary_still_looks_for_the_input_end
     const std::string body = pattern_bytes((128u << 10) - 4, 5);
     for (bool one_more : {false, true}) {
         write_file(files.in_path, body + (one_more ? "x" : ""));
-        write_file(files.out_path, "head");
-        owned_fd in(open(files.in_path.c_str(), O_RDONLY));
-        owned_fd out(open(files.out_path.c_str(), O_RDWR));
-        ASSERT_EQ(lseek(out.fd, 4, SEEK_SET), 4);
-        io_result result = copy_block(source_at(in.fd, 0), out.fd, body.size(), true);
+        io_result result = copy_after_head(files, 0, body.size(), true);
         if (one_more) {
             EXPECT_EQ(result.failure, io_failure::longer);
             continue;
         }
         EXPECT_EQ(result.failure, io_failure::none);
         EXPECT_EQ(result.done, body.size());
-        EXPECT_EQ(close_file(out), 0);
         EXPECT_EQ(read_file(files.out_path), "head" + body);
     }
 }
