@@ -75,6 +75,45 @@ resolved open_beneath(int target_fd, const std::string &path, owned_fd &dir, int
     return error == EXDEV ? resolved::through_link : resolved::failed;
 }
 
+// Opens the directory part of a name beneath `target_fd` as open_beneath()
+// does, making each directory that is missing on the way. Every step is
+// looked up again from `target_fd`, so a link or a file that stands in the
+// way is refused as it is for a path that exists.
+resolved make_beneath(int target_fd, const std::string &path, owned_fd &dir, int &error)
+{
+    owned_fd parent(openat(target_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.fd < 0) {
+        error = errno;
+        return resolved::failed;
+    }
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        std::size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        const std::string way = path.substr(0, end);
+        owned_fd next(-1);
+        resolved found = open_beneath(target_fd, way, next, error);
+        if (found == resolved::failed && error == ENOENT) {
+            // EEXIST: something else made it meanwhile, or a link stands
+            // there, which the second look judges.
+            if (mkdirat(parent.fd, part.c_str(), 0755) != 0 && errno != EEXIST) {
+                error = errno;
+                return resolved::failed;
+            }
+            found = open_beneath(target_fd, way, next, error);
+        }
+        if (found != resolved::beneath)
+            return found;
+        std::swap(parent.fd, next.fd);
+    }
+    std::swap(dir.fd, parent.fd);
+    return resolved::beneath;
+}
+
 bool is_file(const struct stat &status, const unpack_source &datafile)
 {
     return status.st_dev == datafile.device && status.st_ino == datafile.inode;
@@ -132,7 +171,7 @@ unpack_result failure(unpack_problem problem, int error = 0)
 } // namespace
 
 unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
-                             const std::string &name)
+                             const std::string &name, bool make_directories)
 {
     if (name.empty())
         return failure(unpack_problem::empty_name);
@@ -147,7 +186,13 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     int dir_fd = target_fd;
     if (slash != std::string::npos) {
         int error = 0;
-        resolved found = open_beneath(target_fd, name.substr(0, slash + 1), parent, error);
+        const std::string way = name.substr(0, slash + 1);
+        resolved found = open_beneath(target_fd, way, parent, error);
+        if (found == resolved::failed && error == ENOENT) {
+            if (!make_directories)
+                return failure(unpack_problem::no_directory, error);
+            found = make_beneath(target_fd, way, parent, error);
+        }
         if (found == resolved::through_link)
             return failure(unpack_problem::through_link);
         if (found == resolved::failed)

@@ -183,7 +183,7 @@ void extract_all(const private_directory &directory)
     source.may_have_holes = file_may_have_holes(status);
     for (const datafile_entry &member : entries) {
         const std::string name = stored_name(member);
-        const unpack_result result = extract_member(source, AT_FDCWD, member, name);
+        const unpack_result result = extract_member(source, AT_FDCWD, member, name, false);
         require((result.problem == unpack_problem::empty_name) == name.empty());
         require((result.problem == unpack_problem::escapes) == (!name.empty() && stored_name_escapes(name)));
         if (result.problem != unpack_problem::none)

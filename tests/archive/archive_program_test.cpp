@@ -39,7 +39,8 @@ TEST(boingle_archive, usage_complaints_create_nothing)
         {{}, "You must specify output filename with -o\n"},
         {{"a", "b"}, "You must specify output filename with -o\n"},
         {{"-o"}, "You must specify output filename with -o\n"},
-        {{"a", "-ofile"}, "You must specify output filename with -o\n"},
+        {{"a", "-ofile"}, "You must specify some files to pack, duh\n"},
+        {{"-C", "a", "-T", "-o"}, "You must specify output filename with -o\n"},
         {{"-o", "out.dat"}, "You must specify some files to pack, duh\n"},
         {{"a", "-x", "-o", "out.dat"}, "You must specify some files to pack, duh\n"},
     };
@@ -77,7 +78,7 @@ TEST(boingle_archive, option_scan_and_member_names)
     std::map<std::string, std::string> files{
         {"ign1", "1"}, {"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}};
     program_result result =
-        archive({"ign1", "missing", "-ofoo", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
+        archive({"ign1", "missing", "-x", "-o", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "5 files to pack\nOpened out.dat\nadding m1  OK\nadding -oz  OK\nadding sub/f  OK\n"
                           "adding twelve_bytes  OK\nadding m1  OK\n");

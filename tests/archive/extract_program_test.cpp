@@ -78,7 +78,7 @@ TEST(boingle_extract, datafiles_that_are_not_regular_files)
 TEST(boingle_extract, one_member_example)
 {
     std::string datafile("\x01\0\0\0a\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0\x03\0\0\0xyz", 27);
-    program_result result = extract(datafile, {"d.dat", "ignored", "-o"});
+    program_result result = extract(datafile);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\nExtracting a OK\n");
     EXPECT_EQ(result.err, "");
@@ -150,7 +150,8 @@ TEST(boingle_extract, member_files_that_fail)
     program_result result = extract(datafile_bytes({{"a", "xyz"}, {"nodir/b", "b"}, {"c", "c"}}));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting nodir/b ");
-    EXPECT_EQ(result.err, "cant open file: No such file or directory\n");
+    EXPECT_EQ(result.err,
+              "cant open file: No such file or directory\nnodir/b: its directory does not exist; -d creates it\n");
     EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
 
     // A directory of the member's name.
@@ -481,7 +482,7 @@ TEST(boingle_extract, list_only_and_another_directory)
     EXPECT_EQ(result.out, listing);
     EXPECT_TRUE(result.files.empty());
 
-    result = extract(datafile, {"-C", "there", "d.dat", "-t", "ignored"}, {{"there/sub/keep", ""}});
+    result = extract(datafile, {"-C", "there", "d.dat"}, {{"there/sub/keep", ""}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, listing + "Extracting a OK\nExtracting sub/b OK\n");
     EXPECT_EQ(result.files, (file_map{{"there/a", "xyz"}, {"there/sub/b", "bee"}, {"there/sub/keep", ""}}));
@@ -527,10 +528,11 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: boingle-extract ", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
-    // With more arguments the word is a datafile's name, as before.
+    // With more arguments it is refused like any other option.
     result = extract("", {"--help", "d.dat"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "open datafile: No such file or directory\n");
+    EXPECT_EQ(result.out.rfind("boingle-extract: --help stands alone\nUsage: boingle-extract ", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
 
     program_run run;
     run.program = "/bin/sh";
