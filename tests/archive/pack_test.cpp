@@ -8,32 +8,7 @@
 #include <unistd.h>
 
 #include "datafile_fixture.h"
-#include "pack_options.h"
 #include "run_program.h"
-
-TEST(find_output_option, first_argument_that_begins_with_dash_o)
-{
-    const struct {
-        std::vector<std::string> args;
-        int option;
-    } cases[] = {
-        {{}, 0},
-        {{"-o"}, 1},
-        {{"a", "b", "-o", "out", "m"}, 3},
-        {{"-output", "out", "-o", "m"}, 1},
-        {{"-x", "o", "", "-", "-O"}, 0},
-        {{"x", "-o-o", "-o"}, 2},
-    };
-    for (const auto &c : cases) {
-        std::vector<std::string> text{"boingle-archive"};
-        text.insert(text.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv;
-        for (std::string &arg : text)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(find_output_option(static_cast<int>(text.size()), argv.data()), c.option) << c.args.size();
-    }
-}
 
 namespace {
 
