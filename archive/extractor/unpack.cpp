@@ -16,6 +16,22 @@ namespace {
 
 enum class resolved { beneath, through_link, failed };
 
+// Finds the next "/"-separated part of `path` from `start` on, skipping
+// empty ones, and moves `start` past it; `end` is where the part ends. False
+// when none is left.
+bool next_component(const std::string &path, std::size_t &start, std::string &part, std::size_t &end)
+{
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        end = slash == std::string::npos ? path.size() : slash;
+        part = path.substr(start, end - start);
+        start = end + 1;
+        if (!part.empty())
+            return true;
+    }
+    return false;
+}
+
 // Opens `path`, a run of directory names, beneath `target_fd` one component
 // at a time without following any link: the way where the kernel cannot
 // resolve beneath a directory by itself. Every link is refused there, since
@@ -24,14 +40,9 @@ resolved open_components(int target_fd, const std::string &path, owned_fd &dir, 
 {
     int at = target_fd;
     owned_fd current(-1);
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::size_t end = slash == std::string::npos ? path.size() : slash;
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty())
-            continue;
+    std::size_t start = 0, end = 0;
+    std::string part;
+    while (next_component(path, start, part, end)) {
         int fd = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             error = errno;
@@ -86,14 +97,9 @@ resolved make_beneath(int target_fd, const std::string &path, owned_fd &dir, int
         error = errno;
         return resolved::failed;
     }
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::size_t end = slash == std::string::npos ? path.size() : slash;
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty())
-            continue;
+    std::size_t start = 0, end = 0;
+    std::string part;
+    while (next_component(path, start, part, end)) {
         const std::string way = path.substr(0, end);
         owned_fd next(-1);
         resolved found = open_beneath(target_fd, way, next, error);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "datafile_fixture.h"
+
 namespace {
 
 struct expected_options {
@@ -23,10 +25,7 @@ extract_options read_command_line(const std::vector<std::string> &args)
     text = {"boingle-extract"};
     text.insert(text.end(), args.begin(), args.end());
     static std::vector<char *> argv;
-    argv.clear();
-    for (std::string &arg : text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    argv = argv_of(text);
     return read_extract_options(static_cast<int>(text.size()), argv.data());
 }
 

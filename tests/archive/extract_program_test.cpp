@@ -127,20 +127,28 @@ TEST(boingle_extract, same_name_twice_the_later_wins_and_old_files_are_truncated
     EXPECT_EQ(result.files, (file_map{{"a", "second"}, {"b", "xyz"}}));
 }
 
-TEST(boingle_extract, members_are_created_0644_less_umask)
+TEST(boingle_extract, members_are_created_0644_and_directories_0755_less_umask)
 {
     for (mode_t mask : {022, 077}) {
         temp_dir dir;
         program_run run;
         run.program = EXTRACT;
         run.dir = dir.path;
-        run.args = {"d.dat"};
-        run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}})}};
+        run.args = {"-d", "d.dat"};
+        run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}, {"s/t/u", "stu"}})}};
         run.umask_bits = mask;
-        EXPECT_EQ(run_program(run).status, 0);
-        struct stat status;
-        ASSERT_EQ(stat((dir.path + "/a").c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const struct {
+            const char *path;
+            mode_t mode;
+        } made[] = {
+            {"/a", S_IFREG | 0644}, {"/s", S_IFDIR | 0755}, {"/s/t", S_IFDIR | 0755}, {"/s/t/u", S_IFREG | 0644}};
+        for (const auto &m : made) {
+            struct stat status;
+            ASSERT_EQ(lstat((dir.path + m.path).c_str(), &status), 0) << m.path;
+            EXPECT_EQ(status.st_mode & (S_IFMT | 0777), m.mode & ~mask) << m.path;
+        }
     }
 }
 
@@ -705,27 +713,5 @@ TEST(boingle_extract, directories_made_by_d_stay_beneath_the_target)
             EXPECT_EQ(read_file(run.work + "/" + c.name), "member") << c.what;
             EXPECT_EQ(read_file(run.work + "/after"), "z") << c.what;
         }
-    }
-}
-
-TEST(boingle_extract, directories_made_by_d_are_0755_less_umask)
-{
-    for (mode_t mask : {022, 077}) {
-        temp_dir dir;
-        program_run run;
-        run.program = EXTRACT;
-        run.dir = dir.path;
-        run.args = {"-d", "d.dat"};
-        run.files = {{"d.dat", datafile_bytes({{"a/b/c", "xyz"}})}};
-        run.umask_bits = mask;
-        program_result result = run_program(run);
-        EXPECT_EQ(result.status, 0) << result.err;
-        for (const char *made : {"/a", "/a/b"}) {
-            struct stat status;
-            ASSERT_EQ(lstat((dir.path + made).c_str(), &status), 0);
-            EXPECT_TRUE(S_ISDIR(status.st_mode));
-            EXPECT_EQ(status.st_mode & 0777, 0755 & ~mask) << made;
-        }
-        EXPECT_EQ(read_file(dir.path + "/a/b/c"), "xyz");
     }
 }

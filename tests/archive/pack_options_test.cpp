@@ -5,21 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "datafile_fixture.h"
 #include "run_program.h"
-
-namespace {
-
-// argv for `args`, with the program's name in front; `text` keeps the bytes.
-std::vector<char *> make_argv(std::vector<std::string> &text)
-{
-    std::vector<char *> argv;
-    for (std::string &arg : text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-} // namespace
 
 TEST(find_output_option, first_argument_that_begins_with_dash_o)
 {
@@ -37,7 +24,7 @@ TEST(find_output_option, first_argument_that_begins_with_dash_o)
     for (const auto &c : cases) {
         std::vector<std::string> text{"boingle-archive"};
         text.insert(text.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv = make_argv(text);
+        std::vector<char *> argv = argv_of(text);
         EXPECT_EQ(find_output_option(static_cast<int>(text.size()), argv.data()), c.option) << c.args.size();
     }
 }
@@ -73,7 +60,7 @@ TEST(read_pack_options, datafile_members_and_the_options_before_it)
     for (const auto &c : cases) {
         std::vector<std::string> text{"boingle-archive"};
         text.insert(text.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv = make_argv(text);
+        std::vector<char *> argv = argv_of(text);
         const pack_options options = read_pack_options(static_cast<int>(text.size()), argv.data());
         const std::string shown = ::testing::PrintToString(c.args);
         EXPECT_EQ(options.datafile ? std::string(options.datafile) : "(none)", c.datafile ? c.datafile : "(none)")
