@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // boingle-archive: packs the files named after "-o PATH" (and those of a -T
-// name list) into the datafile PATH. The first pass checks every member and lays out the directory without
-// writing anything; the second writes the count, the directory and the
-// members' contents to a new file beside PATH, which replaces PATH only once
-// it is complete and on disk, so a failed run leaves any old datafile as it was.
+// name list) into the datafile PATH. The first pass checks every member and
+// lays out the directory without writing anything; the second writes the
+// count, the directory and the members' contents to a new file beside PATH,
+// which replaces PATH only once it is complete and on disk, so a failed run
+// leaves any old datafile as it was.
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
