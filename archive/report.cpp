@@ -140,3 +140,61 @@ std::string escaped_name(const std::string &name)
     }
     return shown;
 }
+
+bool unescaped_name(const std::string &shown, std::string &name)
+{
+    name.clear();
+    std::size_t i = 0;
+    while (i < shown.size()) {
+        char c = shown[i++];
+        if (c == '\0')
+            return false;
+        if (c != '\\') {
+            name += c;
+            continue;
+        }
+        if (i == shown.size())
+            return false;
+        const char escape = shown[i++];
+        char byte = 0;
+        switch (escape) {
+        case '\\':
+            byte = '\\';
+            break;
+        case 'a':
+            byte = '\a';
+            break;
+        case 'b':
+            byte = '\b';
+            break;
+        case 't':
+            byte = '\t';
+            break;
+        case 'n':
+            byte = '\n';
+            break;
+        case 'v':
+            byte = '\v';
+            break;
+        case 'f':
+            byte = '\f';
+            break;
+        case 'r':
+            byte = '\r';
+            break;
+        }
+        if (byte != 0) {
+            name += byte;
+            continue;
+        }
+        if (escape < '0' || escape > '3' || shown.size() - i < 2 || shown[i] < '0' || shown[i] > '7' ||
+            shown[i + 1] < '0' || shown[i + 1] > '7')
+            return false;
+        const int value = (escape - '0') * 64 + (shown[i] - '0') * 8 + (shown[i + 1] - '0');
+        if (value == 0)
+            return false;
+        name += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
+}

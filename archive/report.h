@@ -21,3 +21,10 @@ int finish_standard_output(int status);
 // that are not valid UTF-8 escaped the way GNU tar escapes them (a backslash
 // doubled, \n, \t, and three octal digits for the rest); all else as it is.
 std::string escaped_name(const std::string &name);
+
+// The inverse of escaped_name(), for names read back from a listing: every
+// escape it may write (\\, \a \b \t \n \v \f \r and three octal digits
+// up to \377) turns back into its byte, all else stays as it is. False for a
+// backslash that starts none of these, and for a NUL byte, which no name can
+// hold.
+bool unescaped_name(const std::string &shown, std::string &name);

@@ -39,7 +39,8 @@ TEST(boingle_archive, usage_complaints_create_nothing)
         {{}, "You must specify output filename with -o\n"},
         {{"a", "b"}, "You must specify output filename with -o\n"},
         {{"-o"}, "You must specify output filename with -o\n"},
-        {{"a", "-ofile"}, "You must specify output filename with -o\n"},
+        {{"a", "-ofile"}, "You must specify some files to pack, duh\n"},
+        {{"-C", "a", "-T", "-o"}, "You must specify output filename with -o\n"},
         {{"-o", "out.dat"}, "You must specify some files to pack, duh\n"},
         {{"a", "-x", "-o", "out.dat"}, "You must specify some files to pack, duh\n"},
     };
@@ -77,7 +78,7 @@ TEST(boingle_archive, option_scan_and_member_names)
     std::map<std::string, std::string> files{
         {"ign1", "1"}, {"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}};
     program_result result =
-        archive({"ign1", "missing", "-ofoo", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
+        archive({"ign1", "missing", "-x", "-o", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "5 files to pack\nOpened out.dat\nadding m1  OK\nadding -oz  OK\nadding sub/f  OK\n"
                           "adding twelve_bytes  OK\nadding m1  OK\n");
@@ -321,4 +322,144 @@ TEST(boingle_archive, help_and_version_only_as_the_one_argument)
     result = archive({"-o", "out.dat", "--help"}, {{"--help", "xyz"}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\nadding --help  OK\n");
+}
+
+TEST(boingle_archive, command_lines)
+{
+    const std::map<std::string, std::string> files{
+        {"a", "xyz"},        {"b", "bee"},        {"in/c", "see"},    {"in/a", "inner a"}, {"t\tab", "tab"},
+        {"names", "a\nb\n"}, {"in/names", "c\n"}, {"c_names", "c\n"}, {"bad", "a\n\\q\n"}, {"esc", "t\\tab\na"}};
+    const struct {
+        std::vector<std::string> args;
+        std::string stdin_bytes;
+        int status;
+        std::string out;
+        std::string err;
+        std::string datafile; // the file written, or ""
+        std::vector<fixture_member> members;
+    } cases[] = {
+        // -oFILE: the datafile attached, every later argument a member.
+        {{"-ogame.dat", "a", "b"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding a  OK\nadding b  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}, {"b", "bee"}}},
+        {{"ign", "-ogame.dat", "-o", "b"},
+         "",
+         1,
+         "2 files to pack\n",
+         "-o is not accessible: No such file or directory\n",
+         "",
+         {}},
+        // -T FILE: its names first, then those after the datafile.
+        {{"-T", "names", "-o", "game.dat"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding a  OK\nadding b  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}, {"b", "bee"}}},
+        {{"-T", "names", "-ogame.dat", "b"},
+         "",
+         0,
+         "3 files to pack\nOpened game.dat\nadding a  OK\nadding b  OK\nadding b  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}, {"b", "bee"}, {"b", "bee"}}},
+        {{"-T", "-", "-o", "game.dat"},
+         "b\na",
+         0,
+         "2 files to pack\nOpened game.dat\nadding b  OK\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"b", "bee"}, {"a", "xyz"}}},
+        {{"-T", "esc", "-o", "game.dat"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding t\\tab  OK\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"t\tab", "tab"}, {"a", "xyz"}}},
+        {{"-T", "-", "-o", "game.dat"}, "", 1, "You must specify some files to pack, duh\n", "", "", {}},
+        // -C DIR: members beneath DIR, the datafile and FILE where they are named.
+        {{"-C", "in", "-o", "game.dat", "c", "a"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding c  OK\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"c", "see"}, {"a", "inner a"}}},
+        {{"-T", "c_names", "x", "-C", "in", "-o", "game.dat"},
+         "",
+         0,
+         "1 files to pack\nOpened game.dat\nadding c  OK\n",
+         "",
+         "game.dat",
+         {{"c", "see"}}},
+        // Options that stand after the datafile are members; one without
+        // its value before the option is ignored.
+        {{"-o", "game.dat", "-T", "names"},
+         "",
+         1,
+         "2 files to pack\n",
+         "-T is not accessible: No such file or directory\n",
+         "",
+         {}},
+        {{"-C", "-o", "game.dat", "a"},
+         "",
+         0,
+         "1 files to pack\nOpened game.dat\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}}},
+        // Failures, before anything is created.
+        {{"-T", "missing", "-o", "game.dat", "a"},
+         "",
+         1,
+         "",
+         "opening name list missing: No such file or directory\n",
+         "",
+         {}},
+        {{"-T", "in", "-o", "game.dat"}, "", 1, "", "reading name list in: Is a directory\n", "", {}},
+        {{"-T", "bad", "-o", "game.dat"},
+         "",
+         1,
+         "",
+         "name list bad: line 2 holds a bad escape or a NUL byte\n",
+         "",
+         {}},
+        {{"-C", "nodir", "-o", "game.dat", "a"},
+         "",
+         1,
+         "",
+         "opening directory nodir: No such file or directory\n",
+         "",
+         {}},
+        {{"-C", "in", "-o", "game.dat", "b"},
+         "",
+         1,
+         "1 files to pack\n",
+         "b is not accessible: No such file or directory\n",
+         "",
+         {}},
+    };
+    for (const auto &c : cases) {
+        const std::string shown = ::testing::PrintToString(c.args);
+        program_run run;
+        run.program = ARCHIVE;
+        run.args = c.args;
+        run.files = files;
+        run.stdin_bytes = c.stdin_bytes;
+        run.timeout_seconds = 20;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, c.status) << shown;
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, c.err) << shown;
+        std::map<std::string, std::string> left = files;
+        if (!c.datafile.empty())
+            left[c.datafile] = datafile_bytes(c.members);
+        EXPECT_EQ(result.files, left) << shown;
+    }
 }
