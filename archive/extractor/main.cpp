@@ -14,6 +14,7 @@
 #include "datafile_reader.h"
 #include "file_io.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "stop_signal.h"
 #include "unpack.h"
 
@@ -132,7 +133,7 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
             damaged = index;
             damaged_name = stored_name(entry);
         }
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return false;
     }
     return !report_directory_problem(read, path, directory.count);
@@ -147,10 +148,13 @@ bool extract_directory(const datafile_directory &directory, unpack_source &sourc
     while (next_entry(walk, entry, read)) {
         const std::string name = stored_name(entry);
         report_progress("Extracting %s ", escaped_name(name).c_str());
+        // Once standard output fails, the member under way is not written.
+        if (standard_output_failed())
+            return false;
         if (report_unpack_problem(extract_member(source, target_fd, entry, name), path, target, walk.next - 1, name))
             return false;
         report_progress("OK\n");
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return false;
     }
     return !report_directory_problem(read, path, directory.count);
@@ -219,9 +223,13 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return 1;
+    read_name_charset();
     int status = run(argc, argv);
-    // A stopped run says nothing more; its status tells why it ended.
-    if (stop_signal() != 0)
+    // A stopped run says nothing more; its status tells why it ended. A run
+    // that got to its end has done its work, whatever arrived after.
+    if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
     return finish_standard_output(status);
 }
