@@ -247,8 +247,8 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, st
         std::uint64_t left = want - got;
         ssize_t n;
         std::uint64_t asked;
-        const bool by_kernel =
-            (choice.way == copy_way::kernel || choice.way == copy_way::trying_kernel) && left >= copy_chunk_size;
+        const bool by_kernel = (choice.way == copy_way::kernel || choice.way == copy_way::trying_kernel) &&
+                               left >= copy_chunk_size;
         if (by_kernel) {
             const std::uint64_t most = choice.retrying ? choice.stretch_left : 1u << 30;
             loff_t from = in_at + static_cast<off_t>(got);

@@ -176,7 +176,8 @@ int run(int argc, char **argv)
     temp_file datafile;
     // A datafile that replaces another is readable by no one else until it
     // has the old one's owner and permissions.
-    int created = datafile_dir.fd < 0 ? errno : create_temp_file(datafile_dir.fd, datafile, datafile_exists ? 0600 : 0644);
+    int created = datafile_dir.fd < 0 ? errno
+                                      : create_temp_file(datafile_dir.fd, datafile, datafile_exists ? 0600 : 0644);
     if (created == 0 && datafile_exists)
         created = take_owner_and_mode(datafile.fd, datafile_status);
     if (created != 0) {
