@@ -11,7 +11,7 @@ bool open_standard_streams()
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
             continue;
         // The lowest free descriptor: the lower ones are open by now.
-        int opened = open("/dev/null", O_RDWR);
+        int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
         if (opened != fd) {
             if (opened >= 0)
                 close(opened);

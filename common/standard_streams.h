@@ -4,6 +4,8 @@
 // program's messages or be read as its input.
 #pragma once
 
-// Opens /dev/null onto each of 0, 1 and 2 that is closed; false when one
-// could not be opened there.
+// Opens /dev/null onto each of 0, 1 and 2 that is closed, the other way
+// round (standard input for writing only, the others for reading only), so
+// that using it still fails as on a closed descriptor; false when one could
+// not be opened there.
 bool open_standard_streams();

@@ -315,7 +315,8 @@ TEST(boingle_archive, standard_output_that_fails)
 TEST(boingle_archive, closed_standard_streams_reach_no_file_of_its_own)
 {
     // With 0 and 1 closed, the output directory and the new datafile would
-    // take them, and the progress text would land in the datafile.
+    // take them, and the progress text would land in the datafile. A closed
+    // standard output fails the run as a full one does.
     std::map<std::string, std::string> members;
     std::vector<fixture_member> packed;
     std::vector<std::string> args = {"-o", "game.dat"};
@@ -335,10 +336,14 @@ TEST(boingle_archive, closed_standard_streams_reach_no_file_of_its_own)
         run.closed_fds = closed;
         run.timeout_seconds = 20;
         program_result result = run_program(run);
-        EXPECT_EQ(result.status, 0) << closed.size() << ": " << result.err;
-        EXPECT_EQ(result.files["game.dat"], datafile_bytes(packed)) << closed.size();
+        const bool no_output = closed.size() > 1 || closed[0] == 1;
+        const bool no_error = closed.size() > 2 || closed[0] == 2;
+        EXPECT_EQ(result.status, no_output ? 1 : 0) << closed.size();
+        EXPECT_EQ(result.out.empty(), no_output) << closed.size();
+        EXPECT_EQ(result.err, no_output && !no_error ? "writing standard output: Bad file descriptor\n" : "")
+            << closed.size();
+        EXPECT_EQ(result.files["game.dat"], no_output ? "good old datafile" : datafile_bytes(packed)) << closed.size();
         EXPECT_EQ(result.files.size(), members.size() + 1) << closed.size();
-        EXPECT_EQ(result.out.empty(), closed.size() > 1 || closed[0] == 1) << closed.size();
     }
 }
 

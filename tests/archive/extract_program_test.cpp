@@ -558,8 +558,14 @@ TEST(boingle_extract, closed_standard_streams_reach_no_file_of_its_own)
         run.timeout_seconds = 20;
         program_result result = run_program(run);
         result.files.erase("d.dat");
-        EXPECT_EQ(result.status, 0) << closed.size() << ": " << result.err;
-        EXPECT_EQ(result.files, written) << closed.size();
+        // A closed standard output fails the run at its first write, in the
+        // listing: nothing is extracted.
+        const bool no_output = closed.size() > 1 || closed[0] == 1;
+        const bool no_error = closed.size() > 2 || closed[0] == 2;
+        EXPECT_EQ(result.status, no_output ? 1 : 0) << closed.size();
+        EXPECT_EQ(result.err, no_output && !no_error ? "writing standard output: Bad file descriptor\n" : "")
+            << closed.size();
+        EXPECT_EQ(result.files, no_output ? file_map{} : written) << closed.size();
     }
 }
 
