@@ -30,7 +30,7 @@ void open_before_libraries(int, char **, char **)
 
 } // namespace
 
-// Run again before the shared libraries' initialisation, which happens
-// before main: OpenAL, for one, opens its log file there.
+// Also run before the shared libraries' initialisation, which comes before
+// main: OpenAL, for one, opens its log file there.
 __attribute__((section(".preinit_array"),
                used)) void (*const open_standard_streams_early)(int, char **, char **) = open_before_libraries;

@@ -138,7 +138,6 @@ int run(int argc, char **argv)
         report_progress("You must specify some files to pack, duh\n");
         return 1;
     }
-    catch_stop_signals();
     report_progress("%u files to pack\n", static_cast<unsigned>(count));
 
     std::vector<datafile_entry> directory;
@@ -235,6 +234,7 @@ int main(int argc, char **argv)
     if (!open_standard_streams())
         return 1;
     read_name_charset();
+    catch_stop_signals();
     int status = run(argc, argv);
     // A stopped run says nothing more; its status tells why it ended. A run
     // that got to its end has done its work, whatever arrived after.

@@ -169,7 +169,6 @@ int run(int argc, char **argv)
         report_progress("dumbass, specify filename to unpack\n");
         return 1;
     }
-    catch_stop_signals();
     const char *path = options.datafile;
     // Non-blocking, so that a FIFO fails at the first seek instead of waiting
     // for a writer; a regular file is unaffected.
@@ -226,6 +225,7 @@ int main(int argc, char **argv)
     if (!open_standard_streams())
         return 1;
     read_name_charset();
+    catch_stop_signals();
     int status = run(argc, argv);
     // A stopped run says nothing more; its status tells why it ended. A run
     // that got to its end has done its work, whatever arrived after.

@@ -267,48 +267,47 @@ std::vector<std::string> copy_shim(const std::string &mode)
 
 } // namespace
 
-TEST(archive_faults, a_member_that_grows_under_a_kernel_copy_that_stops_short_is_caught)
-{
-    // The copy stops at the member's old end, one byte short of what was
-    // asked; the byte after it still has to be looked for.
-    const std::string parent = tmpfs_parent();
-    if (parent.empty())
-        GTEST_SKIP() << "no tmpfs at /dev/shm";
-    temp_dir dir(parent);
-    program_run run;
-    run.program = ARCHIVE;
-    run.dir = dir.path;
-    run.args = {"-o", "out.dat", "a", "big"};
-    run.files = {{"a", "xyz"}, {"big", pattern_bytes(2 << 20, 3)}, {"out.dat", "old datafile"}};
-    run.env = copy_shim("grow");
-    run.collect_files = false;
-    program_result result = run_program(run);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "2 files to pack\nOpened out.dat\nadding a  OK\nadding big ");
-    EXPECT_EQ(result.err, "big grew while it was packed\n");
-    EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
-    EXPECT_EQ(files_below(dir.path).size(), 3u);
-}
-
-TEST(archive_faults, a_full_file_system_under_a_kernel_copy_is_blamed_on_the_writing)
+TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
 {
     const std::string parent = tmpfs_parent();
     if (parent.empty())
         GTEST_SKIP() << "no tmpfs at /dev/shm";
     temp_dir dir(parent);
     const std::string big = pattern_bytes(2 << 20, 4);
+    // A copy that stops at the member's old end, one byte short of what was
+    // asked, still has to look for the byte after it; a copy that fails for
+    // want of room failed in writing the datafile.
+    const struct {
+        const char *mode;
+        std::vector<std::string> members;
+        const char *out;
+        const char *err;
+    } cases[] = {
+        {"grow",
+         {"a", "big"},
+         "2 files to pack\nOpened out.dat\nadding a  OK\nadding big ",
+         "big grew while it was packed\n"},
+        {"enospc",
+         {"big"},
+         "1 files to pack\nOpened out.dat\nadding big ",
+         "writing packfile out.dat: No space left on device\n"},
+    };
     program_run pack;
     pack.program = ARCHIVE;
     pack.dir = dir.path;
-    pack.args = {"-o", "out.dat", "big"};
-    pack.files = {{"big", big}, {"out.dat", "old datafile"}};
-    pack.env = copy_shim("enospc");
     pack.collect_files = false;
-    program_result packed = run_program(pack);
-    EXPECT_EQ(packed.status, 1);
-    EXPECT_EQ(packed.out, "1 files to pack\nOpened out.dat\nadding big ");
-    EXPECT_EQ(packed.err, "writing packfile out.dat: No space left on device\n");
-    EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
+    for (const auto &c : cases) {
+        pack.args = {"-o", "out.dat"};
+        pack.args.insert(pack.args.end(), c.members.begin(), c.members.end());
+        pack.files = {{"a", "xyz"}, {"big", big}, {"out.dat", "old datafile"}};
+        pack.env = copy_shim(c.mode);
+        program_result packed = run_program(pack);
+        EXPECT_EQ(packed.status, 1) << c.mode;
+        EXPECT_EQ(packed.out, c.out) << c.mode;
+        EXPECT_EQ(packed.err, c.err) << c.mode;
+        EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile") << c.mode;
+        EXPECT_EQ(files_below(dir.path).size(), 3u) << c.mode;
+    }
 
     // The second member starts on a page, where the extractor copies by the
     // kernel's own copy.
@@ -320,6 +319,7 @@ TEST(archive_faults, a_full_file_system_under_a_kernel_copy_is_blamed_on_the_wri
     unpack.dir = dir.path + "/out";
     unpack.args = {"../d.dat"};
     unpack.files = {};
+    unpack.env = copy_shim("enospc");
     program_result unpacked = run_program(unpack);
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
