@@ -24,7 +24,8 @@ void note_output_failure()
         lost_output_error = errno != 0 ? errno : EIO;
 }
 
-// Whether the terminal shows UTF-8 names as characters.
+// Whether the locale's character set is UTF-8, where a name's characters
+// may be shown as they are.
 bool names_in_utf8 = false;
 
 // The length of the valid UTF-8 sequence of a printable character that

@@ -37,8 +37,8 @@ void catch_stop_signals()
         catch_unless_ignored(signal, action);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
         catch_unless_ignored(signal, action);
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stop_signal()
