@@ -17,6 +17,7 @@
 #include "sheet_description.h"
 #include "sheet_layout.h"
 #include "sheet_picture.h"
+#include "standard_streams.h"
 #include "stream_handle.h"
 
 namespace {
@@ -184,6 +185,8 @@ void print_usage()
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return exit_failure;
     switch (find_standard_option(argc, argv)) {
     case standard_option::help:
         print_usage();

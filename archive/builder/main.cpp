@@ -3,8 +3,9 @@
 // name list) into the datafile PATH. The first pass checks every member and
 // lays out the directory without writing anything; the second writes the
 // count, the directory and the members' contents to a new file beside PATH,
-// which replaces PATH only once it is complete and on disk, so a failed run
-// leaves any old datafile as it was.
+// which replaces PATH only once it is complete and on disk and everything
+// printed has been written out, so a failed run leaves any old datafile as it
+// was. The new file takes the old one's owner and permissions.
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -23,6 +24,7 @@
 #include "pack.h"
 #include "pack_options.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "stop_signal.h"
 #include "temp_file.h"
 
@@ -176,7 +178,6 @@ int run(int argc, char **argv)
         report_failure("opening directory %s: %s\n", escaped_name(options.source_dir).c_str(), std::strerror(errno));
         return 1;
     }
-    catch_stop_signals();
     report_progress("%u files to pack\n", static_cast<unsigned>(count));
 
     std::vector<datafile_entry> directory;
@@ -212,7 +213,12 @@ int run(int argc, char **argv)
     const datafile_place place = place_datafile(datafile_path, datafile_exists);
     owned_fd datafile_dir(open(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     temp_file datafile;
-    int created = datafile_dir.fd < 0 ? errno : create_temp_file(datafile_dir.fd, datafile);
+    // A datafile that replaces another is readable by no one else until it
+    // has the old one's owner and permissions.
+    int created = datafile_dir.fd < 0 ? errno
+                                      : create_temp_file(datafile_dir.fd, datafile, datafile_exists ? 0600 : 0644);
+    if (created == 0 && datafile_exists)
+        created = take_owner_and_mode(datafile.fd, datafile_status);
     if (created != 0) {
         report_failure("opening packfile: %s\n", std::strerror(created));
         return 1;
@@ -233,7 +239,7 @@ int run(int argc, char **argv)
         if (report_pack_problem(packed, member, directory[i].size, datafile_path))
             return 1;
         report_progress(" OK\n");
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return 1;
     }
     if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
@@ -243,7 +249,9 @@ int run(int argc, char **argv)
         report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
         return 1;
     }
-    if (stop_signal() != 0)
+    // Everything that can still fail, standard output included, fails before
+    // the old datafile is replaced. A signal during the flush ends the run too.
+    if (!flush_standard_output() || stop_signal() != 0)
         return 1;
     publish_result published = publish_temp_file(datafile, place.leaf, true);
     if (published.outcome != publish_outcome::published) {
@@ -263,9 +271,14 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return 1;
+    read_name_charset();
+    catch_stop_signals();
     int status = run(argc, argv);
-    // A stopped run says nothing more; its status tells why it ended.
-    if (stop_signal() != 0)
+    // A stopped run says nothing more; its status tells why it ended. A run
+    // that got to its end has done its work, whatever arrived after.
+    if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
     return finish_standard_output(status);
 }

@@ -17,6 +17,7 @@
 #include "extract_options.h"
 #include "file_io.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "stop_signal.h"
 #include "unpack.h"
 
@@ -151,7 +152,7 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
             damaged = index;
             damaged_name = name;
         }
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return false;
     }
     return !report_directory_problem(read, path, directory.count);
@@ -169,11 +170,14 @@ bool extract_directory(const datafile_directory &directory, unpack_source &sourc
         if (!selection.empty() && selection.count(name) == 0)
             continue;
         report_progress("Extracting %s ", escaped_name(name).c_str());
+        // Once standard output fails, the member under way is not written.
+        if (standard_output_failed())
+            return false;
         if (report_unpack_problem(extract_member(source, target_fd, entry, name, options.make_directories), path,
                                   options.target, walk.next - 1, name))
             return false;
         report_progress("OK\n");
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return false;
     }
     return !report_directory_problem(read, path, directory.count);
@@ -203,7 +207,6 @@ int run(int argc, char **argv)
         report_progress("dumbass, specify filename to unpack\n");
         return 1;
     }
-    catch_stop_signals();
     const char *path = options.datafile;
     // Non-blocking, so that a FIFO fails at the first seek instead of waiting
     // for a writer; a regular file is unaffected.
@@ -261,9 +264,14 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return 1;
+    read_name_charset();
+    catch_stop_signals();
     int status = run(argc, argv);
-    // A stopped run says nothing more; its status tells why it ended.
-    if (stop_signal() != 0)
+    // A stopped run says nothing more; its status tells why it ended. A run
+    // that got to its end has done its work, whatever arrived after.
+    if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
     return finish_standard_output(status);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "file_io.h"
+#include "stop_signal.h"
 #include "temp_file.h"
 
 namespace {
@@ -207,7 +208,7 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     }
 
     temp_file member;
-    int created = create_temp_file(dir_fd, member);
+    int created = create_temp_file(dir_fd, member, 0644);
     if (created != 0)
         return failure(unpack_problem::open_failed, created);
     io_result copied;
@@ -245,6 +246,9 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
         return failure(unpack_problem::interrupted);
     }
 
+    // A member that a stop request cut short of its name is not given one.
+    if (stop_signal() != 0)
+        return failure(unpack_problem::interrupted);
     publish_result published = publish_temp_file(member, leaf, false);
     if (published.outcome == publish_outcome::name_taken) {
         int error = 0;

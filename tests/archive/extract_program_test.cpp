@@ -453,26 +453,48 @@ TEST(boingle_extract, names_that_reach_outside_through_links_are_refused)
 
 TEST(boingle_extract, names_in_messages_are_escaped_and_written_raw)
 {
+    // Bytes of 0x80 and above are shown as they are only to a UTF-8 locale,
+    // and there neither C1 controls nor the bidirectional controls.
     const struct {
         std::string name;
-        std::string shown;
+        std::string shown_in_utf8;
+        std::string shown_in_c;
     } cases[] = {
-        {"\033[2J", "\\033[2J"},
-        {"\033]0;t\a", "\\033]0;t\\007"},
-        {"\033]52;c;QQ\a", "\\033]52;c;QQ\\007"},
-        {"a\n01:\tfake", "a\\n01:\\tfake"},
-        {"back\\slash", "back\\\\slash"},
-        {"del\x7f\r", "del\\177\\015"},
-        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
-        {"bad\xff\xc3(", "bad\\377\\303("},
-        {"c1\xc2\x9b", "c1\\302\\233"},
+        {"\033[2J", "\\033[2J", "\\033[2J"},
+        {"\033]0;t\a", "\\033]0;t\\007", "\\033]0;t\\007"},
+        {"\033]52;c;QQ\a", "\\033]52;c;QQ\\007", "\\033]52;c;QQ\\007"},
+        {"a\n01:\tfake", "a\\n01:\\tfake", "a\\n01:\\tfake"},
+        {"back\\slash", "back\\\\slash", "back\\\\slash"},
+        {"del\x7f\r", "del\\177\\015", "del\\177\\015"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\\303\\251t\\303\\251"},
+        {"\xc3\x9b"
+         "2J",
+         "\xc3\x9b"
+         "2J",
+         "\\303\\2332J"},
+        {"bad\xff\xc3(", "bad\\377\\303(", "bad\\377\\303("},
+        {"c1\xc2\x9b", "c1\\302\\233", "c1\\302\\233"},
+        {"a\xe2\x80\xaa\xe2\x80\xae"
+         "b",
+         "a\\342\\200\\252\\342\\200\\256b", "a\\342\\200\\252\\342\\200\\256b"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\342\\201\\246x\\342\\201\\251", "\\342\\201\\246x\\342\\201\\251"},
+        {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa", "\\342\\200\\251\\342\\201\\252"},
     };
     for (const auto &c : cases) {
-        program_result result = extract(datafile_bytes({{c.name, "xyz"}}));
-        EXPECT_EQ(result.status, 0) << c.shown;
-        EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\t" + c.shown + " (3 bytes)\nExtracting " +
-                                  c.shown + " OK\n");
-        EXPECT_EQ(result.files, (file_map{{c.name, "xyz"}})) << c.shown;
+        for (const char *locale : {"C.UTF-8", "C"}) {
+            const std::string &shown = locale[1] == '.' ? c.shown_in_utf8 : c.shown_in_c;
+            program_run run;
+            run.program = EXTRACT;
+            run.args = {"d.dat"};
+            run.files = {{"d.dat", datafile_bytes({{c.name, "xyz"}})}};
+            run.env = {std::string("LC_ALL=") + locale};
+            program_result result = run_program(run);
+            result.files.erase("d.dat");
+            EXPECT_EQ(result.status, 0) << shown;
+            EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\t" + shown +
+                                      " (3 bytes)\nExtracting " + shown + " OK\n");
+            EXPECT_EQ(result.files, (file_map{{c.name, "xyz"}})) << shown;
+        }
     }
     // In refusals too.
     program_result result = extract(datafile_bytes({{"\033[2J/../x", "xyz"}}));
@@ -524,6 +546,35 @@ TEST(boingle_extract, list_only_and_another_directory)
         result = extract(datafile, args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "dumbass, specify filename to unpack\n");
+    }
+}
+
+TEST(boingle_extract, closed_standard_streams_reach_no_file_of_its_own)
+{
+    std::vector<fixture_member> members;
+    file_map written;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        members.push_back({name, pattern_bytes(static_cast<std::size_t>(i), static_cast<std::uint32_t>(i))});
+        written[name] = members.back().contents;
+    }
+    for (const std::vector<int> &closed : {std::vector<int>{0}, {1}, {2}, {0, 1}, {0, 1, 2}}) {
+        program_run run;
+        run.program = EXTRACT;
+        run.args = {"d.dat"};
+        run.files = {{"d.dat", datafile_bytes(members)}};
+        run.closed_fds = closed;
+        run.timeout_seconds = 20;
+        program_result result = run_program(run);
+        result.files.erase("d.dat");
+        // A closed standard output fails the run at its first write, in the
+        // listing: nothing is extracted.
+        const bool no_output = closed.size() > 1 || closed[0] == 1;
+        const bool no_error = closed.size() > 2 || closed[0] == 2;
+        EXPECT_EQ(result.status, no_output ? 1 : 0) << closed.size();
+        EXPECT_EQ(result.err, no_output && !no_error ? "writing standard output: Bad file descriptor\n" : "")
+            << closed.size();
+        EXPECT_EQ(result.files, no_output ? file_map{} : written) << closed.size();
     }
 }
 
