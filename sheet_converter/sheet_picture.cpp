@@ -84,19 +84,3 @@ sheet_result read_end_palette(FILE *stream, sheet_palette &palette)
     }
     return sheet_ok();
 }
-
-sheet_result read_palette_file(const std::string &path, sheet_palette &palette)
-{
-    stream_handle file = open_file(path, "rb");
-    if (!file)
-        return open_failure();
-    return read_end_palette(file.get(), palette);
-}
-
-std::optional<sheet_palette> load_sheet_palette(const std::string &path)
-{
-    sheet_palette palette;
-    if (read_palette_file(path, palette).status != sheet_status::ok)
-        return std::nullopt;
-    return palette;
-}

@@ -3,6 +3,7 @@
 // batch mode, GraphicsMagick, ImageMagick, netpbm and Pillow. Each edited
 // sheet, built through the unpack's palette, must give the original bank with
 // exactly the edited pixels changed.
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -185,9 +186,17 @@ TEST(image_editors, edited_sheets_build_the_bank_that_was_drawn)
 
         file_map edited = sheet;
         edited["sprites.pcx"] = editor.files.at("edited.pcx");
-        const std::string bank = gob_file_bytes(expected_bank(c.edited, c.indices_lost));
+        const gob_bank expected = expected_bank(c.edited, c.indices_lost);
+        const std::string bank = gob_file_bytes(expected);
         program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, edited);
-        EXPECT_EQ(build.out, "sprites.gob build\n");
+        // Where the indices were lost, the build says which of the two entries their colour became.
+        size_t sevens = 0;
+        for (const std::vector<uint8_t> &pixels : expected.pixels)
+            sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
+        const std::string shared = "Warning: sprites.pcx: the colour " + colour_of(7) +
+                                   " stands at entries 7 and 250 of the palette game.pcx; its " +
+                                   std::to_string(sevens) + " pixels in the images became index 7\n";
+        EXPECT_EQ(build.out, "sprites.gob build\n" + (c.indices_lost ? shared : ""));
         EXPECT_EQ(build.status, 0);
         EXPECT_EQ(build.files["sprites.gob"], bank);
 
