@@ -4,8 +4,9 @@
 // the palette indices as they are or, with -p, finding each pixel's index by
 // its colour in a palette.
 //
-// Every message goes to standard output. Exit status: 0 success, 1 usage,
-// 255 any other failure; nothing already written is removed.
+// Every message goes to standard output, a build's warnings after all else.
+// Exit status: 0 success, 1 usage, 255 any other failure; nothing already
+// written is removed.
 #include <cstdio>
 #include <new>
 #include <optional>
