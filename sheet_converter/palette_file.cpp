@@ -24,13 +24,6 @@ const char known_kinds[] = "it is not a palette file of a kind that is read: a f
                            "palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue "
                            "(772 with a colour count)";
 
-sheet_result read_failure(FILE *in)
-{
-    if (std::ferror(in))
-        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
-    return sheet_failure(sheet_status::read_failed, "the file ended before its measured length");
-}
-
 bool starts_with(const std::string &head, const char *signature)
 {
     return head.compare(0, std::strlen(signature), signature) == 0;
@@ -57,7 +50,7 @@ sheet_result next_line(text_lines &text, bool &got)
     errno = 0;
     int c = std::getc(text.in);
     if (c == EOF)
-        return std::ferror(text.in) ? read_failure(text.in) : sheet_ok();
+        return std::ferror(text.in) ? short_read(text.in) : sheet_ok();
     got = true;
     ++text.number;
     for (; c != EOF && c != '\n'; c = std::getc(text.in)) {
@@ -66,7 +59,7 @@ sheet_result next_line(text_lines &text, bool &got)
         text.line.push_back(static_cast<char>(c));
     }
     if (std::ferror(text.in))
-        return read_failure(text.in);
+        return short_read(text.in);
     if (!text.line.empty() && text.line.back() == '\r')
         text.line.pop_back();
     if (text.line.size() > palette_line_max)
@@ -130,6 +123,17 @@ bool read_colour(const std::string &line, size_t &at, sheet_palette &palette, si
     return true;
 }
 
+// The first line, which the file's first bytes show to start with the
+// signature; it must hold the signature alone.
+sheet_result read_signature_line(text_lines &text, const char *signature)
+{
+    bool got = false;
+    sheet_result result = next_line(text, got);
+    if (result.status == sheet_status::ok && text.line != signature)
+        return at_line(text, std::string("the line is not \"") + signature + "\" alone");
+    return result;
+}
+
 const char colour_line[] = "a colour line is three whole numbers from 0 to 255: red, green, blue";
 
 // JASC-PAL, as Paint Shop Pro writes it: the lines "JASC-PAL", "0100" and the
@@ -139,9 +143,7 @@ sheet_result read_jasc_palette(FILE *in, sheet_palette &palette)
     text_lines text;
     text.in = in;
     bool got = false;
-    sheet_result result = next_line(text, got);
-    if (result.status == sheet_status::ok && text.line != jasc_signature)
-        return at_line(text, "the line is not \"JASC-PAL\" alone");
+    sheet_result result = read_signature_line(text, jasc_signature);
     if (result.status == sheet_status::ok)
         result = required_line(text, "version");
     if (result.status == sheet_status::ok && text.line != "0100")
@@ -181,9 +183,9 @@ sheet_result read_gimp_palette(FILE *in, sheet_palette &palette)
     text_lines text;
     text.in = in;
     bool got = false;
-    sheet_result result = next_line(text, got);
-    if (result.status == sheet_status::ok && text.line != gimp_signature)
-        return at_line(text, "the line is not \"GIMP Palette\" alone");
+    sheet_result result = read_signature_line(text, gimp_signature);
+    if (result.status != sheet_status::ok)
+        return result;
     size_t count = 0;
     for (;;) {
         result = next_line(text, got);
@@ -215,7 +217,7 @@ sheet_result read_raw_palette(FILE *in, uint64_t length, sheet_palette &palette)
     uint8_t bytes[counted_palette_size];
     errno = 0;
     if (fseeko(in, 0, SEEK_SET) != 0 || std::fread(bytes, 1, length, in) != length)
-        return read_failure(in);
+        return short_read(in);
     std::copy(bytes, bytes + sheet_palette_size, palette.rgb.begin());
     if (length == sheet_palette_size)
         return sheet_ok();
@@ -243,7 +245,7 @@ sheet_result load_sheet_palette(const std::string &path, sheet_palette &palette)
     errno = 0;
     head.resize(std::fread(&head[0], 1, head.size(), in));
     if (std::ferror(in))
-        return read_failure(in);
+        return short_read(in);
     if (std::fseek(in, 0, SEEK_SET) != 0)
         return sheet_failure(sheet_status::read_failed, system_reason("seek failed"));
     palette.rgb.fill(0);
