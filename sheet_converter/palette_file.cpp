@@ -215,11 +215,12 @@ sheet_result read_gimp_palette(FILE *in, sheet_palette &palette)
 sheet_result read_raw_palette(FILE *in, uint64_t length, sheet_palette &palette)
 {
     uint8_t bytes[counted_palette_size];
+    const size_t size = length == sheet_palette_size ? sheet_palette_size : counted_palette_size;
     errno = 0;
-    if (fseeko(in, 0, SEEK_SET) != 0 || std::fread(bytes, 1, length, in) != length)
+    if (fseeko(in, 0, SEEK_SET) != 0 || std::fread(bytes, 1, size, in) != size)
         return short_read(in);
     std::copy(bytes, bytes + sheet_palette_size, palette.rgb.begin());
-    if (length == sheet_palette_size)
+    if (size == sheet_palette_size)
         return sheet_ok();
     const size_t count = size_t{bytes[counted_palette_count_at]} << 8 | bytes[counted_palette_count_at + 1];
     if (count == 0 || count > 256)
