@@ -34,11 +34,8 @@ sheet_result read_gob(FILE *stream, gob_bank &bank, uint64_t length, uint64_t pi
         throw std::bad_alloc();
     std::vector<uint8_t> file(static_cast<size_t>(length));
     errno = 0;
-    if (std::fread(file.data(), 1, file.size(), stream) != file.size()) {
-        if (std::ferror(stream))
-            return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
-        return sheet_failure(sheet_status::read_failed, "the file ended before its measured length");
-    }
+    if (std::fread(file.data(), 1, file.size(), stream) != file.size())
+        return short_read(stream);
 
     make_room_for_images(bank, get_i16le(file.data()));
     if (bank.num_images <= 0)

@@ -4,15 +4,18 @@
 // the palette indices as they are or, with -p, finding each pixel's index by
 // its colour in a palette.
 //
-// Every message goes to standard output. Exit status: 0 success, 1 usage,
-// 255 any other failure; nothing already written is removed.
+// Every message goes to standard output, a build's warnings after all else.
+// Exit status: 0 success, 1 usage, 255 any other failure; nothing already
+// written is removed.
 #include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "boingle_version.h"
 #include "gob_bank.h"
+#include "palette_file.h"
 #include "palette_mapping.h"
 #include "sheet_description.h"
 #include "sheet_layout.h"
@@ -70,11 +73,30 @@ int report(const sheet_result &result, const std::string &name, const char *kind
     return exit_failure;
 }
 
+// The palette file named on the command line, if any. One that cannot be
+// had is refused before anything is written: it would colour the sheet, or
+// map the bank, otherwise than the user asked.
+int read_palette(const char *palette_file, std::optional<sheet_palette> &palette)
+{
+    if (palette_file == nullptr)
+        return 0;
+    palette.emplace();
+    return report(load_sheet_palette(palette_file, *palette), palette_file, "palette file");
+}
+
+// Each warning of an operation, as a line naming the file it is about.
+void add_warnings(std::vector<std::string> &warnings, const std::string &name, const std::vector<std::string> &found)
+{
+    for (const std::string &text : found)
+        warnings.push_back("Warning: " + name + ": " + text);
+}
+
 int unpack(const std::string &base, const char *palette_file)
 {
     std::optional<sheet_palette> palette;
-    if (palette_file != nullptr)
-        palette = load_sheet_palette(palette_file);
+    int status = read_palette(palette_file, palette);
+    if (status != 0)
+        return status;
 
     std::string name = base + ".gob";
     gob_bank bank;
@@ -95,10 +117,9 @@ int unpack(const std::string &base, const char *palette_file)
 
     // A sheet that leaves images off would build a smaller bank later.
     const sheet_layout layout = lay_out_sheet(bank);
-    const int32_t left_off = bank.num_images - static_cast<int32_t>(layout.placements.size());
-    if (left_off > 0) {
-        std::printf("Couldn't lay out %s: %d of %d images do not fit on the 400 x 256 sheet\n%s\n", name.c_str(),
-                    static_cast<int>(left_off), static_cast<int>(bank.num_images),
+    const std::string left_off = count_images_left_off(bank, layout);
+    if (!left_off.empty()) {
+        std::printf("Couldn't lay out %s: %s\n%s\n", name.c_str(), left_off.c_str(),
                     explain_sheet_layout(layout).c_str());
         return exit_failure;
     }
@@ -109,7 +130,7 @@ int unpack(const std::string &base, const char *palette_file)
     draw_sheet_images(bank, layout.placements, canvas);
 
     name = base + ".pcx";
-    int status = report(write_sheet_picture(name, canvas, palette ? &*palette : nullptr), name, "sheet picture", base);
+    status = report(write_sheet_picture(name, canvas, palette ? &*palette : nullptr), name, "sheet picture", base);
     if (status != 0)
         return status;
     name = base + ".txt";
@@ -129,33 +150,35 @@ int read_sheet_indices(const std::string &name, const std::string &base, const s
     return status;
 }
 
-int build(const std::string &base, const char *palette_file)
+// Things that build the bank as asked but may not be what was meant go to
+// `warnings`, to be printed after the run's own messages.
+int build_bank(const std::string &base, const char *palette_file, std::vector<std::string> &warnings)
 {
-    // Asked to map colours, a palette that cannot be had would build a wrong bank.
     std::optional<sheet_palette> palette;
-    if (palette_file != nullptr) {
-        palette.emplace();
-        int status = report(read_palette_file(palette_file, *palette), palette_file, "palette file");
-        if (status != 0)
-            return status;
-    }
+    int status = read_palette(palette_file, palette);
+    if (status != 0)
+        return status;
 
     sheet_colour_picture picture;
     palette_mapping mapping;
     std::string name = base + ".pcx";
-    int status = read_sheet_indices(name, base, palette ? &*palette : nullptr, picture, mapping);
+    status = read_sheet_indices(name, base, palette ? &*palette : nullptr, picture, mapping);
     if (status != 0)
         return status;
 
     gob_bank bank;
     std::vector<sheet_placement> cuts;
+    std::vector<std::string> found;
     name = base + ".txt";
-    status = report(read_sheet_description(name, mapping.canvas, bank, &cuts), name, "sheet description", base);
+    status = report(read_sheet_description(name, mapping.canvas, bank, &cuts, &found), name, "sheet description", base);
+    add_warnings(warnings, name, found);
     if (status != 0)
         return status;
     if (palette) {
+        found.clear();
         name = base + ".pcx";
-        status = report(check_cut_colours(picture, mapping, bank, cuts, palette_file), name, "sheet picture");
+        status = report(check_cut_colours(picture, mapping, bank, cuts, palette_file, found), name, "sheet picture");
+        add_warnings(warnings, name, found);
         if (status != 0)
             return status;
     }
@@ -173,7 +196,23 @@ int build(const std::string &base, const char *palette_file)
     if (status != 0)
         return status;
     std::printf("%s build\n", name.c_str());
+    const sheet_layout layout = lay_out_sheet(bank);
+    const std::string left_off = count_images_left_off(bank, layout);
+    if (!left_off.empty())
+        add_warnings(warnings, name,
+                     {"it will not unpack again, as " + left_off + ": " + explain_sheet_layout(layout)});
     return 0;
+}
+
+// Warnings come after everything else the build prints, also after a failure
+// that they may explain.
+int build(const std::string &base, const char *palette_file)
+{
+    std::vector<std::string> warnings;
+    const int status = build_bank(base, palette_file, warnings);
+    for (const std::string &line : warnings)
+        std::printf("%s\n", line.c_str());
+    return status;
 }
 
 void print_usage()

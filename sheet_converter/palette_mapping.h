@@ -15,6 +15,9 @@
 struct palette_mapping {
     sheet_canvas canvas; // the index of every pixel whose colour the palette holds
     std::vector<uint8_t> missing = std::vector<uint8_t>(sheet_canvas_size, 0); // 1: the palette lacks it
+    // 1: the index is the lowest of two or more entries of the pixel's colour.
+    std::vector<uint8_t> shared = std::vector<uint8_t>(sheet_canvas_size, 0);
+    sheet_palette palette; // the palette mapped to
 };
 
 // Where the palette holds the pixel's colour at the pixel's own index, the
@@ -22,10 +25,13 @@ struct palette_mapping {
 // taken. A truecolour pixel has no index of its own.
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping);
 
-// bad_input naming the first pixel, image by image and row by row, that a cut
-// rectangle takes and whose colour the palette lacks; the images were cut at
-// the given places, one per image in image order. Pixels outside every cut
-// rectangle do not matter.
+// bad_input when pixels that a cut rectangle takes have colours that the
+// palette lacks: the first such pixel, image by image and row by row, then,
+// when there are more, on a second line how many and the first few. The
+// images were cut at the given places, one per image in image order; pixels
+// outside every cut rectangle do not matter. Otherwise `warnings` receives a
+// line for each colour that stands at several entries and was mapped to the
+// lowest, for want of an index of the pixel's own.
 sheet_result check_cut_colours(const sheet_colour_picture &picture, const palette_mapping &mapping,
                                const gob_bank &bank, const std::vector<sheet_placement> &cuts,
-                               const std::string &palette_name);
+                               const std::string &palette_name, std::vector<std::string> &warnings);

@@ -95,7 +95,13 @@ struct description_reader {
     bool width_given = false;
     bool height_given = false;
     bool hotspot_x_given = false;
+    bool x_given = false;
+    bool y_given = false;
+    uint64_t x_line = 0; // the line of the last "x:", 0 before any
+    uint64_t y_line = 0;
+    uint64_t key_line = 0; // the line of the key being applied
     std::vector<sheet_placement> *cuts = nullptr;
+    std::vector<std::string> *warnings = nullptr;
 };
 
 void skip_byte_order_mark(description_input &input)
@@ -205,6 +211,56 @@ bool looks_like_decimal_with_leading_zero(const std::string &text)
            digits.find_first_of("89") != std::string::npos;
 }
 
+bool is_key(const std::string &word)
+{
+    for (const char *key : {"num_images:", "image:", "x:", "y:", "width:", "height:", "hotspot_x:", "hotspot_y:"})
+        if (word == key)
+            return true;
+    return false;
+}
+
+void warn(const description_reader &state, uint64_t line, const std::string &text)
+{
+    if (state.warnings != nullptr)
+        state.warnings->push_back("line " + std::to_string(line) + ": " + text);
+}
+
+// A number with a base prefix that someone may have meant as decimal:
+// octal where its digits would read otherwise, hexadecimal always.
+void warn_of_base(const description_reader &state, uint64_t line, const std::string &key, const std::string &text,
+                  int32_t value)
+{
+    const size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() < at + 2 || text[at] != '0')
+        return;
+    const bool hexadecimal = text[at + 1] == 'x' || text[at + 1] == 'X';
+    const size_t digits = text.find_first_not_of('0', at);
+    const std::string magnitude = value < 0 ? std::to_string(-int64_t{value}) : std::to_string(value);
+    if (!hexadecimal && text.compare(digits == std::string::npos ? text.size() : digits, std::string::npos,
+                                     value == 0 ? "" : magnitude) == 0)
+        return;
+    warn(state, line,
+         quoted(key) + " " + escaped(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
+             std::to_string(value));
+}
+
+// An image cut at a position that no line of its own record gave.
+void warn_of_carried_position(const description_reader &state)
+{
+    const std::pair<const char *, bool> axes[] = {{"x", state.x_given}, {"y", state.y_given}};
+    for (const auto &[axis, given] : axes) {
+        if (given)
+            continue;
+        const bool is_x = axis[0] == 'x';
+        const uint64_t from = is_x ? state.x_line : state.y_line;
+        const std::string position = std::string(axis) + " " + std::to_string(is_x ? state.x : state.y);
+        warn(state, state.key_line,
+             image_name(state.current) + " has no \"" + axis + ":\" line of its own; it is cut at " + position +
+                 (from == 0 ? ", as no \"" + std::string(axis) + ":\" line came before"
+                            : ", from line " + std::to_string(from)));
+    }
+}
+
 // An empty string when the rectangle lies on the canvas.
 std::string cut_image(const description_reader &state, const sheet_canvas &canvas, gob_bank &bank)
 {
@@ -256,16 +312,22 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
     }
     if (key == "x:") {
         state.x = value;
+        state.x_given = true;
+        state.x_line = state.key_line;
         return {};
     }
     if (key == "y:") {
         state.y = value;
+        state.y_given = true;
+        state.y_line = state.key_line;
         return {};
     }
-    const bool image_key = key == "image:" || key == "width:" || key == "height:" || key == "hotspot_x:" ||
-                           key == "hotspot_y:";
-    if (!image_key)
+    if (!is_key(key)) {
+        warn(state, state.key_line,
+             quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
+                 " are passed over");
         return {};
+    }
     if (!state.declared)
         return quoted(key) + " comes before any \"num_images:\" line";
     const std::string declared = " is not one of the " + std::to_string(bank.num_images) + " images declared";
@@ -274,6 +336,7 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
             return "image " + std::to_string(value) + declared;
         state.current = value - 1;
         state.width_given = state.height_given = state.hotspot_x_given = false;
+        state.x_given = state.y_given = false;
         return {};
     }
     const int32_t index = state.current;
@@ -305,6 +368,7 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
     if (!wrong.empty())
         return wrong;
     state.cut[i] = true;
+    warn_of_carried_position(state);
     if (state.cuts != nullptr)
         (*state.cuts)[i] = {index, state.x, state.y};
     return {};
@@ -321,7 +385,7 @@ sheet_result parse_error(const std::string &path, uint64_t line, const std::stri
 } // namespace
 
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
-                                    std::vector<sheet_placement> *cuts)
+                                    std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings)
 {
     stream_handle file = open_file(path, "r");
     if (!file)
@@ -331,6 +395,7 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
     input.in = file.get();
     description_reader state;
     state.cuts = cuts;
+    state.warnings = warnings;
     skip_byte_order_mark(input);
 
     std::string key;
@@ -356,6 +421,9 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
                 wrong += " (a leading 0 makes a number octal, where 8 and 9 are not digits)";
             return parse_error(path, value_line, wrong);
         }
+        if (is_key(key))
+            warn_of_base(state, value_line, key, value_text, value);
+        state.key_line = key_line;
         std::string wrong = apply_key(state, key, value, canvas, bank);
         if (!wrong.empty())
             return parse_error(path, key_line, wrong);

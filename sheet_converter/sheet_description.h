@@ -49,8 +49,14 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
 // unless the fault shows only at the end of the file, and returns parse_error
 // with that line as the reason; words from the file are shown escaped. When
 // `cuts` is given it receives, for each image in order, where it was last cut.
+// When `warnings` is given it receives, each starting "line N: ", what was
+// read as written but may not be what was meant: a word that is not a key,
+// an image cut at an x or y carried over from an earlier line, a number read
+// as hexadecimal or, where that differs from decimal, octal. They change
+// nothing else that the reader does.
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
-                                    std::vector<sheet_placement> *cuts = nullptr);
+                                    std::vector<sheet_placement> *cuts = nullptr,
+                                    std::vector<std::string> *warnings = nullptr);
 
 // A whole token as a 32-bit integer: an optional sign, then hexadecimal after
 // 0x or 0X, octal after 0, or decimal; nothing else.

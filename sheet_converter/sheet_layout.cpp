@@ -44,6 +44,15 @@ void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> 
     }
 }
 
+std::string count_images_left_off(const gob_bank &bank, const sheet_layout &layout)
+{
+    const int64_t left_off = int64_t{bank.num_images} - static_cast<int64_t>(layout.placements.size());
+    if (left_off <= 0)
+        return {};
+    return std::to_string(left_off) + " of " + std::to_string(bank.num_images) +
+           " images do not fit on the 400 x 256 sheet";
+}
+
 // The size and, where an image has it, which image.
 static std::string largest(int32_t size, int32_t image)
 {

@@ -23,6 +23,10 @@ struct sheet_layout {
 
 sheet_layout lay_out_sheet(const gob_bank &bank);
 
+// How many of the bank's images the layout leaves off the sheet, as "K of N
+// images do not fit on the 400 x 256 sheet", or empty when all have a place.
+std::string count_images_left_off(const gob_bank &bank, const sheet_layout &layout);
+
 // Why the cells are as large as they are and how many fit, for a bank that
 // does not fit on the sheet.
 std::string explain_sheet_layout(const sheet_layout &layout);

@@ -77,26 +77,7 @@ sheet_result read_end_palette(FILE *stream, sheet_palette &palette)
     const int marker = std::getc(stream);
     if (marker != EOF && marker != pcx_palette_marker)
         return missing;
-    if (marker == EOF || std::fread(palette.rgb.data(), 1, palette.rgb.size(), stream) != palette.rgb.size()) {
-        if (std::ferror(stream))
-            return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
-        return sheet_failure(sheet_status::read_failed, "the file ended before its measured length");
-    }
+    if (marker == EOF || std::fread(palette.rgb.data(), 1, palette.rgb.size(), stream) != palette.rgb.size())
+        return short_read(stream);
     return sheet_ok();
-}
-
-sheet_result read_palette_file(const std::string &path, sheet_palette &palette)
-{
-    stream_handle file = open_file(path, "rb");
-    if (!file)
-        return open_failure();
-    return read_end_palette(file.get(), palette);
-}
-
-std::optional<sheet_palette> load_sheet_palette(const std::string &path)
-{
-    sheet_palette palette;
-    if (read_palette_file(path, palette).status != sheet_status::ok)
-        return std::nullopt;
-    return palette;
 }

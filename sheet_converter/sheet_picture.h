@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,12 +105,7 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
 // when there is none).
 sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette);
 
-// The 256-colour palette at the end of any file: the byte 12 and 768 bytes of
-// colours. A file that does not end in one is bad_input.
-sheet_result read_palette_file(const std::string &path, sheet_palette &palette);
-
-// The same palette, or none when the file cannot be read or does not end in one.
-std::optional<sheet_palette> load_sheet_palette(const std::string &path);
-
-// The palette at the end of an open stream, which is left at an unknown place.
+// The 256-colour palette at the end of an open stream: the byte 12 and 768
+// bytes of colours. A stream that does not end in one is bad_input. The
+// stream is left at an unknown place.
 sheet_result read_end_palette(FILE *stream, sheet_palette &palette);

@@ -35,6 +35,13 @@ sheet_result close_written_file(stream_handle &file)
     return sheet_ok();
 }
 
+sheet_result short_read(FILE *stream)
+{
+    if (std::ferror(stream))
+        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
+    return sheet_failure(sheet_status::read_failed, "the file ended before its measured length");
+}
+
 sheet_result open_failure()
 {
     return sheet_failure(sheet_status::cannot_open, system_reason("the system gave no reason"));

@@ -36,5 +36,9 @@ sheet_result write_all(FILE *stream, const uint8_t *bytes, size_t count);
 // Flushes and closes a stream that was written; the handle is empty afterwards.
 sheet_result close_written_file(stream_handle &file);
 
+// read_failed for a read of a measured file that got fewer bytes than asked:
+// the system's reason, or that the file ended early.
+sheet_result short_read(FILE *stream);
+
 // The system's text for the current errno, or a plain phrase when errno is unset.
 std::string system_reason(const char *fallback);

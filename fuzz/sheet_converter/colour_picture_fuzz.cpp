@@ -5,7 +5,9 @@
 // and an indexed one gives each pixel its own palette's colour. Every mapped
 // index holds the pixel's colour in the palette: the pixel's own index where
 // that holds it, else the lowest; a pixel marked missing has a colour the
-// palette lacks. A sheet that a plain build reads maps to the same indices.
+// palette lacks; one marked shared took the lowest of several entries of its
+// colour, and each such colour gets one warning when the whole sheet is cut.
+// A sheet that a plain build reads maps to the same indices.
 #include <algorithm>
 #include <unordered_map>
 
@@ -58,9 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     map_to_palette(first, palette, mapping);
     // Each colour's lowest index, by a search of its own.
     std::unordered_map<uint32_t, size_t> lowest_of;
-    for (size_t n = 256; n-- > 0;)
+    std::unordered_map<uint32_t, size_t> entries_of;
+    for (size_t n = 256; n-- > 0;) {
         lowest_of[colour_key(&palette.rgb[3 * n])] = n;
+        ++entries_of[colour_key(&palette.rgb[3 * n])];
+    }
     bool any_missing = false;
+    std::unordered_map<uint32_t, bool> shared_colours; // those marked shared somewhere
     for (size_t p = 0; p < sheet_canvas_size; ++p) {
         const uint8_t *rgb = &first.rgb[3 * p];
         const auto found = lowest_of.find(colour_key(rgb));
@@ -74,14 +80,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const size_t own = first.indices.bytes[p];
         const bool own_holds_it = first.indexed && same_colour(palette, own, rgb);
         require(mapping.canvas.bytes[p] == (own_holds_it ? own : lowest));
+        // Marked shared exactly when the lowest of several entries was taken.
+        require(mapping.shared[p] == (!own_holds_it && entries_of[colour_key(rgb)] > 1 ? 1 : 0));
+        if (mapping.shared[p])
+            shared_colours[colour_key(rgb)] = true;
     }
     // One image the size of the sheet takes every pixel.
     gob_bank whole;
     make_room_for_images(whole, 1);
     whole.width[0] = sheet_width;
     whole.height[0] = sheet_height;
-    const sheet_result cut = check_cut_colours(first, mapping, whole, {{0, 0, 0}}, "palette");
+    std::vector<std::string> warnings;
+    const sheet_result cut = check_cut_colours(first, mapping, whole, {{0, 0, 0}}, "palette", warnings);
     require((cut.status == sheet_status::ok) == !any_missing);
+    require(any_missing || warnings.size() == shared_colours.size());
 
     // The plain build's reader takes run-length encoded 8-bit sheets as they
     // are; their own palette maps them back to the same indices.

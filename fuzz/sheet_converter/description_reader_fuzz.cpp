@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // read_sheet_description on any text, over a canvas whose every byte tells
 // where it lies. A bank it accepts must be one that a GOB file holds exactly,
-// and each image's pixels must be one rectangle of the canvas.
+// and each image's pixels must be one rectangle of the canvas. Warnings,
+// when asked for, change none of that.
 #include "fuzz_support.h"
 #include "sheet_description.h"
 
@@ -47,6 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gob_bank bank;
     const sheet_result result = read_sheet_description(path, canvas, bank);
     require(result.status == sheet_status::ok || result.status == sheet_status::parse_error);
+
+    // Gathering warnings changes nothing else, and each one names its line
+    // and shows nothing that a terminal would take as a control.
+    gob_bank warned;
+    std::vector<sheet_placement> cuts;
+    std::vector<std::string> warnings;
+    const sheet_result again = read_sheet_description(path, canvas, warned, &cuts, &warnings);
+    require(again.status == result.status && again.reason == result.reason);
+    require(warned.num_images == bank.num_images && warned.width == bank.width && warned.height == bank.height &&
+            warned.hotspot_x == bank.hotspot_x && warned.hotspot_y == bank.hotspot_y && warned.pixels == bank.pixels);
+    for (const std::string &warning : warnings) {
+        require(warning.compare(0, 5, "line ") == 0);
+        for (char c : warning)
+            require(c >= 0x20 && c < 0x7f);
+    }
     if (result.status != sheet_status::ok)
         return 0;
     check_gob_round_trip(bank);

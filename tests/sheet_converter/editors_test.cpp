@@ -2,7 +2,9 @@
 // Sheets edited by real image editors, scripted, and built again: GIMP in
 // batch mode, GraphicsMagick, ImageMagick, netpbm and Pillow. Each edited
 // sheet, built through the unpack's palette, must give the original bank with
-// exactly the edited pixels changed.
+// exactly the edited pixels changed. Palette files that the editors write
+// serve as the unpack's palette.
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
@@ -185,9 +187,17 @@ TEST(image_editors, edited_sheets_build_the_bank_that_was_drawn)
 
         file_map edited = sheet;
         edited["sprites.pcx"] = editor.files.at("edited.pcx");
-        const std::string bank = gob_file_bytes(expected_bank(c.edited, c.indices_lost));
+        const gob_bank expected = expected_bank(c.edited, c.indices_lost);
+        const std::string bank = gob_file_bytes(expected);
         program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, edited);
-        EXPECT_EQ(build.out, "sprites.gob build\n");
+        // Where the indices were lost, the build says which of the two entries their colour became.
+        size_t sevens = 0;
+        for (const std::vector<uint8_t> &pixels : expected.pixels)
+            sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
+        const std::string shared = "Warning: sprites.pcx: the colour " + colour_of(7) +
+                                   " stands at entries 7 and 250 of the palette game.pcx; its " +
+                                   std::to_string(sevens) + " pixels in the images became index 7\n";
+        EXPECT_EQ(build.out, "sprites.gob build\n" + (c.indices_lost ? shared : ""));
         EXPECT_EQ(build.status, 0);
         EXPECT_EQ(build.files["sprites.gob"], bank);
 
@@ -248,6 +258,47 @@ TEST(image_editors, few_colour_sheets_build_the_same_bank)
         sheet.erase("sprites.gob");
         sheet["sprites.pcx"] = edited;
         program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, sheet);
+        EXPECT_EQ(build.out, "sprites.gob build\n");
+        EXPECT_EQ(build.files["sprites.gob"], unpack.files.at("sprites.gob"));
+    }
+}
+
+// Palette files that editors write from the unpacked sheet's colours serve
+// as the file it was unpacked with: GIMP's own palette format, and Pillow's
+// palette as 768 raw bytes.
+TEST(image_editors, palettes_that_editors_write_serve_as_the_game_palette)
+{
+    program_result unpack = unpack_sample();
+    ASSERT_EQ(unpack.status, 0);
+    const std::string gimp_palette =
+        "HOME=\"$PWD/gimp-home\" && mkdir -p \"$HOME\" && export HOME && unset XDG_CONFIG_HOME XDG_CACHE_HOME "
+        "XDG_DATA_HOME && gimp -i -d -f -b '(let* ((image (car (file-pcx-load RUN-NONINTERACTIVE \"sprites.pcx\" "
+        "\"sprites.pcx\"))) (colours (cadr (gimp-image-get-colormap image))) (palette (car (gimp-palette-new "
+        "\"game\")))) (let loop ((n 0)) (if (< n 256) (begin (gimp-palette-add-entry palette \"entry\" (list "
+        "(vector-ref colours (* 3 n)) (vector-ref colours (+ 1 (* 3 n))) (vector-ref colours (+ 2 (* 3 n))))) "
+        "(loop (+ n 1))))))' -b '(gimp-quit 0)' && cp \"$HOME/.config/GIMP/2.10/palettes/game.gpl\" game.gpl && "
+        "rm -rf \"$HOME\"";
+    const std::string pillow_palette = std::string(DEBIAN_PYTHON3) +
+                                       " -c 'from PIL import Image\nopen(\"game.rgb\", \"wb\").write(bytes("
+                                       "Image.open(\"sprites.pcx\").getpalette()))'";
+    const std::pair<std::string, std::string> cases[] = {{gimp_palette, "game.gpl"}, {pillow_palette, "game.rgb"}};
+    for (const auto &[script, name] : cases) {
+        SCOPED_TRACE(name);
+        program_result editor = run_in("/bin/sh", {"-c", script}, unpack.files, 300);
+        ASSERT_FALSE(editor.timed_out);
+        ASSERT_EQ(editor.status, 0) << editor.err;
+        ASSERT_EQ(editor.files.count(name), 1u) << editor.err;
+        const std::string &palette = editor.files.at(name);
+
+        program_result again = run_in(SHEETPRESS, {"-u", "sprites", name},
+                                      {{"sprites.gob", unpack.files.at("sprites.gob")}, {name, palette}});
+        EXPECT_EQ(again.status, 0) << again.out;
+        EXPECT_EQ(again.files["sprites.pcx"], unpack.files.at("sprites.pcx"));
+
+        file_map sheet = unpack.files;
+        sheet.erase("sprites.gob");
+        sheet[name] = palette;
+        program_result build = run_in(SHEETPRESS, {"-p", name, "sprites"}, sheet);
         EXPECT_EQ(build.out, "sprites.gob build\n");
         EXPECT_EQ(build.files["sprites.gob"], unpack.files.at("sprites.gob"));
     }

@@ -56,6 +56,8 @@ TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_low
         if (cases[k].second >= 0) {
             EXPECT_EQ(mapping.canvas.bytes[k], cases[k].second) << "own index " << int{cases[k].first};
         }
+        // Only own index 4 took the lowest of the two entries of its colour.
+        EXPECT_EQ(mapping.shared[k], cases[k].first == 4 ? 1 : 0) << "own index " << int{cases[k].first};
     }
 
     // A truecolour pixel has no index of its own: the lowest index of its colour.
@@ -66,13 +68,15 @@ TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_low
     set_pixel(truecolour, 3, 0xff0102);
     map_to_palette(truecolour, game, mapping);
     EXPECT_EQ(mapping.canvas.bytes[0], 5);
+    EXPECT_EQ(mapping.shared[0], 1);
+    EXPECT_EQ(mapping.shared[3], 0);
     EXPECT_EQ(mapping.missing[1], 1);
     EXPECT_EQ(mapping.missing[2], 1);
     EXPECT_EQ(mapping.canvas.bytes[3], 255);
     EXPECT_EQ(mapping.missing[3], 0);
 }
 
-TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle)
+TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle_and_counts_them)
 {
     const sheet_palette game = game_palette();
     sheet_colour_picture picture;
@@ -87,13 +91,68 @@ TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle)
     map_to_palette(picture, game, mapping);
     const gob_bank bank = make_bank({{4, 2, 0, 0, {}}, {3, 3, 0, 0, {}}});
     const std::vector<sheet_placement> image_2_only = {{0, 100, 100}, {1, 20, 10}};
-    sheet_result result = check_cut_colours(picture, mapping, bank, image_2_only, "game.pcx");
+    std::vector<std::string> warnings;
+    sheet_result result = check_cut_colours(picture, mapping, bank, image_2_only, "game.pcx", warnings);
     EXPECT_EQ(result.status, sheet_status::bad_input);
-    EXPECT_EQ(result.reason, "image 2: the colour #c8a037 at 22, 11 is not in the palette game.pcx");
-    result = check_cut_colours(picture, mapping, bank, {{0, 0, 0}, {1, 20, 10}}, "game.pcx");
+    EXPECT_EQ(result.reason, "image 2: the colour #c8a037 at 22, 11 is not in the palette game.pcx\n"
+                             "2 pixels in the images have colours that the palette lacks; the first 2: "
+                             "#c8a037 at 22, 11 (image 2), #123456 at 21, 12 (image 2)");
+    result = check_cut_colours(picture, mapping, bank, {{0, 0, 0}, {1, 20, 10}}, "game.pcx", warnings);
+    EXPECT_EQ(result.reason, "image 1: the colour #010203 at 3, 1 is not in the palette game.pcx\n"
+                             "3 pixels in the images have colours that the palette lacks; the first 3: "
+                             "#010203 at 3, 1 (image 1), #c8a037 at 22, 11 (image 2), #123456 at 21, 12 (image 2)");
+    // One pixel alone, taken by two overlapping rectangles, is named once.
+    result = check_cut_colours(picture, mapping, bank, {{0, 0, 0}, {1, 1, 0}}, "game.pcx", warnings);
     EXPECT_EQ(result.reason, "image 1: the colour #010203 at 3, 1 is not in the palette game.pcx");
-    EXPECT_EQ(check_cut_colours(picture, mapping, bank, {{0, 100, 100}, {1, 30, 10}}, "game.pcx").status,
+    EXPECT_EQ(check_cut_colours(picture, mapping, bank, {{0, 100, 100}, {1, 30, 10}}, "game.pcx", warnings).status,
               sheet_status::ok);
+    EXPECT_TRUE(warnings.empty());
+
+    // Many missing pixels: the first five.
+    for (size_t p = 0; p < 400; ++p)
+        set_pixel(picture, p, 0xffffff);
+    map_to_palette(picture, game, mapping);
+    result = check_cut_colours(picture, mapping, bank, {{0, 0, 0}, {1, 20, 10}}, "game.pcx", warnings);
+    EXPECT_EQ(result.reason, "image 1: the colour #ffffff at 0, 0 is not in the palette game.pcx\n"
+                             "7 pixels in the images have colours that the palette lacks; the first 5: "
+                             "#ffffff at 0, 0 (image 1), #ffffff at 1, 0 (image 1), #ffffff at 2, 0 (image 1), "
+                             "#ffffff at 3, 0 (image 1), #010203 at 3, 1 (image 1)");
+}
+
+TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
+{
+    // Entries 5 and 9 share a colour, and entries 20, 30 and 40 another.
+    sheet_palette game = game_palette();
+    set_colour(game, 30, 0x140102);
+    set_colour(game, 40, 0x140102);
+    sheet_colour_picture picture;
+    for (size_t p = 0; p < sheet_canvas_size; ++p)
+        set_pixel(picture, p, 0x000102);
+    set_pixel(picture, 0, 0x140102);
+    set_pixel(picture, 1, 0x140102);
+    set_pixel(picture, 2, 0x050102);
+    set_pixel(picture, 300, 0x050102); // outside the image
+    palette_mapping mapping;
+    map_to_palette(picture, game, mapping);
+    const gob_bank bank = make_bank({{4, 1, 0, 0, {}}});
+    std::vector<std::string> warnings;
+    EXPECT_EQ(check_cut_colours(picture, mapping, bank, {{0, 0, 0}}, "game.pcx", warnings).status, sheet_status::ok);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "the colour #050102 stands at entries 5 and 9 of the palette game.pcx; its 1 pixel in "
+                            "the images became index 5",
+                            "the colour #140102 stands at entries 20, 30 and 40 of the palette game.pcx; its 2 pixels "
+                            "in the images became index 20",
+                        }));
+
+    // A colour at many entries names the first eight.
+    for (size_t n = 100; n < 200; ++n)
+        set_colour(game, n, 0x000102);
+    map_to_palette(picture, game, mapping);
+    warnings.clear();
+    check_cut_colours(picture, mapping, bank, {{0, 0, 0}}, "game.pcx", warnings);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "the colour #000102 stands at entries 0, 100, 101, 102, 103, 104, 105, 106 and 93 more "
+                           "of the palette game.pcx; its 1 pixel in the images became index 0");
 }
 
 } // namespace

@@ -239,6 +239,59 @@ TEST_F(description_file, skips_unknown_words_up_to_the_key_length)
     EXPECT_EQ(read_sheet_description(dir.path + "/missing.txt", canvas, bank).status, sheet_status::cannot_open);
 }
 
+TEST_F(description_file, warns_of_what_may_not_be_meant_and_reads_the_same)
+{
+    struct warning_case {
+        const char *what;
+        std::string text;
+        std::vector<std::string> warnings;
+    };
+    const warning_case cases[] = {
+        {"keys, bases and carried positions",
+         "num_images: 3\n"
+         "X: 336\n"
+         "image: 1\nx: 010\ny: 0x10\n"
+         "width: 2 height: 1 hotspot_x: 007 hotspot_y: -010\n"
+         "image: 2\nwidth: 1\nheight: 1\nhotspot_x: 00\nhotspot_y: 0\n"
+         "image: 3\ny: 4 Hotspot_x: 1 width: 1 height: 1 hotspot_x: 0 hotspot_y: 0 \x1b[2J: 0\n",
+         {"line 2: \"X:\" is not a key that is read, so it and its value 336 are passed over",
+          "line 4: \"x:\" 010 is read as octal, 8", "line 5: \"y:\" 0x10 is read as hexadecimal, 16",
+          "line 6: \"hotspot_y:\" -010 is read as octal, -8",
+          "line 11: image 2 has no \"x:\" line of its own; it is cut at x 8, from line 4",
+          "line 11: image 2 has no \"y:\" line of its own; it is cut at y 16, from line 5",
+          "line 13: \"Hotspot_x:\" is not a key that is read, so it and its value 1 are passed over",
+          "line 13: image 3 has no \"x:\" line of its own; it is cut at x 8, from line 4",
+          "line 13: \"\\033[2J:\" is not a key that is read, so it and its value 0 are passed over"}},
+        {"no position before the first record",
+         "num_images: 1 width: 1 height: 1\nhotspot_x: 0 hotspot_y: 0\n",
+         {"line 2: image 1 has no \"x:\" line of its own; it is cut at x 0, as no \"x:\" line came before",
+          "line 2: image 1 has no \"y:\" line of its own; it is cut at y 0, as no \"y:\" line came before"}},
+        {"the written form",
+         "num_images: 1\n\nimage: 1\nx: 0\ny: 0\nwidth: 0\nheight: 0\nhotspot_x: 0\nhotspot_y: 0\n",
+         {}},
+        // What was found before a parse error is given too.
+        {"a parse error",
+         "num_images: 1\nWidth: 3 height: 1 hotspot_x: 0 hotspot_y: 0\n",
+         {"line 2: \"Width:\" is not a key that is read, so it and its value 3 are passed over"}},
+    };
+    for (const warning_case &c : cases) {
+        gob_bank quiet;
+        std::string printed;
+        const sheet_result quiet_result = read(c.text, quiet, &printed);
+        gob_bank bank;
+        std::vector<sheet_placement> cuts;
+        std::vector<std::string> warnings;
+        ::testing::internal::CaptureStdout();
+        const sheet_result result = read_sheet_description(path, canvas, bank, &cuts, &warnings);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), printed) << c.what;
+        EXPECT_EQ(warnings, c.warnings) << c.what;
+        EXPECT_EQ(result.status, quiet_result.status) << c.what;
+        EXPECT_EQ(result.reason, quiet_result.reason) << c.what;
+        if (result.status == sheet_status::ok)
+            expect_same_bank(quiet, bank);
+    }
+}
+
 TEST_F(description_file, reports_write_failures)
 {
     sheet_result result = write_sheet_description("/dev/full", make_bank({{1, 1, 0, 0, {}}}), {{0, 0, 0}});

@@ -52,6 +52,15 @@ TEST(lay_out_sheet, places_nothing_when_one_cell_does_not_fit)
     }
 }
 
+TEST(count_images_left_off, says_how_many_images_have_no_place)
+{
+    EXPECT_EQ(count_images_left_off(bank_of_sizes(140, 30, 20), lay_out_sheet(bank_of_sizes(140, 30, 20))),
+              "8 of 140 images do not fit on the 400 x 256 sheet");
+    EXPECT_EQ(count_images_left_off(bank_of_sizes(3, 399, 1), lay_out_sheet(bank_of_sizes(3, 399, 1))),
+              "3 of 3 images do not fit on the 400 x 256 sheet");
+    EXPECT_EQ(count_images_left_off(bank_of_sizes(132, 30, 20), lay_out_sheet(bank_of_sizes(132, 30, 20))), "");
+}
+
 TEST(lay_out_sheet, gives_an_empty_bank_small_cells_and_no_placements)
 {
     for (int32_t count : {0, -5}) {

@@ -357,45 +357,4 @@ TEST_F(picture_file, reports_write_failures_and_missing_directories)
     EXPECT_EQ(result.reason, "No space left on device");
 }
 
-TEST_F(picture_file, loads_the_palette_at_the_end_of_a_file)
-{
-    std::string colours;
-    for (int k = 0; k < 768; ++k)
-        colours.push_back(static_cast<char>(255 - k % 256));
-    struct palette_case {
-        const char *what;
-        std::string bytes;
-        bool found;
-    };
-    const palette_case cases[] = {
-        {"marker 769 from the end", "xyz" + std::string(1, '\x0c') + colours, true},
-        {"marker and palette alone", std::string(1, '\x0c') + colours, true},
-        {"768 bytes", colours, false},
-        {"no marker", "xyz" + std::string(1, '\x0b') + colours, false},
-        {"marker one byte early", std::string(1, '\x0c') + colours + "z", false},
-    };
-    for (const palette_case &c : cases) {
-        write_file(path, c.bytes);
-        std::optional<sheet_palette> palette = load_sheet_palette(path);
-        ASSERT_EQ(palette.has_value(), c.found) << c.what;
-        if (c.found) {
-            EXPECT_EQ(std::string(palette->rgb.begin(), palette->rgb.end()), colours) << c.what;
-        }
-    }
-    EXPECT_FALSE(load_sheet_palette(dir.path + "/missing.pcx").has_value());
-
-    // Read strictly, the same files tell why there is no palette.
-    sheet_palette palette;
-    write_file(path, colours);
-    sheet_result result = read_palette_file(path, palette);
-    EXPECT_EQ(result.status, sheet_status::bad_input);
-    EXPECT_EQ(result.reason, "it does not end in a 256-colour PCX palette");
-    result = read_palette_file(dir.path + "/missing.pcx", palette);
-    EXPECT_EQ(result.status, sheet_status::cannot_open);
-    EXPECT_EQ(result.reason, "No such file or directory");
-    result = read_palette_file(dir.path, palette);
-    EXPECT_EQ(result.status, sheet_status::read_failed);
-    EXPECT_EQ(result.reason, "Is a directory");
-}
-
 } // namespace

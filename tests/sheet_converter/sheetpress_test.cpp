@@ -111,8 +111,8 @@ TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
     EXPECT_EQ(picture.substr(picture.size() - 769, 4), bytes_of({12, 0, 0, 0}));
     EXPECT_EQ(picture.substr(picture.size() - 3), bytes_of({255, 255, 255}));
 
-    // Any first argument starting "-u" unpacks, and words after the palette are ignored.
-    EXPECT_EQ(unpacked(small_bank, {"-unpack", "sprites", "nopalette.pcx", "more"}), files);
+    // Any first argument starting "-u" unpacks.
+    EXPECT_EQ(unpacked(small_bank, {"-unpack", "sprites"}), files);
 }
 
 TEST(sheetpress, builds_the_same_bank_back_byte_for_byte)
@@ -129,23 +129,34 @@ TEST(sheetpress, builds_the_same_bank_back_byte_for_byte)
     }
 }
 
-TEST(sheetpress, takes_the_palette_from_the_end_of_a_pcx_file)
+TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
 {
     const sheet_palette palette = sample_palette();
     const std::string colours(palette.rgb.begin(), palette.rgb.end());
-    program_result result =
-        sheetpress({"-u", "sprites", "colours.pcx"}, {{"sprites.gob", gob_file_bytes(small_bank)},
-                                                      {"colours.pcx", std::string(200, 'p') + '\x0c' + colours}});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), colours);
-}
-
-TEST(sheetpress, uses_the_base_name_as_typed)
-{
-    program_result result = sheetpress({"-u", "sprites.gob"}, {{"sprites.gob.gob", gob_file_bytes(small_bank)}});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(names(result.files), (std::vector<std::string>{"sprites.gob.gob", "sprites.gob.pcx", "sprites.gob.txt"}));
+    std::string jasc = "JASC-PAL\r\n0100\r\n2\r\n";
+    std::string gimp = "GIMP Palette\nName: two\n#\n";
+    for (size_t n = 0; n < 2; ++n) {
+        const std::string line = std::to_string(palette.rgb[3 * n]) + " " + std::to_string(palette.rgb[3 * n + 1]) +
+                                 " " + std::to_string(palette.rgb[3 * n + 2]);
+        jasc += line + "\r\n";
+        gimp += line + "\tcolour\n";
+    }
+    const std::string two = colours.substr(0, 6) + std::string(762, '\0');
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(200, 'p') + '\x0c' + colours, colours},
+        {colours, colours},
+        {colours + bytes_of({0, 2, 0xff, 0xff}), two},
+        {jasc, two},
+        {gimp, two},
+    };
+    for (const auto &[file, expected] : cases) {
+        // Words after the palette are ignored.
+        program_result result = sheetpress({"-u", "sprites", "colours.pal", "more"},
+                                           {{"sprites.gob", gob_file_bytes(small_bank)}, {"colours.pal", file}});
+        EXPECT_EQ(result.status, 0) << file.substr(0, 20);
+        EXPECT_EQ(result.out, "") << file.substr(0, 20);
+        EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), expected) << file.substr(0, 20);
+    }
 }
 
 struct failing_run {
@@ -232,6 +243,55 @@ TEST(sheetpress, reports_files_that_cannot_be_opened)
         expect_failure(c);
 }
 
+TEST(sheetpress, refuses_to_unpack_with_a_palette_file_it_cannot_use)
+{
+    const std::string bank = gob_file_bytes(small_bank);
+    const failing_run cases[] = {
+        {"no palette file",
+         {"-u", "sprites", "lost.pcx"},
+         {{"sprites.gob", bank}},
+         {},
+         "Couldn't open file lost.pcx\nNo such file or directory\n",
+         {"sprites.gob"}},
+        {"palette file is a directory",
+         {"-u", "sprites", "game"},
+         {{"sprites.gob", bank}, {"game/x", ""}},
+         {},
+         "Couldn't read file game: Is a directory\n",
+         {"game/x", "sprites.gob"}},
+        {"no palette in the file",
+         {"-u", "sprites", "notes.txt"},
+         {{"sprites.gob", bank}, {"notes.txt", "colours\n"}},
+         {},
+         "Bad palette file notes.txt: it is not a palette file of a kind that is read: a file that ends in a "
+         "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
+         "with a colour count)\n",
+         {"notes.txt", "sprites.gob"}},
+        {"a damaged palette",
+         {"-u", "sprites", "game.pal"},
+         {{"sprites.gob", bank}, {"game.pal", "JASC-PAL\n0100\n2\n0 0 0\n"}},
+         {},
+         "Bad palette file game.pal: it ends after 1 of its 2 colours\n",
+         {"game.pal", "sprites.gob"}},
+        // The palette is read first: a missing bank is not reached.
+        {"no bank either",
+         {"-u", "sprites", "lost.pcx"},
+         {},
+         {},
+         "Couldn't open file lost.pcx\nNo such file or directory\n",
+         {}},
+    };
+    for (const failing_run &c : cases)
+        expect_failure(c);
+}
+
+TEST(sheetpress, uses_the_base_name_as_typed)
+{
+    program_result result = sheetpress({"-u", "sprites.gob"}, {{"sprites.gob.gob", gob_file_bytes(small_bank)}});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(names(result.files), (std::vector<std::string>{"sprites.gob.gob", "sprites.gob.pcx", "sprites.gob.txt"}));
+}
+
 TEST(sheetpress, refuses_a_bank_that_does_not_fit_the_sheet)
 {
     std::vector<test_image> images(133, test_image{1, 1, 0, 0, {}});
@@ -316,7 +376,12 @@ TEST(sheetpress, refuses_pictures_that_are_not_the_sheet)
 TEST(sheetpress, writes_no_bank_from_a_malformed_description)
 {
     const std::string picture = picture_file_bytes(sheet_canvas{});
-    const std::pair<std::string, const char *> cases[] = {
+    struct description_case {
+        std::string text;
+        const char *wrong;
+        std::string after = {}; // warnings printed after the failure
+    };
+    const description_case cases[] = {
         {"num_images: 2\nnum_images: 2\n", "line 2: a second \"num_images:\" line after a count of 2"},
         {small_description.substr(0, small_description.rfind("hotspot_y:")),
          "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
@@ -324,14 +389,16 @@ TEST(sheetpress, writes_no_bank_from_a_malformed_description)
          "line 2: image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet"},
         {"\xEF\xBB\xBF" + small_description.substr(0, small_description.find("width:")) + "Width: 3\n" +
              small_description.substr(small_description.find("height:")),
-         "line 9: image 1 has no \"width:\" line before its \"hotspot_y:\" line"},
+         "line 9: image 1 has no \"width:\" line before its \"hotspot_y:\" line",
+         "Warning: sprites.txt: line 6: \"Width:\" is not a key that is read, so it and its value 3 are passed "
+         "over\n"},
     };
-    for (const auto &[text, wrong] : cases)
-        expect_failure({wrong,
+    for (const description_case &c : cases)
+        expect_failure({c.wrong,
                         {"sprites"},
-                        {{"sprites.pcx", picture}, {"sprites.txt", text}, {"sprites.gob", "an older bank"}},
+                        {{"sprites.pcx", picture}, {"sprites.txt", c.text}, {"sprites.gob", "an older bank"}},
                         {},
-                        std::string("Parse error in sprites.txt\n") + wrong + "\n",
+                        std::string("Parse error in sprites.txt\n") + c.wrong + "\n" + c.after,
                         {"sprites.gob", "sprites.pcx", "sprites.txt"}});
 }
 
@@ -473,20 +540,26 @@ TEST(sheetpress, builds_through_a_palette)
     EXPECT_EQ(build.files.at("sprites.gob"), original);
 
     // A truecolour sheet has lost its indices: entry 250's pixels take 7, the
-    // lowest index of their colour.
+    // lowest index of their colour, and the build says so.
     files["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 4));
     build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, "sprites.gob build\n");
     gob_bank expected = sheet.bank;
     size_t changed = 0;
+    size_t sevens = 0;
     for (std::vector<uint8_t> &pixels : expected.pixels)
-        for (uint8_t &index : pixels)
+        for (uint8_t &index : pixels) {
             if (index == 250) {
                 index = 7;
                 ++changed;
             }
+            sevens += index == 7;
+        }
     EXPECT_GT(changed, 0u);
+    const std::string shared = "sprites.gob build\nWarning: sprites.pcx: the colour #0759f8 stands at entries 7 and "
+                               "250 of the palette game.pcx; its " +
+                               std::to_string(sevens) + " pixels in the images became index 7\n";
+    EXPECT_EQ(build.out, shared);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 
     // Colours that the palette lacks do not matter outside the images.
@@ -495,7 +568,77 @@ TEST(sheetpress, builds_through_a_palette)
     files["sprites.pcx"] = pcx_file_bytes(margins);
     build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, shared);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
+
+    // A 768-byte file of the same colours serves as well.
+    files["game.rgb"] = std::string(sheet.palette.rgb.begin(), sheet.palette.rgb.end());
+    build = sheetpress({"-p", "game.rgb", "sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, std::string(shared).replace(shared.find("game.pcx"), 8, "game.rgb"));
+    EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
+}
+
+// Warnings come after the build's own lines and change neither the bank nor
+// the status.
+TEST(sheetpress, warns_of_a_description_that_may_not_say_what_was_meant)
+{
+    const file_map sheet = unpacked(small_bank);
+    std::string edited = small_description;
+    edited.replace(edited.find("image: 2\nx: 5\n"), 14, "image: 2\nX: 5\nx: 05\n");
+    edited.replace(edited.find("y: 0\nwidth: 1"), 5, "");
+    const file_map files = {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", edited}};
+    program_result build = sheetpress({"sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n"
+                         "Warning: sprites.txt: line 12: \"X:\" is not a key that is read, so it and its value 5 are "
+                         "passed over\n"
+                         "Warning: sprites.txt: line 17: image 2 has no \"y:\" line of its own; it is cut at y 0, "
+                         "from line 5\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), sheet.at("sprites.gob"));
+
+    // After a failure, what was found before it.
+    edited.replace(edited.find("width: 1"), 1, "W");
+    build = sheetpress({"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", edited}});
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "Parse error in sprites.txt\n"
+                         "line 17: image 2 has no \"width:\" line before its \"hotspot_y:\" line\n"
+                         "Warning: sprites.txt: line 12: \"X:\" is not a key that is read, so it and its value 5 are "
+                         "passed over\n"
+                         "Warning: sprites.txt: line 14: \"Width:\" is not a key that is read, so it and its value 1 "
+                         "are passed over\n");
+    EXPECT_EQ(names(build.files), (std::vector<std::string>{"sprites.pcx", "sprites.txt"}));
+}
+
+TEST(sheetpress, warns_of_a_bank_that_will_not_unpack_again)
+{
+    const file_map sheet = unpacked(small_bank);
+    struct misfit_case {
+        std::string description;
+        std::string warning;
+    };
+    // All cut from one place.
+    std::string many = "num_images: 133\n";
+    for (int image = 1; image <= 133; ++image)
+        many += "image: " + std::to_string(image) + " x: 0 y: 0 width: 30 height: 20 hotspot_x: 0 hotspot_y: 0\n";
+    const misfit_case cases[] = {
+        {"num_images: 1\nimage: 1 x: 0 y: 0 width: 400 height: 2 hotspot_x: 0 hotspot_y: 0\n",
+         "it will not unpack again, as 1 of 1 images do not fit on the 400 x 256 sheet: the cells are 402 x 4, the "
+         "largest width 400 (image 1) and height 2 (image 1) plus 2; a cell is wider than the 400 pixels of the "
+         "sheet"},
+        {many, "it will not unpack again, as 1 of 133 images do not fit on the 400 x 256 sheet: the cells are 32 x "
+               "22, the largest width 30 (image 1) and height 20 (image 1) plus 2; 12 x 11 = 132 of them fit"},
+    };
+    for (const misfit_case &c : cases) {
+        program_result build =
+            sheetpress({"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", c.description}});
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.gob: " + c.warning + "\n");
+        ASSERT_EQ(build.files.count("sprites.gob"), 1u);
+        // What the warning foretells.
+        program_result unpack = sheetpress({"-u", "sprites"}, {{"sprites.gob", build.files.at("sprites.gob")}});
+        EXPECT_EQ(unpack.status, 255);
+    }
 }
 
 TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
@@ -532,7 +675,9 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "sprites.txt", "sprites"},
          files,
          {},
-         "Bad palette file sprites.txt: it does not end in a 256-colour PCX palette\n",
+         "Bad palette file sprites.txt: it is not a palette file of a kind that is read: a file that ends in a "
+         "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
+         "with a colour count)\n",
          all},
         {"palette file is a directory",
          {"-p", "game", "sprites"},
