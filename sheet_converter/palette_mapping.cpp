@@ -48,8 +48,12 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
                                                                                 : lowest_index(entries, colour);
         }
     for (size_t p = 0; p < sheet_canvas_size; ++p) {
-        const int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
-                                          : lowest_index(entries, colour_at(&picture.rgb[3 * p]));
+        int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
+                                    : lowest_index(entries, colour_at(&picture.rgb[3 * p]));
+        // A pixel that shows nothing is the sheet's background; one that
+        // shows its colour only in part has none that the palette holds.
+        if (!picture.alpha.empty() && picture.alpha[p] != 255)
+            index = picture.alpha[p] == 0 ? 0 : -1;
         mapping.missing[p] = index < 0 ? 1 : 0;
         mapping.canvas.bytes[p] = static_cast<uint8_t>(index < 0 ? 0 : index);
     }
@@ -72,8 +76,11 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
                 const size_t p = static_cast<size_t>(y) * sheet_width + static_cast<size_t>(x);
                 if (!mapping.missing[p])
                     continue;
-                char colour[8];
+                char colour[16];
                 std::snprintf(colour, sizeof colour, "#%06x", static_cast<unsigned>(colour_at(&picture.rgb[3 * p])));
+                // A partly transparent pixel: its opacity as a fourth byte.
+                if (!picture.alpha.empty())
+                    std::snprintf(colour + 7, sizeof colour - 7, "%02x", static_cast<unsigned>(picture.alpha[p]));
                 return sheet_failure(sheet_status::bad_input, "image " + std::to_string(cut.index + 1) +
                                                                   ": the colour " + colour + " at " +
                                                                   std::to_string(x) + ", " + std::to_string(y) +
