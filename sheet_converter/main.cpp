@@ -239,9 +239,8 @@ int build(const std::string &base, const char *palette_file, bool png)
     // unchanged, reordered entries included: the user meant another palette.
     struct stat palette_status;
     struct stat picture_status;
-    if (palette_file != nullptr && is_a_file(palette_file, palette_status) &&
-        is_a_file(picture_name, picture_status) && palette_status.st_dev == picture_status.st_dev &&
-        palette_status.st_ino == picture_status.st_ino) {
+    if (palette_file != nullptr && is_a_file(palette_file, palette_status) && is_a_file(picture_name, picture_status) &&
+        palette_status.st_dev == picture_status.st_dev && palette_status.st_ino == picture_status.st_ino) {
         std::printf("Couldn't build through the palette of %s: it is the sheet picture %s itself; -p takes the "
                     "palette that the sheet was drawn with\n",
                     palette_file, picture_name.c_str());

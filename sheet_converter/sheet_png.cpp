@@ -292,8 +292,7 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
         return png_failure(io);
     if (facts.width != sheet_width || facts.height != sheet_height)
         return sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
-                                                          std::to_string(facts.height) +
-                                                          " pixels, not 400 x 256");
+                                                          std::to_string(facts.height) + " pixels, not 400 x 256");
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
     if (!indexed && use == png_sheet_use::indices)
         return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +
@@ -323,11 +322,11 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
             const uint8_t index = pixels[p];
             // Only the indices are taken as they are; a colour needs its entry.
             if (use == png_sheet_use::colours && index >= facts.palette_entries)
-                return sheet_failure(sheet_status::bad_input,
-                                     "the pixel at " + std::to_string(p % sheet_width) + ", " +
-                                         std::to_string(p / sheet_width) + " has the index " + std::to_string(index) +
-                                         ", past the " + std::to_string(facts.palette_entries) +
-                                         " entries of its palette");
+                return sheet_failure(sheet_status::bad_input, "the pixel at " + std::to_string(p % sheet_width) + ", " +
+                                                                  std::to_string(p / sheet_width) + " has the index " +
+                                                                  std::to_string(index) + ", past the " +
+                                                                  std::to_string(facts.palette_entries) +
+                                                                  " entries of its palette");
             picture.indices.bytes[p] = index;
             std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
             picture.alpha[p] = facts.entry_alpha[index];

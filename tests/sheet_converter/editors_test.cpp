@@ -269,8 +269,7 @@ TEST(image_editors, edited_png_sheets_build_the_bank_that_was_drawn)
          true, true, false, true, 2},
         {"netpbm, pnmtopng", "pngtopnm sprites.png | pnmtopng > edited.png", false, true, false, true, 3},
         {"Pillow, mode P, palette reversed, pixels put",
-         pillow("im = im.remap_palette(list(range(255, -1, -1)))\n" + pillow_put(pillow_mode::reversed_indices),
-                true),
+         pillow("im = im.remap_palette(list(range(255, -1, -1)))\n" + pillow_put(pillow_mode::reversed_indices), true),
          true, true, false, true, 3},
         {"Pillow, RGBA, transparent background, pixels put",
          pillow(transparent_background + pillow_put(pillow_mode::rgba), true), true, true, false, true, 6},
@@ -291,8 +290,9 @@ TEST(image_editors, a_partly_transparent_pixel_of_an_image_is_refused)
     sheet["sprites.png"] = editor.files.at("edited.png");
     program_result build = run_in(SHEETPRESS, {"--png", "-p", "game.pcx", "sprites"}, sheet);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out,
-              "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n");
+    EXPECT_EQ(
+        build.out,
+        "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n");
     EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }
 

@@ -84,8 +84,7 @@ TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_i
 TEST(png_sheet, reports_a_picture_that_cannot_be_written)
 {
     temp_dir dir;
-    EXPECT_EQ(write_png_sheet(dir.path + "/none/sheet.png", sheet_canvas{}, nullptr).status,
-              sheet_status::cannot_open);
+    EXPECT_EQ(write_png_sheet(dir.path + "/none/sheet.png", sheet_canvas{}, nullptr).status, sheet_status::cannot_open);
     const sheet_result full = write_png_sheet("/dev/full", striped_canvas(), nullptr);
     EXPECT_EQ(full.status, sheet_status::write_failed);
     EXPECT_EQ(full.reason, "No space left on device");
@@ -114,11 +113,9 @@ TEST(png_sheet, reads_indexed_pictures_of_every_bit_depth_as_their_indices)
             SCOPED_TRACE(std::to_string(bit_depth) + (interlaced ? " bits, interlaced" : " bits"));
             const test_png png = few_index_png(bit_depth, interlaced);
             sheet_colour_picture picture;
-            ASSERT_EQ(read_png_bytes(png_file_bytes(png), png_sheet_use::colours, picture).status,
-                      sheet_status::ok);
+            ASSERT_EQ(read_png_bytes(png_file_bytes(png), png_sheet_use::colours, picture).status, sheet_status::ok);
             EXPECT_TRUE(picture.indexed);
-            EXPECT_EQ(std::vector<uint16_t>(picture.indices.bytes.begin(), picture.indices.bytes.end()),
-                      png.samples);
+            EXPECT_EQ(std::vector<uint16_t>(picture.indices.bytes.begin(), picture.indices.bytes.end()), png.samples);
             // The entries the picture lacks are black.
             sheet_palette expected;
             std::copy(png.plte.begin(), png.plte.end(), expected.rgb.begin());
@@ -175,8 +172,8 @@ TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
             const uint32_t level = index % (top + 1);
             grey.samples.push_back(static_cast<uint16_t>(level));
             // libpng scales a level to 8 bits: by repeating its bits, or rounding 16 bits down.
-            const uint8_t eight = static_cast<uint8_t>(bit_depth == 16 ? (level * 255 + 32895) >> 16
-                                                                       : level * 255 / top);
+            const uint8_t eight =
+                static_cast<uint8_t>(bit_depth == 16 ? (level * 255 + 32895) >> 16 : level * 255 / top);
             expected.insert(expected.end(), 3, eight);
         }
         sheet_colour_picture picture;
@@ -249,8 +246,8 @@ TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no
     const sheet_canvas canvas = striped_canvas();
     const sheet_palette palette = distinct_palette();
     test_png png = colour_png(canvas, palette, png_rgba, 8);
-    png.samples[4 * 5 + 3] = 0;  // index 5, transparent
-    png.samples[4 * 6 + 3] = 1;  // index 6, nearly
+    png.samples[4 * 5 + 3] = 0;   // index 5, transparent
+    png.samples[4 * 6 + 3] = 1;   // index 6, nearly
     png.samples[4 * 7 + 3] = 254; // index 7, nearly opaque
     sheet_colour_picture picture;
     ASSERT_EQ(read_png_bytes(png_file_bytes(png), png_sheet_use::colours, picture).status, sheet_status::ok);
@@ -323,8 +320,8 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
         {"grey for its indices", png_file_bytes(grey_png), png_sheet_use::indices, sheet_status::bad_input,
          "it is a greyscale PNG of 16 bits per channel, not an indexed one; -p PALETTE builds it through the "
          "game's palette"},
-        {"an index past the palette", png_file_bytes(short_palette), png_sheet_use::colours,
-         sheet_status::bad_input, "the pixel at 2, 3 has the index 16, past the 16 entries of its palette"},
+        {"an index past the palette", png_file_bytes(short_palette), png_sheet_use::colours, sheet_status::bad_input,
+         "the pixel at 2, 3 has the index 16, past the 16 entries of its palette"},
         {"a damaged header", crc, png_sheet_use::indices, sheet_status::bad_input,
          "libpng finds it damaged: IHDR: CRC error"},
         {"damaged pixels", pixels, png_sheet_use::indices, sheet_status::bad_input, ""},
@@ -347,8 +344,7 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
 
     // A plain build takes the indices as they are, past the palette too.
     sheet_colour_picture picture;
-    ASSERT_EQ(read_png_bytes(png_file_bytes(short_palette), png_sheet_use::indices, picture).status,
-              sheet_status::ok);
+    ASSERT_EQ(read_png_bytes(png_file_bytes(short_palette), png_sheet_use::indices, picture).status, sheet_status::ok);
     EXPECT_EQ(picture.indices.bytes[400 * 3 + 2], 16);
 
     temp_dir dir;
@@ -382,8 +378,12 @@ TEST(png_sheet, reads_the_palette_of_a_png_file)
         {"256 entries", png_file_bytes(indexed_png(striped_canvas(), palette)), true, sheet_status::ok, "", palette},
         {"16 entries", png_file_bytes(sixteen), true, sheet_status::ok, "", sixteen_then_black},
         {"an RGB picture's suggested palette", png_file_bytes(with_suggestion), true, sheet_status::ok, "", palette},
-        {"no palette", png_file_bytes(colour_png(striped_canvas(), palette, png_rgb, 8)), true,
-         sheet_status::bad_input, "it is a PNG picture without a palette (PLTE)", {}},
+        {"no palette",
+         png_file_bytes(colour_png(striped_canvas(), palette, png_rgb, 8)),
+         true,
+         sheet_status::bad_input,
+         "it is a PNG picture without a palette (PLTE)",
+         {}},
         {"damaged", damaged, true, sheet_status::bad_input, "libpng finds it damaged: IHDR: CRC error", {}},
         {"a PCX picture", picture_file_bytes(striped_canvas(), &palette), false, sheet_status::ok, "", {}},
         {"seven bytes of a signature", png_file_bytes(sixteen).substr(0, 7), false, sheet_status::ok, "", {}},

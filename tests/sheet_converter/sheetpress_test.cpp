@@ -50,25 +50,26 @@ file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {
 
 TEST(sheetpress, prints_the_usage_for_a_malformed_command_line)
 {
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{},
-                                                                                      {"-u"},
-                                                                                      {"-x", "sprites"},
-                                                                                      {"-", "sprites"},
-                                                                                      {"-U", "sprites"},
-                                                                                      {"-p"},
-                                                                                      {"-p", "colours.pcx"},
-                                                                                      {"-px", "colours.pcx", "sprites"},
-                                                                                      {"-P", "colours.pcx", "sprites"},
-                                                                                      {"--help", "sprites"},
-                                                                                      {"--version", "--help"},
-                                                                                      {"--png"},
-                                                                                      {"-u", "--png"},
-                                                                                      {"--png", "-x", "sprites"},
-                                                                                      {"sprites", "-p"},
-                                                                                      {"sprites", "x", "--png", "-p"},
-                                                                                      {"-p", "a.pcx", "-p", "b.pcx", "sprites"},
-                                                                                      {"-p", "a.pcx", "sprites", "-p", "b.pcx"},
-                                                                                      {"-p", "colours.pcx", "-u", "sprites"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"-u"},
+                                               {"-x", "sprites"},
+                                               {"-", "sprites"},
+                                               {"-U", "sprites"},
+                                               {"-p"},
+                                               {"-p", "colours.pcx"},
+                                               {"-px", "colours.pcx", "sprites"},
+                                               {"-P", "colours.pcx", "sprites"},
+                                               {"--help", "sprites"},
+                                               {"--version", "--help"},
+                                               {"--png"},
+                                               {"-u", "--png"},
+                                               {"--png", "-x", "sprites"},
+                                               {"sprites", "-p"},
+                                               {"sprites", "x", "--png", "-p"},
+                                               {"-p", "a.pcx", "-p", "b.pcx", "sprites"},
+                                               {"-p", "a.pcx", "sprites", "-p", "b.pcx"},
+                                               {"-p", "colours.pcx", "-u", "sprites"}}) {
         program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
         EXPECT_EQ(result.out, usage);
@@ -590,16 +591,17 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     const std::string original = gob_file_bytes(sheet.bank);
     const file_map start = {{"sprites.gob", original}, {"game.pcx", sheet.files.at("game.pcx")}};
     const std::string png = png_sheet_bytes(sheet.canvas, &sheet.palette);
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"-u", "--png", "sprites", "game.pcx"},
-             {"--png", "-u", "sprites", "game.pcx"},
-             {"-u", "sprites", "--png", "game.pcx"},
-             {"-unpack", "sprites", "game.pcx", "--png", "more"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"-u", "--png", "sprites", "game.pcx"},
+                                               {"--png", "-u", "sprites", "game.pcx"},
+                                               {"-u", "sprites", "--png", "game.pcx"},
+                                               {"-unpack", "sprites", "game.pcx", "--png", "more"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         program_result unpack = sheetpress(args, start);
         EXPECT_EQ(unpack.status, 0);
         EXPECT_EQ(unpack.out, "");
-        EXPECT_EQ(names(unpack.files), (std::vector<std::string>{"game.pcx", "sprites.gob", "sprites.png", "sprites.txt"}));
+        EXPECT_EQ(names(unpack.files),
+                  (std::vector<std::string>{"game.pcx", "sprites.gob", "sprites.png", "sprites.txt"}));
         EXPECT_EQ(unpack.files["sprites.png"], png);
         EXPECT_EQ(unpack.files["sprites.txt"], sheet.files.at("sprites.txt"));
     }
@@ -610,14 +612,14 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
 
     const file_map png_sheet = {
         {"sprites.png", png}, {"sprites.txt", sheet.files.at("sprites.txt")}, {"game.pcx", sheet.files.at("game.pcx")}};
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"--png", "sprites"},
-             {"sprites", "--png"},
-             {"sprites", "extra", "--png", "words"},
-             {"--png", "-p", "game.pcx", "sprites"},
-             {"-p", "game.pcx", "--png", "sprites"},
-             {"sprites", "-p", "game.pcx", "--png"},
-             {"--png", "sprites", "extra", "-p", "game.pcx"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--png", "sprites"},
+                                               {"sprites", "--png"},
+                                               {"sprites", "extra", "--png", "words"},
+                                               {"--png", "-p", "game.pcx", "sprites"},
+                                               {"-p", "game.pcx", "--png", "sprites"},
+                                               {"sprites", "-p", "game.pcx", "--png"},
+                                               {"--png", "sprites", "extra", "-p", "game.pcx"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         program_result build = sheetpress(args, png_sheet);
         EXPECT_EQ(build.status, 0);
@@ -693,8 +695,7 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
     std::string damaged = png;
     damaged[8 + 8 + 13] ^= 1;
     const std::string rgb = png_file_bytes(colour_png(sheet.canvas, sheet.palette, png_rgb, 8));
-    const std::string not_built_through_itself =
-        "; -p takes the palette that the sheet was drawn with\n";
+    const std::string not_built_through_itself = "; -p takes the palette that the sheet was drawn with\n";
     const failing_run cases[] = {
         {"the sheet picture as its own palette",
          {"-p", "sprites.pcx", "sprites"},
