@@ -19,18 +19,6 @@ sheet_canvas striped_canvas()
     return canvas;
 }
 
-// 256 different colours.
-sheet_palette distinct_palette()
-{
-    sheet_palette palette;
-    for (size_t n = 0; n < 256; ++n) {
-        palette.rgb[3 * n] = static_cast<uint8_t>(n);
-        palette.rgb[3 * n + 1] = static_cast<uint8_t>(255 - n);
-        palette.rgb[3 * n + 2] = static_cast<uint8_t>(n * 7);
-    }
-    return palette;
-}
-
 struct png_dir {
     temp_dir dir;
     std::string path = dir.path + "/sheet.png";
@@ -54,7 +42,7 @@ std::vector<uint8_t> colours_of(const sheet_canvas &canvas, const sheet_palette 
 TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_it_back)
 {
     const sheet_canvas canvas = striped_canvas();
-    const sheet_palette palette = distinct_palette();
+    const sheet_palette palette = test_colours();
     for (const sheet_palette *given : {&palette, static_cast<const sheet_palette *>(nullptr)}) {
         png_dir file;
         ASSERT_EQ(write_png_sheet(file.path, canvas, given).status, sheet_status::ok);
@@ -101,7 +89,7 @@ test_png few_index_png(int bit_depth, bool interlaced)
     const int entries = 1 << bit_depth;
     for (uint8_t index : canvas.bytes)
         picture.samples.push_back(static_cast<uint16_t>(index % entries));
-    const sheet_palette palette = distinct_palette();
+    const sheet_palette palette = test_colours();
     picture.plte.assign(palette.rgb.begin(), palette.rgb.begin() + 3 * entries);
     return picture;
 }
@@ -129,7 +117,7 @@ TEST(png_sheet, reads_indexed_pictures_of_every_bit_depth_as_their_indices)
 TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
 {
     const sheet_canvas canvas = striped_canvas();
-    const sheet_palette palette = distinct_palette();
+    const sheet_palette palette = test_colours();
     const std::vector<uint8_t> colours = colours_of(canvas, palette);
     struct colour_case {
         const char *what;
@@ -186,7 +174,7 @@ TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
 TEST(png_sheet, gives_the_opacity_of_pictures_with_transparency)
 {
     const sheet_canvas canvas = striped_canvas();
-    const sheet_palette palette = distinct_palette();
+    const sheet_palette palette = test_colours();
     // RGBA: pixel 0 transparent, pixel 1 half.
     test_png rgba = colour_png(canvas, palette, png_rgba, 8);
     rgba.samples[3] = 0;
@@ -244,7 +232,7 @@ TEST(png_sheet, gives_the_opacity_of_pictures_with_transparency)
 TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no_colour)
 {
     const sheet_canvas canvas = striped_canvas();
-    const sheet_palette palette = distinct_palette();
+    const sheet_palette palette = test_colours();
     test_png png = colour_png(canvas, palette, png_rgba, 8);
     png.samples[4 * 5 + 3] = 0;   // index 5, transparent
     png.samples[4 * 6 + 3] = 1;   // index 6, nearly
@@ -269,13 +257,13 @@ TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no
     whole.height[0] = sheet_height;
     const sheet_result cut = check_cut_colours(picture, mapping, whole, {{0, 0, 0}}, "game.pcx");
     EXPECT_EQ(cut.status, sheet_status::bad_input);
-    EXPECT_EQ(cut.reason, "image 1: the colour #06f92a01 at 6, 0 is not in the palette game.pcx");
+    EXPECT_EQ(cut.reason, "image 1: the colour #06f91201 at 6, 0 is not in the palette game.pcx");
 }
 
 TEST(png_sheet, refuses_pictures_it_cannot_take)
 {
     const sheet_canvas canvas = striped_canvas();
-    const sheet_palette palette = distinct_palette();
+    const sheet_palette palette = test_colours();
     const std::string sheet = png_file_bytes(indexed_png(canvas, palette));
     test_png wide = few_index_png(1, false);
     wide.width = 401;
@@ -357,7 +345,7 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
 
 TEST(png_sheet, reads_the_palette_of_a_png_file)
 {
-    const sheet_palette palette = distinct_palette();
+    const sheet_palette palette = test_colours();
     test_png sixteen = few_index_png(4, false);
     test_png with_suggestion = colour_png(striped_canvas(), palette, png_rgb, 8);
     with_suggestion.plte.assign(palette.rgb.begin(), palette.rgb.end());
