@@ -227,6 +227,12 @@ bool kernel_copy_refused(int error)
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF;
 }
 
+// A kernel copy both reads and writes; these errors come from the writing.
+bool kernel_write_failed(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 // Copies `length` bytes of data from `in_at` to `out_fd`, whose position is
 // `out_at`, and with `ask_more` tries to take one more; `got` tells how many
 // came.
@@ -241,8 +247,9 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, st
         std::uint64_t left = want - got;
         ssize_t n;
         std::uint64_t asked;
-        const bool by_kernel = choice.way == copy_way::kernel || choice.way == copy_way::trying_kernel;
-        if (by_kernel && left >= copy_chunk_size) {
+        const bool by_kernel = (choice.way == copy_way::kernel || choice.way == copy_way::trying_kernel) &&
+                               left >= copy_chunk_size;
+        if (by_kernel) {
             const std::uint64_t most = choice.retrying ? choice.stretch_left : 1u << 30;
             loff_t from = in_at + static_cast<off_t>(got);
             asked = std::min(left, most);
@@ -254,7 +261,7 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, st
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return failed(io_failure::read, errno, got);
+                return failed(kernel_write_failed(errno) ? io_failure::write : io_failure::read, errno, got);
         } else {
             if (!buffer) {
                 buffer.reset(new (std::nothrow) unsigned char[copy_chunk_size]);
@@ -279,8 +286,10 @@ io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, st
         note_copied(choice, static_cast<std::uint64_t>(n));
         // A read that stops short of what was asked has met the end of a
         // regular file; asking once more only to see nothing costs a call
-        // per member.
-        if (ask_more && got >= length && static_cast<std::uint64_t>(n) < asked)
+        // per member. A kernel copy also stops short before the end (into
+        // tmpfs, at the end of the pages it took), so after one the next
+        // byte is still asked for.
+        if (ask_more && got >= length && static_cast<std::uint64_t>(n) < asked && !by_kernel)
             break;
     }
     return io_result();

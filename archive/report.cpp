@@ -2,10 +2,13 @@
 #include "report.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <langinfo.h>
+#include <strings.h>
 
 #include "boingle_version.h"
 
@@ -20,6 +23,10 @@ void note_output_failure()
     if (lost_output_error == 0 && std::ferror(stdout))
         lost_output_error = errno != 0 ? errno : EIO;
 }
+
+// Whether the locale's character set is UTF-8, where a name's characters
+// may be shown as they are.
+bool names_in_utf8 = false;
 
 // The length of the valid UTF-8 sequence of a printable character that
 // starts at `at`, or 0.
@@ -52,6 +59,9 @@ std::size_t printable_utf8_length(const unsigned char *at, std::size_t left)
         return 0;
     // C1 controls: some terminals act on them as they do on ESC sequences.
     if (code >= 0x80 && code <= 0x9F)
+        return 0;
+    // Bidirectional overrides and isolates reorder the text that follows.
+    if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
         return 0;
     return length;
 }
@@ -93,6 +103,18 @@ bool answer_standard_option(int argc, char **argv, const char *program, const ch
     return false;
 }
 
+bool standard_output_failed()
+{
+    note_output_failure();
+    return lost_output_error != 0;
+}
+
+bool flush_standard_output()
+{
+    std::fflush(stdout);
+    return !standard_output_failed();
+}
+
 int finish_standard_output(int status)
 {
     note_output_failure();
@@ -104,6 +126,14 @@ int finish_standard_output(int status)
         return status;
     std::fprintf(stderr, "writing standard output: %s\n", std::strerror(lost_output_error));
     return 1;
+}
+
+void read_name_charset()
+{
+    if (std::setlocale(LC_CTYPE, "") == nullptr)
+        return;
+    const char *charset = nl_langinfo(CODESET);
+    names_in_utf8 = strcasecmp(charset, "UTF-8") == 0 || strcasecmp(charset, "UTF8") == 0;
 }
 
 std::string escaped_name(const std::string &name)
@@ -120,7 +150,7 @@ std::string escaped_name(const std::string &name)
             ++i;
             continue;
         }
-        std::size_t length = byte >= 0x80 ? printable_utf8_length(bytes + i, name.size() - i) : 0;
+        std::size_t length = byte >= 0x80 && names_in_utf8 ? printable_utf8_length(bytes + i, name.size() - i) : 0;
         if (length > 0) {
             shown.append(name, i, length);
             i += length;
@@ -139,4 +169,62 @@ std::string escaped_name(const std::string &name)
         ++i;
     }
     return shown;
+}
+
+bool unescaped_name(const std::string &shown, std::string &name)
+{
+    name.clear();
+    std::size_t i = 0;
+    while (i < shown.size()) {
+        char c = shown[i++];
+        if (c == '\0')
+            return false;
+        if (c != '\\') {
+            name += c;
+            continue;
+        }
+        if (i == shown.size())
+            return false;
+        const char escape = shown[i++];
+        char byte = 0;
+        switch (escape) {
+        case '\\':
+            byte = '\\';
+            break;
+        case 'a':
+            byte = '\a';
+            break;
+        case 'b':
+            byte = '\b';
+            break;
+        case 't':
+            byte = '\t';
+            break;
+        case 'n':
+            byte = '\n';
+            break;
+        case 'v':
+            byte = '\v';
+            break;
+        case 'f':
+            byte = '\f';
+            break;
+        case 'r':
+            byte = '\r';
+            break;
+        }
+        if (byte != 0) {
+            name += byte;
+            continue;
+        }
+        if (escape < '0' || escape > '3' || shown.size() - i < 2 || shown[i] < '0' || shown[i] > '7' ||
+            shown[i + 1] < '0' || shown[i + 1] > '7')
+            return false;
+        const int value = (escape - '0') * 64 + (shown[i] - '0') * 8 + (shown[i + 1] - '0');
+        if (value == 0)
+            return false;
+        name += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
 }

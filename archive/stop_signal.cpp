@@ -2,6 +2,7 @@
 #include "stop_signal.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 
@@ -13,6 +14,13 @@ void note_signal(int signal)
         received = signal;
 }
 
+void catch_unless_ignored(int signal, const struct sigaction &action)
+{
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        sigaction(signal, &action, nullptr);
+}
+
 } // namespace
 
 void catch_stop_signals()
@@ -21,8 +29,16 @@ void catch_stop_signals()
     action.sa_handler = note_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGSYS mark a fault of
+    // the program itself, which no flag can get past. SIGABRT can be caught:
+    // after a handler returns, abort() ends the process all the same.
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+                       SIGVTALRM, SIGPROF, SIGIO, SIGPWR})
+        catch_unless_ignored(signal, action);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        catch_unless_ignored(signal, action);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stop_signal()

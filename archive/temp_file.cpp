@@ -45,17 +45,17 @@ temp_file::~temp_file()
         unlinkat(dir_fd, name.c_str(), 0);
 }
 
-int create_temp_file(int dir_fd, temp_file &file)
+int create_temp_file(int dir_fd, temp_file &file, mode_t mode)
 {
     file.dir_fd = dir_fd;
-    file.fd = openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+    file.fd = openat(dir_fd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (file.fd >= 0)
         return 0;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return errno;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = fresh_name(attempt);
-        file.fd = openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        file.fd = openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (file.fd >= 0) {
             file.name = name;
             return 0;
@@ -64,6 +64,19 @@ int create_temp_file(int dir_fd, temp_file &file)
             return errno;
     }
     return EEXIST;
+}
+
+int take_owner_and_mode(int fd, const struct stat &old)
+{
+    // Only root may give a file away, and a group only one the user is in;
+    // where it may not, the file stays the user's own.
+    bool kept_owner = fchown(fd, old.st_uid, old.st_gid) == 0;
+    if (!kept_owner && errno != EPERM)
+        return errno;
+    if (!kept_owner && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+        return errno;
+    const mode_t bits = kept_owner ? old.st_mode & 07777 : old.st_mode & 0777;
+    return fchmod(fd, bits) == 0 ? 0 : errno;
 }
 
 publish_result publish_temp_file(temp_file &file, const std::string &leaf, bool replace)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 struct temp_file {
     int dir_fd = -1; // the directory it will be named in; not owned
@@ -17,9 +19,14 @@ struct temp_file {
     temp_file &operator=(const temp_file &) = delete;
 };
 
-// 0, or the errno of the failure. The file gets permission bits 0644 less
+// 0, or the errno of the failure. The file gets permission bits `mode` less
 // the umask.
-int create_temp_file(int dir_fd, temp_file &file);
+int create_temp_file(int dir_fd, temp_file &file, mode_t mode);
+
+// Gives the file at `fd` the owner, group and permission bits of `old`: the
+// owner and group as far as the process may set them, the set-user-ID,
+// set-group-ID and sticky bits only with both. 0, or the errno of a failure.
+int take_owner_and_mode(int fd, const struct stat &old);
 
 enum class publish_outcome { published, name_taken, failed };
 

@@ -12,6 +12,7 @@
 #include "audio_session.h"
 #include "exit_status.h"
 #include "report_output.h"
+#include "standard_streams.h"
 
 // Standard output is where every message goes; when it fails, standard error
 // is all that is left to say so.
@@ -31,6 +32,8 @@ static int report_alc_error(ALCenum code)
 
 int main()
 {
+    if (!open_standard_streams())
+        return exit_failure;
     audio_session session;
 
     session.device = alcOpenDevice(nullptr);

@@ -1,9 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Build-wide flags and the helpers that the subsystems' CMakeLists use.
 
+# A sanitized program wants the ASan runtime first among the loaded
+# libraries, so tests that preload a library of their own preload it ahead.
+set(BOINGLE_ASAN_RUNTIME "")
 if(BOINGLE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE BOINGLE_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(REAL_PATH ${BOINGLE_ASAN_RUNTIME} BOINGLE_ASAN_RUNTIME)
 endif()
 
 if(BOINGLE_FUZZ)

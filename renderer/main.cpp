@@ -15,6 +15,7 @@
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "project_text.h"
+#include "standard_streams.h"
 #include "stop_signals.h"
 
 // A consumer text names the consumer; none means MLT's default one.
@@ -28,6 +29,8 @@ static void report_unmade_consumer(const char *consumer_text)
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return 1;
     switch (find_standard_option(argc, argv)) {
     case standard_option::help:
         write_usage(stdout);

@@ -19,6 +19,7 @@
 #include "sheet_layout.h"
 #include "sheet_picture.h"
 #include "sheet_png.h"
+#include "standard_streams.h"
 #include "stream_handle.h"
 
 namespace {
@@ -316,6 +317,8 @@ void print_help()
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return exit_failure;
     switch (find_standard_option(argc, argv)) {
     case standard_option::help:
         print_help();

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// boingle-archive: packs the files named after "-o PATH" into the datafile
-// PATH. The first pass checks every member and lays out the directory without
-// writing anything; the second writes the count, the directory and the
-// members' contents to a new file beside PATH, which replaces PATH only once
-// it is complete and on disk, so a failed run leaves any old datafile as it was.
+// boingle-archive: packs the files named after "-o PATH" (and those of a -T
+// name list) into the datafile PATH. The first pass checks every member and
+// lays out the directory without writing anything; the second writes the
+// count, the directory and the members' contents to a new file beside PATH,
+// which replaces PATH only once it is complete and on disk and everything
+// printed has been written out, so a failed run leaves any old datafile as it
+// was. The new file takes the old one's owner and permissions.
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -20,15 +22,48 @@
 #include "datafile.h"
 #include "file_io.h"
 #include "pack.h"
+#include "pack_options.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "stop_signal.h"
 #include "temp_file.h"
 
 namespace {
 
-const char usage[] = "Usage: boingle-archive [IGNORED...] -o DATAFILE MEMBER...\n"
+const char usage[] = "Usage: boingle-archive [-C DIR] [-T FILE] [IGNORED...] -o DATAFILE MEMBER...\n"
+                     "       boingle-archive [-C DIR] -T FILE [IGNORED...] -o DATAFILE [MEMBER...]\n"
                      "Pack the MEMBER files, each under its path of at most 12 bytes as typed,\n"
-                     "into the datafile DATAFILE.\n";
+                     "into the datafile DATAFILE. Every argument after DATAFILE is a member.\n"
+                     "  -o DATAFILE, -oDATAFILE  the datafile to write\n"
+                     "  -C DIR   read the members beneath the directory DIR\n"
+                     "  -T FILE  pack first the members named in FILE (\"-\": standard input),\n"
+                     "           one a line, escaped as boingle-extract -n prints them\n";
+
+// Reports a failed name list; false when there was none.
+bool report_name_list_problem(const name_list_result &read, const char *path)
+{
+    const std::string shown = escaped_name(path);
+    switch (read.problem) {
+    case name_list_problem::none:
+        return false;
+    case name_list_problem::open_failed:
+        report_failure("opening name list %s: %s\n", shown.c_str(), std::strerror(read.error));
+        break;
+    case name_list_problem::read_failed:
+        report_failure("reading name list %s: %s\n", shown.c_str(), std::strerror(read.error));
+        break;
+    case name_list_problem::bad_line:
+        report_failure("name list %s: line %llu holds a bad escape or a NUL byte\n", shown.c_str(), read.line);
+        break;
+    case name_list_problem::too_many:
+        report_failure("name list %s: line %llu is one name more than a datafile holds\n", shown.c_str(), read.line);
+        break;
+    case name_list_problem::out_of_memory:
+        report_failure("out of memory for the name list %s\n", shown.c_str());
+        break;
+    }
+    return true;
+}
 
 // Reports a failed first-pass check; false when the member passed.
 bool report_member_problem(const member_check &check, const char *member)
@@ -123,26 +158,33 @@ int run(int argc, char **argv)
 {
     if (answer_standard_option(argc, argv, "boingle-archive", usage))
         return 0;
-    int option = find_output_option(argc, argv);
-    if (option == 0 || option + 1 >= argc) {
+    const pack_options options = read_pack_options(argc, argv);
+    if (options.datafile == nullptr) {
         report_progress("You must specify output filename with -o\n");
         return 1;
     }
-    const std::string datafile_path = argv[option + 1];
-    char **members = argv + option + 2;
-    const int count = argc - option - 2;
+    const std::string datafile_path = options.datafile;
+    std::vector<std::string> members;
+    if (options.name_list && report_name_list_problem(read_name_list(options.name_list, members), options.name_list))
+        return 1;
+    members.insert(members.end(), argv + options.first_member, argv + argc);
+    const std::size_t count = members.size();
     if (count == 0) {
         report_progress("You must specify some files to pack, duh\n");
         return 1;
     }
-    catch_stop_signals();
+    owned_fd source(options.source_dir ? open(options.source_dir, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
+    if (options.source_dir && source.fd < 0) {
+        report_failure("opening directory %s: %s\n", escaped_name(options.source_dir).c_str(), std::strerror(errno));
+        return 1;
+    }
     report_progress("%u files to pack\n", static_cast<unsigned>(count));
 
     std::vector<datafile_entry> directory;
     std::vector<bool> may_have_holes;
     try {
-        directory.resize(static_cast<std::size_t>(count));
-        may_have_holes.resize(static_cast<std::size_t>(count));
+        directory.resize(count);
+        may_have_holes.resize(count);
     } catch (const std::bad_alloc &) {
         report_failure("out of memory for the directory of %s\n", escaped_name(datafile_path).c_str());
         return 1;
@@ -153,17 +195,17 @@ int run(int argc, char **argv)
         report_failure("packfile %s is not a regular file\n", escaped_name(datafile_path).c_str());
         return 1;
     }
-    std::uint64_t position = datafile_directory_end(static_cast<std::uint64_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i);
-        member_check check = check_member(members[i], position, directory[at]);
-        if (report_member_problem(check, members[i]))
+    std::uint64_t position = datafile_directory_end(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char *member = members[i].c_str();
+        member_check check = check_member(source.fd, member, position, directory[i]);
+        if (report_member_problem(check, member))
             return 1;
         if (datafile_exists && check.device == datafile_status.st_dev && check.inode == datafile_status.st_ino) {
-            report_failure("%s is the packfile itself\n", escaped_name(members[i]).c_str());
+            report_failure("%s is the packfile itself\n", escaped_name(member).c_str());
             return 1;
         }
-        may_have_holes[at] = check.may_have_holes;
+        may_have_holes[i] = check.may_have_holes;
     }
     if (stop_signal() != 0)
         return 1;
@@ -171,7 +213,12 @@ int run(int argc, char **argv)
     const datafile_place place = place_datafile(datafile_path, datafile_exists);
     owned_fd datafile_dir(open(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     temp_file datafile;
-    int created = datafile_dir.fd < 0 ? errno : create_temp_file(datafile_dir.fd, datafile);
+    // A datafile that replaces another is readable by no one else until it
+    // has the old one's owner and permissions.
+    int created = datafile_dir.fd < 0 ? errno
+                                      : create_temp_file(datafile_dir.fd, datafile, datafile_exists ? 0600 : 0644);
+    if (created == 0 && datafile_exists)
+        created = take_owner_and_mode(datafile.fd, datafile_status);
     if (created != 0) {
         report_failure("opening packfile: %s\n", std::strerror(created));
         return 1;
@@ -185,14 +232,14 @@ int run(int argc, char **argv)
     if (report_pack_problem(written, "", 0, datafile_path))
         return 1;
 
-    for (int i = 0; i < count; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i);
-        report_progress("adding %s ", escaped_name(members[i]).c_str());
-        pack_result packed = pack_member(members[i], directory[at].size, may_have_holes[at], output);
-        if (report_pack_problem(packed, members[i], directory[at].size, datafile_path))
+    for (std::size_t i = 0; i < count; ++i) {
+        const char *member = members[i].c_str();
+        report_progress("adding %s ", escaped_name(member).c_str());
+        pack_result packed = pack_member(source.fd, member, directory[i].size, may_have_holes[i], output);
+        if (report_pack_problem(packed, member, directory[i].size, datafile_path))
             return 1;
         report_progress(" OK\n");
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return 1;
     }
     if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
@@ -202,7 +249,9 @@ int run(int argc, char **argv)
         report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
         return 1;
     }
-    if (stop_signal() != 0)
+    // Everything that can still fail, standard output included, fails before
+    // the old datafile is replaced. A signal during the flush ends the run too.
+    if (!flush_standard_output() || stop_signal() != 0)
         return 1;
     publish_result published = publish_temp_file(datafile, place.leaf, true);
     if (published.outcome != publish_outcome::published) {
@@ -222,9 +271,14 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return 1;
+    read_name_charset();
+    catch_stop_signals();
     int status = run(argc, argv);
-    // A stopped run says nothing more; its status tells why it ended.
-    if (stop_signal() != 0)
+    // A stopped run says nothing more; its status tells why it ended. A run
+    // that got to its end has done its work, whatever arrived after.
+    if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
     return finish_standard_output(status);
 }

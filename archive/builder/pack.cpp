@@ -8,19 +8,11 @@
 
 #include "file_io.h"
 
-int find_output_option(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] == '-' && argv[i][1] == 'o')
-            return i;
-    return 0;
-}
-
-member_check check_member(const char *path, std::uint64_t &position, datafile_entry &entry)
+member_check check_member(int dir_fd, const char *path, std::uint64_t &position, datafile_entry &entry)
 {
     member_check check;
     struct stat status;
-    if (stat(path, &status) != 0) {
+    if (fstatat(dir_fd, path, &status, 0) != 0) {
         check.problem = member_problem::not_accessible;
         check.error = errno;
         return check;
@@ -40,7 +32,7 @@ member_check check_member(const char *path, std::uint64_t &position, datafile_en
         check.problem = member_problem::name_escapes;
         return check;
     }
-    owned_fd member(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    owned_fd member(openat(dir_fd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (member.fd < 0) {
         check.problem = member_problem::not_readable;
         check.error = errno;
@@ -113,12 +105,13 @@ pack_result append_bytes(datafile_output &datafile, const std::vector<unsigned c
     return pack_result();
 }
 
-pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, datafile_output &datafile)
+pack_result pack_member(int dir_fd, const char *path, std::uint32_t size, bool may_have_holes,
+                        datafile_output &datafile)
 {
     pack_result result;
     // Non-blocking, so that a FIFO swapped in since the first pass cannot
     // stall the open or the reads.
-    owned_fd member(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    owned_fd member(openat(dir_fd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (member.fd < 0) {
         result.problem = pack_problem::open_failed;
         result.error = errno;

@@ -9,10 +9,6 @@
 
 #include "datafile.h"
 
-// The index of the first argument whose first two characters are "-o", or 0
-// when there is none. Nothing after those two characters is looked at.
-int find_output_option(int argc, char **argv);
-
 enum class member_problem {
     none,
     not_accessible, // `error` holds stat's errno
@@ -31,10 +27,11 @@ struct member_check {
     bool may_have_holes = false;
 };
 
-// First pass for one member: fills `entry` with its name, the running
-// `position` as offset and its size, then advances `position`. Opens the
-// member to see that it can be read, and writes nothing.
-member_check check_member(const char *path, std::uint64_t &position, datafile_entry &entry);
+// First pass for one member, `path` taken relative to the directory `dir_fd`
+// (or AT_FDCWD): fills `entry` with its name, the running `position` as
+// offset and its size, then advances `position`. Opens the member to see that
+// it can be read, and writes nothing.
+member_check check_member(int dir_fd, const char *path, std::uint64_t &position, datafile_entry &entry);
 
 enum class pack_problem {
     none,
@@ -65,7 +62,8 @@ struct datafile_output {
 pack_result append_bytes(datafile_output &datafile, const std::vector<unsigned char> &bytes);
 
 // Second pass for one member: appends exactly `size` bytes of it.
-pack_result pack_member(const char *path, std::uint32_t size, bool may_have_holes, datafile_output &datafile);
+pack_result pack_member(int dir_fd, const char *path, std::uint32_t size, bool may_have_holes,
+                        datafile_output &datafile);
 
 // Writes out what is pending.
 pack_result flush_datafile(datafile_output &datafile);

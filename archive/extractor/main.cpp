@@ -1,51 +1,59 @@
 // SPDX-License-Identifier: MIT
 // boingle-extract: lists a datafile's directory, then writes every member out
-// under its stored name in the current directory (or the -C directory). The
-// header and every entry are checked against the file's length before
-// anything is extracted; the directory is read a window at a time, twice.
+// (or those named) under its stored name in the current directory (or the -C
+// directory). The header and every entry are checked against the file's
+// length before anything is extracted; the directory is read a window at a
+// time, twice.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
 #include "datafile.h"
 #include "datafile_reader.h"
+#include "extract_options.h"
 #include "file_io.h"
 #include "report.h"
+#include "standard_streams.h"
 #include "stop_signal.h"
 #include "unpack.h"
 
 namespace {
 
-const char usage[] = "Usage: boingle-extract [-t] [-C DIR] DATAFILE\n"
-                     "List the datafile DATAFILE and write every member out in the current directory.\n"
+const char usage[] = "Usage: boingle-extract [-t | -n] [-d] [-C DIR] [--] DATAFILE [MEMBER...]\n"
+                     "List the datafile DATAFILE and write every member out in the current directory,\n"
+                     "or only the MEMBERs named. Options may also follow DATAFILE; -- ends them.\n"
                      "  -t      list only; write nothing\n"
+                     "  -n      print only the stored names, one a line; write nothing\n"
+                     "  -d      create the directories that the members need\n"
                      "  -C DIR  write the members beneath the directory DIR instead\n";
 
-struct extract_options {
-    bool list_only = false;
-    const char *target = nullptr; // -C DIR
-    const char *datafile = nullptr;
-};
-
-// Options stand only before the datafile; whatever follows it is ignored.
-extract_options read_options(int argc, char **argv)
+// Reports a command line that the options refuse; false when there was none.
+bool report_options_problem(const extract_options &options)
 {
-    extract_options options;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-t") == 0) {
-            options.list_only = true;
-        } else if (std::strcmp(argv[i], "-C") == 0 && i + 1 < argc) {
-            options.target = argv[++i];
-        } else {
-            options.datafile = argv[i];
-            break;
-        }
+    const std::string shown = options.bad ? escaped_name(options.bad) : "";
+    switch (options.problem) {
+    case options_problem::none:
+        return false;
+    case options_problem::unknown_option:
+        report_progress("boingle-extract: unknown option %s\n%s", shown.c_str(), usage);
+        break;
+    case options_problem::missing_value:
+        report_progress("boingle-extract: option %s needs a directory\n%s", shown.c_str(), usage);
+        break;
+    case options_problem::not_alone:
+        report_progress("boingle-extract: %s stands alone\n%s", shown.c_str(), usage);
+        break;
     }
-    return options;
+    return true;
 }
+
+// The members named on the command line, each with whether the datafile
+// holds it.
+using member_selection = std::map<std::string, bool>;
 
 // Reports a failed header or directory read; false when there was none.
 bool report_directory_problem(const directory_result &read, const char *path, int32_t count)
@@ -96,6 +104,10 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
     case unpack_problem::open_failed:
         report_failure("cant open file: %s\n", std::strerror(unpacked.error));
         break;
+    case unpack_problem::no_directory:
+        report_failure("cant open file: %s\n%s: its directory does not exist; -d creates it\n",
+                       std::strerror(unpacked.error), shown.c_str());
+        break;
     case unpack_problem::is_datafile:
         report_failure("refusing to extract %s: it would overwrite the datafile\n", shown.c_str());
         break;
@@ -115,10 +127,11 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
     return true;
 }
 
-// Prints the listing line of every entry; `damaged` is the index of the
-// first whose data runs past the end of the file, or the count.
-bool list_directory(const datafile_directory &directory, int fd, const char *path, std::uint64_t &damaged,
-                    std::string &damaged_name)
+// Prints the listing line (or with `names_only` the name) of every entry
+// and marks the selected members it finds; `damaged` is the index of the
+// first entry whose data runs past the end of the file, or the count.
+bool list_directory(const datafile_directory &directory, int fd, const char *path, bool names_only,
+                    member_selection &selection, std::uint64_t &damaged, std::string &damaged_name)
 {
     directory_walk walk = start_directory_walk(fd, directory);
     damaged = walk.count;
@@ -126,46 +139,74 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
     directory_result read;
     while (next_entry(walk, entry, read)) {
         const std::uint64_t index = walk.next - 1;
-        report_progress("%02llu:\t%s (%u bytes)\n", static_cast<unsigned long long>(index),
-                        escaped_name(stored_name(entry)).c_str(), static_cast<unsigned>(entry.size));
+        const std::string name = stored_name(entry);
+        if (names_only)
+            report_progress("%s\n", escaped_name(name).c_str());
+        else
+            report_progress("%02llu:\t%s (%u bytes)\n", static_cast<unsigned long long>(index),
+                            escaped_name(name).c_str(), static_cast<unsigned>(entry.size));
+        auto selected = selection.find(name);
+        if (selected != selection.end())
+            selected->second = true;
         if (damaged == walk.count && entry_past_end(entry, directory.file_length)) {
             damaged = index;
-            damaged_name = stored_name(entry);
+            damaged_name = name;
         }
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return false;
     }
     return !report_directory_problem(read, path, directory.count);
 }
 
+// Writes every member, or only the selected ones when there are any.
 bool extract_directory(const datafile_directory &directory, unpack_source &source, int target_fd, const char *path,
-                       const char *target)
+                       const extract_options &options, const member_selection &selection)
 {
     directory_walk walk = start_directory_walk(source.fd, directory);
     datafile_entry entry;
     directory_result read;
     while (next_entry(walk, entry, read)) {
         const std::string name = stored_name(entry);
+        if (!selection.empty() && selection.count(name) == 0)
+            continue;
         report_progress("Extracting %s ", escaped_name(name).c_str());
-        if (report_unpack_problem(extract_member(source, target_fd, entry, name), path, target, walk.next - 1, name))
+        // Once standard output fails, the member under way is not written.
+        if (standard_output_failed())
+            return false;
+        if (report_unpack_problem(extract_member(source, target_fd, entry, name, options.make_directories), path,
+                                  options.target, walk.next - 1, name))
             return false;
         report_progress("OK\n");
-        if (stop_signal() != 0)
+        if (stop_signal() != 0 || standard_output_failed())
             return false;
     }
     return !report_directory_problem(read, path, directory.count);
+}
+
+// Names each selected member that the datafile lacks; false when there is one.
+bool report_missing_members(const extract_options &options, const member_selection &selection)
+{
+    bool all_found = true;
+    for (const char *member : options.members) {
+        if (selection.at(member))
+            continue;
+        report_failure("%s: not found in datafile\n", escaped_name(member).c_str());
+        all_found = false;
+    }
+    return all_found;
 }
 
 int run(int argc, char **argv)
 {
     if (answer_standard_option(argc, argv, "boingle-extract", usage))
         return 0;
-    const extract_options options = read_options(argc, argv);
+    const extract_options options = read_extract_options(argc, argv);
+    if (report_options_problem(options))
+        return 1;
     if (options.datafile == nullptr) {
         report_progress("dumbass, specify filename to unpack\n");
         return 1;
     }
-    catch_stop_signals();
     const char *path = options.datafile;
     // Non-blocking, so that a FIFO fails at the first seek instead of waiting
     // for a writer; a regular file is unaffected.
@@ -187,19 +228,25 @@ int run(int argc, char **argv)
         return 1;
     }
 
+    member_selection selection;
+    for (const char *member : options.members)
+        selection[member] = false;
+
     datafile_directory directory;
     if (report_directory_problem(read_datafile_header(datafile.fd, directory), path, 0))
         return 1;
-    report_progress("%d entries in datafile\n", directory.count);
+    if (!options.names_only)
+        report_progress("%d entries in datafile\n", directory.count);
     if (report_directory_problem(check_datafile_directory(directory), path, directory.count))
         return 1;
-    report_progress("Directory Listing:\n");
+    if (!options.names_only)
+        report_progress("Directory Listing:\n");
     if (directory.count <= 0)
-        return 0;
+        return report_missing_members(options, selection) ? 0 : 1;
 
     std::uint64_t damaged = 0;
     std::string damaged_name;
-    if (!list_directory(directory, datafile.fd, path, damaged, damaged_name))
+    if (!list_directory(directory, datafile.fd, path, options.names_only, selection, damaged, damaged_name))
         return 1;
     if (damaged < static_cast<std::uint64_t>(directory.count)) {
         report_failure("damaged datafile %s: entry %02llu (%s) runs past the end of the file\n",
@@ -207,21 +254,24 @@ int run(int argc, char **argv)
                        escaped_name(damaged_name).c_str());
         return 1;
     }
-    if (options.list_only)
-        return 0;
-
-    if (!extract_directory(directory, source, target.fd, path, options.target))
+    if (!options.list_only && !options.names_only &&
+        !extract_directory(directory, source, target.fd, path, options, selection))
         return 1;
-    return 0;
+    return report_missing_members(options, selection) ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return 1;
+    read_name_charset();
+    catch_stop_signals();
     int status = run(argc, argv);
-    // A stopped run says nothing more; its status tells why it ended.
-    if (stop_signal() != 0)
+    // A stopped run says nothing more; its status tells why it ended. A run
+    // that got to its end has done its work, whatever arrived after.
+    if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
     return finish_standard_output(status);
 }

@@ -10,11 +10,28 @@
 #include <utility>
 
 #include "file_io.h"
+#include "stop_signal.h"
 #include "temp_file.h"
 
 namespace {
 
 enum class resolved { beneath, through_link, failed };
+
+// Finds the next "/"-separated part of `path` from `start` on, skipping
+// empty ones, and moves `start` past it; `end` is where the part ends. False
+// when none is left.
+bool next_component(const std::string &path, std::size_t &start, std::string &part, std::size_t &end)
+{
+    while (start < path.size()) {
+        std::size_t slash = path.find('/', start);
+        end = slash == std::string::npos ? path.size() : slash;
+        part = path.substr(start, end - start);
+        start = end + 1;
+        if (!part.empty())
+            return true;
+    }
+    return false;
+}
 
 // Opens `path`, a run of directory names, beneath `target_fd` one component
 // at a time without following any link: the way where the kernel cannot
@@ -24,14 +41,9 @@ resolved open_components(int target_fd, const std::string &path, owned_fd &dir, 
 {
     int at = target_fd;
     owned_fd current(-1);
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t slash = path.find('/', start);
-        std::size_t end = slash == std::string::npos ? path.size() : slash;
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty())
-            continue;
+    std::size_t start = 0, end = 0;
+    std::string part;
+    while (next_component(path, start, part, end)) {
         int fd = openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             error = errno;
@@ -73,6 +85,40 @@ resolved open_beneath(int target_fd, const std::string &path, owned_fd &dir, int
     if (error == ENOSYS || error == EPERM)
         return open_components(target_fd, path, dir, error);
     return error == EXDEV ? resolved::through_link : resolved::failed;
+}
+
+// Opens the directory part of a name beneath `target_fd` as open_beneath()
+// does, making each directory that is missing on the way. Every step is
+// looked up again from `target_fd`, so a link or a file that stands in the
+// way is refused as it is for a path that exists.
+resolved make_beneath(int target_fd, const std::string &path, owned_fd &dir, int &error)
+{
+    owned_fd parent(openat(target_fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.fd < 0) {
+        error = errno;
+        return resolved::failed;
+    }
+    std::size_t start = 0, end = 0;
+    std::string part;
+    while (next_component(path, start, part, end)) {
+        const std::string way = path.substr(0, end);
+        owned_fd next(-1);
+        resolved found = open_beneath(target_fd, way, next, error);
+        if (found == resolved::failed && error == ENOENT) {
+            // EEXIST: something else made it meanwhile, or a link stands
+            // there, which the second look judges.
+            if (mkdirat(parent.fd, part.c_str(), 0755) != 0 && errno != EEXIST) {
+                error = errno;
+                return resolved::failed;
+            }
+            found = open_beneath(target_fd, way, next, error);
+        }
+        if (found != resolved::beneath)
+            return found;
+        std::swap(parent.fd, next.fd);
+    }
+    std::swap(dir.fd, parent.fd);
+    return resolved::beneath;
 }
 
 bool is_file(const struct stat &status, const unpack_source &datafile)
@@ -132,7 +178,7 @@ unpack_result failure(unpack_problem problem, int error = 0)
 } // namespace
 
 unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
-                             const std::string &name)
+                             const std::string &name, bool make_directories)
 {
     if (name.empty())
         return failure(unpack_problem::empty_name);
@@ -147,7 +193,13 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     int dir_fd = target_fd;
     if (slash != std::string::npos) {
         int error = 0;
-        resolved found = open_beneath(target_fd, name.substr(0, slash + 1), parent, error);
+        const std::string way = name.substr(0, slash + 1);
+        resolved found = open_beneath(target_fd, way, parent, error);
+        if (found == resolved::failed && error == ENOENT) {
+            if (!make_directories)
+                return failure(unpack_problem::no_directory, error);
+            found = make_beneath(target_fd, way, parent, error);
+        }
         if (found == resolved::through_link)
             return failure(unpack_problem::through_link);
         if (found == resolved::failed)
@@ -156,7 +208,7 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     }
 
     temp_file member;
-    int created = create_temp_file(dir_fd, member);
+    int created = create_temp_file(dir_fd, member, 0644);
     if (created != 0)
         return failure(unpack_problem::open_failed, created);
     io_result copied;
@@ -194,6 +246,9 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
         return failure(unpack_problem::interrupted);
     }
 
+    // A member that a stop request cut short of its name is not given one.
+    if (stop_signal() != 0)
+        return failure(unpack_problem::interrupted);
     publish_result published = publish_temp_file(member, leaf, false);
     if (published.outcome == publish_outcome::name_taken) {
         int error = 0;

@@ -28,6 +28,7 @@ enum class unpack_problem {
     escapes,        // the name leads outside the target directory
     through_link,   // ... by a symbolic link that stands on its path
     open_failed,    // the member file or its directory; `error` holds errno
+    no_directory,   // a directory on its path does not exist (ENOENT)
     is_datafile,    // the name leads to the datafile itself
     read_failed,    // the datafile; `error` holds errno
     datafile_ended, // the datafile ended inside the member
@@ -46,6 +47,8 @@ struct unpack_result {
 // descriptor, or AT_FDCWD), then gives it the name: an existing file, link or
 // FIFO there is replaced, never written through. An empty name, one that
 // would land outside, one that leads to the datafile and a directory of that
-// name are refused; on any failure the name keeps what it had.
+// name are refused; on any failure the name keeps what it had. With
+// `make_directories`, the directories missing on its path are made (0755
+// less the umask) under the same rules.
 unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
-                             const std::string &name);
+                             const std::string &name, bool make_directories);

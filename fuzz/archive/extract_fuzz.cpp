@@ -148,8 +148,9 @@ bool plant(const std::string &name, const fs::path &outside)
 }
 
 // Extracts as the program does, after planting; the datafile is open for
-// reading meanwhile.
-void extract_all(const private_directory &directory)
+// reading meanwhile. With `make_directories` (-d), the directories that the
+// names need are made, and must stay beneath the directory as well.
+void extract_all(const private_directory &directory, bool make_directories)
 {
     owned_fd datafile(open(datafile_name, O_RDONLY | O_CLOEXEC));
     struct stat status;
@@ -183,7 +184,7 @@ void extract_all(const private_directory &directory)
     source.may_have_holes = file_may_have_holes(status);
     for (const datafile_entry &member : entries) {
         const std::string name = stored_name(member);
-        const unpack_result result = extract_member(source, AT_FDCWD, member, name);
+        const unpack_result result = extract_member(source, AT_FDCWD, member, name, make_directories);
         require((result.problem == unpack_problem::empty_name) == name.empty());
         require((result.problem == unpack_problem::escapes) == (!name.empty() && stored_name_escapes(name)));
         if (result.problem != unpack_problem::none)
@@ -208,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static private_directory directory;
     write_datafile(data, size);
     directory.datafile_bytes.assign(reinterpret_cast<const char *>(data), size);
-    extract_all(directory);
+    // Odd lengths extract as -d does, so the fuzzer chooses.
+    extract_all(directory, size % 2 == 1);
 
     const std::vector<uint8_t> after = file_bytes(datafile_name);
     require(after.size() == size && std::equal(after.begin(), after.end(), data));

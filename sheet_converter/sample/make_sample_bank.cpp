@@ -7,6 +7,7 @@
 
 #include "boingle_version.h"
 #include "sample_bank.h"
+#include "standard_streams.h"
 #include "stream_handle.h"
 
 static bool write_palette_file(const std::string &path)
@@ -46,6 +47,8 @@ static bool answer_standard_option(standard_option option)
 
 int main(int argc, char **argv)
 {
+    if (!open_standard_streams())
+        return 1;
     const standard_option option = find_standard_option(argc, argv);
     if (option != standard_option::none)
         return answer_standard_option(option) ? 0 : 1;

@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Both programs under faults: a file system that fills up, and SIGINT or
-// SIGTERM in the middle of a large copy. Whatever happens, an old datafile or
-// member file keeps its bytes and no temporary file is left behind.
+// Both programs under faults: a file system that fills up, a kernel copy
+// that fails or stops short, a stop signal in the middle of a large copy or
+// while standard output waits, and standard output that breaks. Whatever
+// happens, an old datafile or member file keeps its bytes and no temporary
+// file is left behind.
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,9 +124,12 @@ bool writing_at_least(pid_t pid, std::uint64_t size)
     return found;
 }
 
-// Runs `program` in `dir`, sends `signal` once it is writing, and returns
-// its exit status; -1 when it ended before it could be caught writing.
-int stop_while_writing(const std::string &dir, const std::vector<std::string> &args, int signal)
+// Starts `args` in `dir` with `out_fd` as its standard output (or
+// /dev/null), `err_fd` as its standard error (or the test's) and the stop
+// signals as a shell leaves them; `ignored` is ignored from the start, as
+// nohup ignores SIGHUP.
+pid_t start_in(const std::string &dir, const std::vector<std::string> &args, int out_fd = -1, int err_fd = -1,
+               int ignored = 0)
 {
     std::vector<std::string> text = args;
     std::vector<char *> argv;
@@ -129,12 +138,38 @@ int stop_while_writing(const std::string &dir, const std::vector<std::string> &a
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0 || chdir(dir.c_str()) != 0 || dup2(null, 1) < 0)
+        int out = out_fd >= 0 ? out_fd : open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || (err_fd >= 0 && dup2(err_fd, 2) < 0))
             _exit(127);
+        for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE})
+            std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// The exit status of `pid`, or -1 after killing it when it has not ended
+// within two minutes.
+int end_status(pid_t pid)
+{
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 120 * 1000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(1000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs `args` in `dir`, sends `signal` once it is writing, and returns
+// its exit status; -1 when it ended before it could be caught writing.
+int stop_while_writing(const std::string &dir, const std::vector<std::string> &args, int signal, int ignored = 0)
+{
+    pid_t pid = start_in(dir, args, -1, -1, ignored);
     bool caught = false;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -159,25 +194,259 @@ TEST(archive_faults, a_stop_signal_in_a_large_copy_leaves_everything_as_it_was)
     write_file(dir.path + "/big", big);
     write_file(dir.path + "/d.dat", datafile_bytes({{"a", "xyz"}, {"big", big}}));
     fs::create_directories(dir.path + "/out");
-    for (int signal : {SIGINT, SIGTERM}) {
+    // Without unnamed files the new file has a hidden name of its own, which
+    // every signal that can be caught removes as well.
+    const struct {
+        bool older_kernel;
+        int signal;
+    } cases[] = {{false, SIGINT}, {false, SIGTERM}, {false, SIGHUP}, {true, SIGINT},  {true, SIGTERM},
+                 {true, SIGHUP},  {true, SIGQUIT},  {true, SIGUSR1}, {true, SIGALRM}, {true, SIGPIPE}};
+    for (const auto &c : cases) {
+        std::vector<std::string> launcher;
+        if (c.older_kernel)
+            launcher.push_back(OLDER_KERNEL);
+        std::vector<std::string> pack = launcher, unpack = launcher;
+        pack.insert(pack.end(), {ARCHIVE, "-o", "out.dat", "a", "big", "a"});
+        unpack.insert(unpack.end(), {EXTRACT, "../d.dat"});
+        // SIGPIPE is ignored: a broken pipe is a failed write.
+        const int stopped = c.signal == SIGPIPE ? 0 : 128 + c.signal;
+
         write_file(dir.path + "/out.dat", "old datafile");
         int status = -1;
         for (int attempt = 0; attempt < 5 && status == -1; ++attempt)
-            status = stop_while_writing(dir.path, {ARCHIVE, "-o", "out.dat", "a", "big", "a"}, signal);
-        EXPECT_EQ(status, 128 + signal);
-        EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
+            status = stop_while_writing(dir.path, pack, c.signal);
+        EXPECT_EQ(status, stopped) << c.older_kernel << " " << c.signal;
+        if (stopped)
+            EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
+        else
+            EXPECT_EQ(file_length(dir.path + "/out.dat"), 4 + 3 * 20 + 3 + big.size() + 3);
 
         write_file(dir.path + "/out/big", "old member");
         status = -1;
         for (int attempt = 0; attempt < 5 && status == -1; ++attempt)
-            status = stop_while_writing(dir.path + "/out", {EXTRACT, "../d.dat"}, signal);
-        EXPECT_EQ(status, 128 + signal);
-        EXPECT_EQ(files_below(dir.path + "/out"), (file_map{{"a", "xyz"}, {"big", "old member"}}));
+            status = stop_while_writing(dir.path + "/out", unpack, c.signal);
+        EXPECT_EQ(status, stopped) << c.older_kernel << " " << c.signal;
+        if (stopped)
+            EXPECT_EQ(files_below(dir.path + "/out"), (file_map{{"a", "xyz"}, {"big", "old member"}}));
+        else
+            EXPECT_EQ(file_length(dir.path + "/out/big"), big.size());
         fs::remove(dir.path + "/out/a");
     }
+    // A signal ignored from the start, as under nohup, stays ignored.
+    write_file(dir.path + "/out.dat", "old datafile");
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && status == -1; ++attempt)
+        status = stop_while_writing(dir.path, {ARCHIVE, "-o", "out.dat", "big"}, SIGHUP, SIGHUP);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(file_length(dir.path + "/out.dat"), 4 + 20 + big.size());
+
     std::vector<std::string> left;
     for (const auto &item : fs::directory_iterator(dir.path))
         left.push_back(item.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"a", "big", "d.dat", "out", "out.dat"}));
+}
+
+namespace {
+
+// A directory on tmpfs, where the programs copy large members by the
+// kernel's own copy; empty when there is none.
+std::string tmpfs_parent()
+{
+    struct statfs status;
+    return statfs("/dev/shm", &status) == 0 && status.f_type == TMPFS_MAGIC ? "/dev/shm" : "";
+}
+
+// The environment that preloads the copy shim in `mode`.
+std::vector<std::string> copy_shim(const std::string &mode)
+{
+    const std::string asan_runtime = ASAN_RUNTIME;
+    return {"LD_PRELOAD=" + (asan_runtime.empty() ? std::string(COPY_SHIM) : asan_runtime + " " + COPY_SHIM),
+            "BOINGLE_COPY_SHIM=" + mode};
+}
+
+} // namespace
+
+TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
+{
+    const std::string parent = tmpfs_parent();
+    if (parent.empty())
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    temp_dir dir(parent);
+    const std::string big = pattern_bytes(2 << 20, 4);
+    // A copy that stops at the member's old end, one byte short of what was
+    // asked, still has to look for the byte after it; a copy that fails for
+    // want of room failed in writing the datafile.
+    const struct {
+        const char *mode;
+        std::vector<std::string> members;
+        const char *out;
+        const char *err;
+    } cases[] = {
+        {"grow",
+         {"a", "big"},
+         "2 files to pack\nOpened out.dat\nadding a  OK\nadding big ",
+         "big grew while it was packed\n"},
+        {"enospc",
+         {"big"},
+         "1 files to pack\nOpened out.dat\nadding big ",
+         "writing packfile out.dat: No space left on device\n"},
+    };
+    program_run pack;
+    pack.program = ARCHIVE;
+    pack.dir = dir.path;
+    pack.collect_files = false;
+    for (const auto &c : cases) {
+        pack.args = {"-o", "out.dat"};
+        pack.args.insert(pack.args.end(), c.members.begin(), c.members.end());
+        pack.files = {{"a", "xyz"}, {"big", big}, {"out.dat", "old datafile"}};
+        pack.env = copy_shim(c.mode);
+        program_result packed = run_program(pack);
+        EXPECT_EQ(packed.status, 1) << c.mode;
+        EXPECT_EQ(packed.out, c.out) << c.mode;
+        EXPECT_EQ(packed.err, c.err) << c.mode;
+        EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile") << c.mode;
+        EXPECT_EQ(files_below(dir.path).size(), 3u) << c.mode;
+    }
+
+    // The second member starts on a page, where the extractor copies by the
+    // kernel's own copy.
+    fs::create_directories(dir.path + "/out");
+    write_file(dir.path + "/out/big", "old member");
+    write_file(dir.path + "/d.dat", datafile_bytes({{"a", std::string(4096 - 44, 'a')}, {"big", big}}));
+    program_run unpack = pack;
+    unpack.program = EXTRACT;
+    unpack.dir = dir.path + "/out";
+    unpack.args = {"../d.dat"};
+    unpack.files = {};
+    unpack.env = copy_shim("enospc");
+    program_result unpacked = run_program(unpack);
+    EXPECT_EQ(unpacked.status, 1);
+    EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
+    EXPECT_EQ(unpacked.err, "writing big: No space left on device\n");
+    EXPECT_EQ(files_below(dir.path + "/out"), (file_map{{"a", std::string(4096 - 44, 'a')}, {"big", "old member"}}));
+}
+
+namespace {
+
+// True while `pid` waits in a write to its standard output.
+bool writing_standard_output(pid_t pid)
+{
+    std::string call;
+    try {
+        call = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    } catch (const std::exception &) {
+        return false;
+    }
+    return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+}
+
+// A pipe whose buffer is full, so that the next write to `write_end` waits
+// until `read_end` is read.
+struct full_pipe {
+    int read_end = -1;
+    int write_end = -1;
+    full_pipe()
+    {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        read_end = ends[0];
+        write_end = ends[1];
+        fcntl(write_end, F_SETPIPE_SZ, 4096);
+        fcntl(write_end, F_SETFL, O_NONBLOCK);
+        const char fill[512] = {};
+        while (write(write_end, fill, sizeof fill) > 0) {
+        }
+        fcntl(write_end, F_SETFL, 0);
+    }
+    ~full_pipe()
+    {
+        close(read_end);
+        close(write_end);
+    }
+    full_pipe(const full_pipe &) = delete;
+    full_pipe &operator=(const full_pipe &) = delete;
+};
+
+} // namespace
+
+TEST(archive_faults, a_signal_while_the_last_output_waits_keeps_the_old_datafile)
+{
+    // The progress waits in the buffer until just before the datafile is
+    // replaced; a signal then stops the run with the old datafile kept, and
+    // a reader that comes lets it end as a success.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, 0}) {
+        temp_dir dir;
+        write_file(dir.path + "/a", "xyz");
+        write_file(dir.path + "/out.dat", "old datafile");
+        full_pipe out;
+        pid_t pid = start_in(dir.path, {ARCHIVE, "-o", "out.dat", "a"}, out.write_end);
+        bool waiting = false;
+        for (int polls = 0; polls < 60000 && !(waiting = writing_standard_output(pid)); ++polls)
+            usleep(1000);
+        EXPECT_TRUE(waiting) << signal;
+        if (signal != 0) {
+            kill(pid, signal);
+        } else {
+            char drained[8192];
+            while (read(out.read_end, drained, sizeof drained) == sizeof drained) {
+            }
+        }
+        const int status = end_status(pid);
+        EXPECT_EQ(status, signal != 0 ? 128 + signal : 0) << signal;
+        EXPECT_EQ(files_below(dir.path),
+                  (file_map{{"a", "xyz"},
+                            {"out.dat",
+                             signal != 0 ? "old datafile"
+                                         : std::string("\1\0\0\0a\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0\3\0\0\0xyz", 27)}}))
+            << signal;
+    }
+}
+
+TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_member)
+{
+    // As under `| head -1`: the reader is gone. The run ends at the first
+    // failed write with the member under way not written.
+    std::vector<fixture_member> members;
+    std::vector<std::string> pack = {ARCHIVE, "-o", "out.dat"};
+    for (int i = 0; i < 150; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "m%03d", i);
+        members.push_back({name, std::to_string(i)});
+        pack.push_back(name);
+    }
+    temp_dir dir;
+    for (const fixture_member &member : members)
+        write_file(dir.path + "/" + member.name, member.contents);
+    write_file(dir.path + "/out.dat", "old datafile");
+    fs::create_directories(dir.path + "/out");
+    write_file(dir.path + "/d.dat", datafile_bytes(members));
+
+    for (const bool extracting : {false, true}) {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        close(ends[0]);
+        int err[2];
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        pid_t pid = start_in(extracting ? dir.path + "/out" : dir.path,
+                             extracting ? std::vector<std::string>{EXTRACT, "../d.dat"} : pack, ends[1], err[1]);
+        close(ends[1]);
+        close(err[1]);
+        EXPECT_EQ(end_status(pid), 1) << extracting;
+        char said[256];
+        ssize_t got = read(err[0], said, sizeof said);
+        close(err[0]);
+        EXPECT_EQ(std::string(said, got > 0 ? static_cast<std::size_t>(got) : 0),
+                  "writing standard output: Broken pipe\n")
+            << extracting;
+    }
+    EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
+    // The listing fits in the buffer; the extraction's lines overflow it
+    // well before the last member.
+    file_map written = files_below(dir.path + "/out");
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), members.size());
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(written[members[i].name], members[i].contents) << i;
 }

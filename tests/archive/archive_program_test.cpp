@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // boingle-archive run end to end: arguments, messages, status, files left.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +40,8 @@ TEST(boingle_archive, usage_complaints_create_nothing)
         {{}, "You must specify output filename with -o\n"},
         {{"a", "b"}, "You must specify output filename with -o\n"},
         {{"-o"}, "You must specify output filename with -o\n"},
-        {{"a", "-ofile"}, "You must specify output filename with -o\n"},
+        {{"a", "-ofile"}, "You must specify some files to pack, duh\n"},
+        {{"-C", "a", "-T", "-o"}, "You must specify output filename with -o\n"},
         {{"-o", "out.dat"}, "You must specify some files to pack, duh\n"},
         {{"a", "-x", "-o", "out.dat"}, "You must specify some files to pack, duh\n"},
     };
@@ -77,7 +79,7 @@ TEST(boingle_archive, option_scan_and_member_names)
     std::map<std::string, std::string> files{
         {"ign1", "1"}, {"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}};
     program_result result =
-        archive({"ign1", "missing", "-ofoo", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
+        archive({"ign1", "missing", "-x", "-o", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "5 files to pack\nOpened out.dat\nadding m1  OK\nadding -oz  OK\nadding sub/f  OK\n"
                           "adding twelve_bytes  OK\nadding m1  OK\n");
@@ -227,10 +229,18 @@ TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
 TEST(boingle_archive, names_in_messages_are_escaped_and_stored_raw)
 {
     const std::string name = "\033[2J\\x\n\xff\xc3\xa9";
-    program_result result = archive({"-o", "o\tut.dat", name}, {{name, "xyz"}});
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "1 files to pack\nOpened o\\tut.dat\nadding \\033[2J\\\\x\\n\\377\xc3\xa9  OK\n");
-    EXPECT_EQ(result.files["o\tut.dat"], datafile_bytes({{name, "xyz"}}));
+    for (const char *locale : {"C.UTF-8", "C"}) {
+        program_run run;
+        run.program = ARCHIVE;
+        run.args = {"-o", "o\tut.dat", name};
+        run.files = {{name, "xyz"}};
+        run.env = {std::string("LC_ALL=") + locale};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string("1 files to pack\nOpened o\\tut.dat\nadding \\033[2J\\\\x\\n\\377") +
+                                  (locale[1] == '.' ? "\xc3\xa9" : "\\303\\251") + "  OK\n");
+        EXPECT_EQ(result.files["o\tut.dat"], datafile_bytes({{name, "xyz"}}));
+    }
 }
 
 TEST(boingle_archive, member_that_grows_while_packed_fails_and_keeps_the_old_datafile)
@@ -291,12 +301,82 @@ TEST(boingle_archive, standard_output_that_fails)
     program_run run;
     run.program = "/bin/sh";
     run.args = {"-c", "exec \"$0\" \"$@\" > /dev/full", ARCHIVE, "-o", "out.dat", "a"};
-    run.files = {{"a", "xyz"}};
-    program_result result = run_program(run);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
-    // The datafile itself is complete: only the progress was lost.
-    EXPECT_EQ(result.files["out.dat"], xyz_datafile);
+    // Standard output is written out before the datafile is replaced, and a
+    // failure there leaves the old one, or none, as it was.
+    for (const std::map<std::string, std::string> &before :
+         {std::map<std::string, std::string>{{"a", "xyz"}}, {{"a", "xyz"}, {"out.dat", "old datafile"}}}) {
+        run.files = before;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
+        EXPECT_EQ(result.files, before);
+    }
+}
+
+TEST(boingle_archive, closed_standard_streams_reach_no_file_of_its_own)
+{
+    // With 0 and 1 closed, the output directory and the new datafile would
+    // take them, and the progress text would land in the datafile. A closed
+    // standard output fails the run as a full one does.
+    std::map<std::string, std::string> members;
+    std::vector<fixture_member> packed;
+    std::vector<std::string> args = {"-o", "game.dat"};
+    for (int i = 0; i < 400; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "member__%03d", i);
+        members[name] = pattern_bytes(static_cast<std::size_t>(i), static_cast<std::uint32_t>(i));
+        packed.push_back({name, members[name]});
+        args.push_back(name);
+    }
+    for (const std::vector<int> &closed : {std::vector<int>{0}, {1}, {2}, {0, 1}, {0, 1, 2}}) {
+        program_run run;
+        run.program = ARCHIVE;
+        run.args = args;
+        run.files = members;
+        run.files["game.dat"] = "good old datafile";
+        run.closed_fds = closed;
+        run.timeout_seconds = 20;
+        program_result result = run_program(run);
+        const bool no_output = closed.size() > 1 || closed[0] == 1;
+        const bool no_error = closed.size() > 2 || closed[0] == 2;
+        EXPECT_EQ(result.status, no_output ? 1 : 0) << closed.size();
+        EXPECT_EQ(result.out.empty(), no_output) << closed.size();
+        EXPECT_EQ(result.err, no_output && !no_error ? "writing standard output: Bad file descriptor\n" : "")
+            << closed.size();
+        EXPECT_EQ(result.files["game.dat"], no_output ? "good old datafile" : datafile_bytes(packed)) << closed.size();
+        EXPECT_EQ(result.files.size(), members.size() + 1) << closed.size();
+    }
+}
+
+TEST(boingle_archive, a_replaced_datafile_keeps_its_owner_and_permissions)
+{
+    // The new file is written beside the old and renamed over it; it takes
+    // the old one's mode whatever the umask, and its owner where allowed.
+    const bool root = geteuid() == 0;
+    for (mode_t mode : {0600, 0640, 0444, 0755}) {
+        temp_dir dir;
+        write_file(dir.path + "/a", "xyz");
+        write_file(dir.path + "/out.dat", "old datafile");
+        ASSERT_EQ(chmod((dir.path + "/out.dat").c_str(), mode), 0);
+        if (root) {
+            ASSERT_EQ(chown((dir.path + "/out.dat").c_str(), 4321, 4322), 0);
+        }
+        program_run run;
+        run.program = ARCHIVE;
+        run.dir = dir.path;
+        run.args = {"-o", "out.dat", "a"};
+        run.umask_bits = 077;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(read_file(dir.path + "/out.dat"), xyz_datafile);
+        struct stat status;
+        ASSERT_EQ(stat((dir.path + "/out.dat").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+        if (root) {
+            EXPECT_EQ(status.st_uid, 4321u);
+            EXPECT_EQ(status.st_gid, 4322u);
+        }
+    }
 }
 
 TEST(boingle_archive, help_and_version_only_as_the_one_argument)
@@ -321,4 +401,144 @@ TEST(boingle_archive, help_and_version_only_as_the_one_argument)
     result = archive({"-o", "out.dat", "--help"}, {{"--help", "xyz"}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\nadding --help  OK\n");
+}
+
+TEST(boingle_archive, command_lines)
+{
+    const std::map<std::string, std::string> files{
+        {"a", "xyz"},        {"b", "bee"},        {"in/c", "see"},    {"in/a", "inner a"}, {"t\tab", "tab"},
+        {"names", "a\nb\n"}, {"in/names", "c\n"}, {"c_names", "c\n"}, {"bad", "a\n\\q\n"}, {"esc", "t\\tab\na"}};
+    const struct {
+        std::vector<std::string> args;
+        std::string stdin_bytes;
+        int status;
+        std::string out;
+        std::string err;
+        std::string datafile; // the file written, or ""
+        std::vector<fixture_member> members;
+    } cases[] = {
+        // -oFILE: the datafile attached, every later argument a member.
+        {{"-ogame.dat", "a", "b"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding a  OK\nadding b  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}, {"b", "bee"}}},
+        {{"ign", "-ogame.dat", "-o", "b"},
+         "",
+         1,
+         "2 files to pack\n",
+         "-o is not accessible: No such file or directory\n",
+         "",
+         {}},
+        // -T FILE: its names first, then those after the datafile.
+        {{"-T", "names", "-o", "game.dat"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding a  OK\nadding b  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}, {"b", "bee"}}},
+        {{"-T", "names", "-ogame.dat", "b"},
+         "",
+         0,
+         "3 files to pack\nOpened game.dat\nadding a  OK\nadding b  OK\nadding b  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}, {"b", "bee"}, {"b", "bee"}}},
+        {{"-T", "-", "-o", "game.dat"},
+         "b\na",
+         0,
+         "2 files to pack\nOpened game.dat\nadding b  OK\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"b", "bee"}, {"a", "xyz"}}},
+        {{"-T", "esc", "-o", "game.dat"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding t\\tab  OK\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"t\tab", "tab"}, {"a", "xyz"}}},
+        {{"-T", "-", "-o", "game.dat"}, "", 1, "You must specify some files to pack, duh\n", "", "", {}},
+        // -C DIR: members beneath DIR, the datafile and FILE where they are named.
+        {{"-C", "in", "-o", "game.dat", "c", "a"},
+         "",
+         0,
+         "2 files to pack\nOpened game.dat\nadding c  OK\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"c", "see"}, {"a", "inner a"}}},
+        {{"-T", "c_names", "x", "-C", "in", "-o", "game.dat"},
+         "",
+         0,
+         "1 files to pack\nOpened game.dat\nadding c  OK\n",
+         "",
+         "game.dat",
+         {{"c", "see"}}},
+        // Options that stand after the datafile are members; one without
+        // its value before the option is ignored.
+        {{"-o", "game.dat", "-T", "names"},
+         "",
+         1,
+         "2 files to pack\n",
+         "-T is not accessible: No such file or directory\n",
+         "",
+         {}},
+        {{"-C", "-o", "game.dat", "a"},
+         "",
+         0,
+         "1 files to pack\nOpened game.dat\nadding a  OK\n",
+         "",
+         "game.dat",
+         {{"a", "xyz"}}},
+        // Failures, before anything is created.
+        {{"-T", "missing", "-o", "game.dat", "a"},
+         "",
+         1,
+         "",
+         "opening name list missing: No such file or directory\n",
+         "",
+         {}},
+        {{"-T", "in", "-o", "game.dat"}, "", 1, "", "reading name list in: Is a directory\n", "", {}},
+        {{"-T", "bad", "-o", "game.dat"},
+         "",
+         1,
+         "",
+         "name list bad: line 2 holds a bad escape or a NUL byte\n",
+         "",
+         {}},
+        {{"-C", "nodir", "-o", "game.dat", "a"},
+         "",
+         1,
+         "",
+         "opening directory nodir: No such file or directory\n",
+         "",
+         {}},
+        {{"-C", "in", "-o", "game.dat", "b"},
+         "",
+         1,
+         "1 files to pack\n",
+         "b is not accessible: No such file or directory\n",
+         "",
+         {}},
+    };
+    for (const auto &c : cases) {
+        const std::string shown = ::testing::PrintToString(c.args);
+        program_run run;
+        run.program = ARCHIVE;
+        run.args = c.args;
+        run.files = files;
+        run.stdin_bytes = c.stdin_bytes;
+        run.timeout_seconds = 20;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, c.status) << shown;
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, c.err) << shown;
+        std::map<std::string, std::string> left = files;
+        if (!c.datafile.empty())
+            left[c.datafile] = datafile_bytes(c.members);
+        EXPECT_EQ(result.files, left) << shown;
+    }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What boingle-archive packs, boingle-extract gives back, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "datafile_fixture.h"
 #include "run_program.h"
@@ -79,4 +80,64 @@ TEST(archive_round_trip, sparse_member_with_data_between_holes)
     EXPECT_EQ(unpacked["head"], "head bytes");
     EXPECT_EQ(unpacked["tail"], "tail bytes");
     EXPECT_TRUE(unpacked["sparse"] == contents);
+}
+
+TEST(archive_round_trip, names_listed_by_n_repack_through_T_in_their_order)
+{
+    // Names a listing must escape, names that look like options or escapes,
+    // one of 12 bytes, one in a directory, and one twice.
+    const std::vector<fixture_member> members{
+        {"tab\there", "1"},
+        {"new\nline", "22"},
+        {"back\\slash", "333"},
+        {"\\n", "literal"},
+        {"\033[2J", "esc"},
+        {"\a\b\v\f\r", "ctl"},
+        {"del\x7f", "del"},
+        {"\xff\xfe", "not utf-8"},
+        {"\xc3\xa9t\xc3\xa9", "utf-8"},
+        {"c1\xc2\x9b", "c1"},
+        {" sp ", "blanks"},
+        {"-o", "dash o"},
+        {"-T", "dash T"},
+        {"--", "dashes"},
+        {"-", "dash"},
+        {"twelve_bytes", "12"},
+        {"sub/x", "in sub"},
+        {"zz", "same"},
+        {"a", ""},
+        {"zz", "same"},
+    };
+    const std::string original = datafile_bytes(members);
+    temp_dir dir;
+    write_file(dir.path + "/game.dat", original);
+
+    program_run list;
+    list.program = EXTRACT;
+    list.dir = dir.path;
+    list.args = {"-n", "game.dat"};
+    list.collect_files = false;
+    program_result listed = run_program(list);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    write_file(dir.path + "/order", listed.out);
+
+    program_run unpack_all = list;
+    unpack_all.args = {"game.dat", "-d", "-C", "out"};
+    ASSERT_EQ(mkdir((dir.path + "/out").c_str(), 0755), 0);
+    program_result unpacked = run_program(unpack_all);
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+
+    // From the file, and from standard input.
+    for (const char *from : {"order", "-"}) {
+        program_run repack = list;
+        repack.program = ARCHIVE;
+        repack.args = {"-C", "out", "-T", from, "-o", "game2.dat"};
+        if (std::string(from) == "-")
+            repack.stdin_bytes = listed.out;
+        program_result repacked = run_program(repack);
+        EXPECT_EQ(repacked.status, 0) << from << ": " << repacked.err;
+        EXPECT_EQ(repacked.out.substr(0, repacked.out.find('\n')), std::to_string(members.size()) + " files to pack")
+            << from;
+        EXPECT_TRUE(read_file(dir.path + "/game2.dat") == original) << from;
+    }
 }

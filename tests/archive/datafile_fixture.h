@@ -56,6 +56,17 @@ inline std::string pattern_bytes(std::size_t length, std::uint32_t seed)
     return bytes;
 }
 
+// An argv for `text` (the program's name first), ending in a null pointer;
+// its words point into `text`.
+inline std::vector<char *> argv_of(std::vector<std::string> &text)
+{
+    std::vector<char *> argv;
+    for (std::string &word : text)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Creates (or extends) a file to `length` without writing data: a hole.
 bool make_sparse_file(const std::string &path, std::uint64_t length);
 

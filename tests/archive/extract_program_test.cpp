@@ -78,7 +78,7 @@ TEST(boingle_extract, datafiles_that_are_not_regular_files)
 TEST(boingle_extract, one_member_example)
 {
     std::string datafile("\x01\0\0\0a\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0\x03\0\0\0xyz", 27);
-    program_result result = extract(datafile, {"d.dat", "ignored", "-o"});
+    program_result result = extract(datafile);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\nExtracting a OK\n");
     EXPECT_EQ(result.err, "");
@@ -127,20 +127,28 @@ TEST(boingle_extract, same_name_twice_the_later_wins_and_old_files_are_truncated
     EXPECT_EQ(result.files, (file_map{{"a", "second"}, {"b", "xyz"}}));
 }
 
-TEST(boingle_extract, members_are_created_0644_less_umask)
+TEST(boingle_extract, members_are_created_0644_and_directories_0755_less_umask)
 {
     for (mode_t mask : {022, 077}) {
         temp_dir dir;
         program_run run;
         run.program = EXTRACT;
         run.dir = dir.path;
-        run.args = {"d.dat"};
-        run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}})}};
+        run.args = {"-d", "d.dat"};
+        run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}, {"s/t/u", "stu"}})}};
         run.umask_bits = mask;
-        EXPECT_EQ(run_program(run).status, 0);
-        struct stat status;
-        ASSERT_EQ(stat((dir.path + "/a").c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0644 & ~mask);
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const struct {
+            const char *path;
+            mode_t mode;
+        } made[] = {
+            {"/a", S_IFREG | 0644}, {"/s", S_IFDIR | 0755}, {"/s/t", S_IFDIR | 0755}, {"/s/t/u", S_IFREG | 0644}};
+        for (const auto &m : made) {
+            struct stat status;
+            ASSERT_EQ(lstat((dir.path + m.path).c_str(), &status), 0) << m.path;
+            EXPECT_EQ(status.st_mode & (S_IFMT | 0777), m.mode & ~mask) << m.path;
+        }
     }
 }
 
@@ -150,7 +158,8 @@ TEST(boingle_extract, member_files_that_fail)
     program_result result = extract(datafile_bytes({{"a", "xyz"}, {"nodir/b", "b"}, {"c", "c"}}));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting nodir/b ");
-    EXPECT_EQ(result.err, "cant open file: No such file or directory\n");
+    EXPECT_EQ(result.err,
+              "cant open file: No such file or directory\nnodir/b: its directory does not exist; -d creates it\n");
     EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
 
     // A directory of the member's name.
@@ -444,26 +453,48 @@ TEST(boingle_extract, names_that_reach_outside_through_links_are_refused)
 
 TEST(boingle_extract, names_in_messages_are_escaped_and_written_raw)
 {
+    // Bytes of 0x80 and above are shown as they are only to a UTF-8 locale,
+    // and there neither C1 controls nor the bidirectional controls.
     const struct {
         std::string name;
-        std::string shown;
+        std::string shown_in_utf8;
+        std::string shown_in_c;
     } cases[] = {
-        {"\033[2J", "\\033[2J"},
-        {"\033]0;t\a", "\\033]0;t\\007"},
-        {"\033]52;c;QQ\a", "\\033]52;c;QQ\\007"},
-        {"a\n01:\tfake", "a\\n01:\\tfake"},
-        {"back\\slash", "back\\\\slash"},
-        {"del\x7f\r", "del\\177\\015"},
-        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
-        {"bad\xff\xc3(", "bad\\377\\303("},
-        {"c1\xc2\x9b", "c1\\302\\233"},
+        {"\033[2J", "\\033[2J", "\\033[2J"},
+        {"\033]0;t\a", "\\033]0;t\\007", "\\033]0;t\\007"},
+        {"\033]52;c;QQ\a", "\\033]52;c;QQ\\007", "\\033]52;c;QQ\\007"},
+        {"a\n01:\tfake", "a\\n01:\\tfake", "a\\n01:\\tfake"},
+        {"back\\slash", "back\\\\slash", "back\\\\slash"},
+        {"del\x7f\r", "del\\177\\015", "del\\177\\015"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "\\303\\251t\\303\\251"},
+        {"\xc3\x9b"
+         "2J",
+         "\xc3\x9b"
+         "2J",
+         "\\303\\2332J"},
+        {"bad\xff\xc3(", "bad\\377\\303(", "bad\\377\\303("},
+        {"c1\xc2\x9b", "c1\\302\\233", "c1\\302\\233"},
+        {"a\xe2\x80\xaa\xe2\x80\xae"
+         "b",
+         "a\\342\\200\\252\\342\\200\\256b", "a\\342\\200\\252\\342\\200\\256b"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "\\342\\201\\246x\\342\\201\\251", "\\342\\201\\246x\\342\\201\\251"},
+        {"\xe2\x80\xa9\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x81\xaa", "\\342\\200\\251\\342\\201\\252"},
     };
     for (const auto &c : cases) {
-        program_result result = extract(datafile_bytes({{c.name, "xyz"}}));
-        EXPECT_EQ(result.status, 0) << c.shown;
-        EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\t" + c.shown + " (3 bytes)\nExtracting " +
-                                  c.shown + " OK\n");
-        EXPECT_EQ(result.files, (file_map{{c.name, "xyz"}})) << c.shown;
+        for (const char *locale : {"C.UTF-8", "C"}) {
+            const std::string &shown = locale[1] == '.' ? c.shown_in_utf8 : c.shown_in_c;
+            program_run run;
+            run.program = EXTRACT;
+            run.args = {"d.dat"};
+            run.files = {{"d.dat", datafile_bytes({{c.name, "xyz"}})}};
+            run.env = {std::string("LC_ALL=") + locale};
+            program_result result = run_program(run);
+            result.files.erase("d.dat");
+            EXPECT_EQ(result.status, 0) << shown;
+            EXPECT_EQ(result.out, "1 entries in datafile\nDirectory Listing:\n00:\t" + shown +
+                                      " (3 bytes)\nExtracting " + shown + " OK\n");
+            EXPECT_EQ(result.files, (file_map{{c.name, "xyz"}})) << shown;
+        }
     }
     // In refusals too.
     program_result result = extract(datafile_bytes({{"\033[2J/../x", "xyz"}}));
@@ -481,7 +512,7 @@ TEST(boingle_extract, list_only_and_another_directory)
     EXPECT_EQ(result.out, listing);
     EXPECT_TRUE(result.files.empty());
 
-    result = extract(datafile, {"-C", "there", "d.dat", "-t", "ignored"}, {{"there/sub/keep", ""}});
+    result = extract(datafile, {"-C", "there", "d.dat"}, {{"there/sub/keep", ""}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, listing + "Extracting a OK\nExtracting sub/b OK\n");
     EXPECT_EQ(result.files, (file_map{{"there/a", "xyz"}, {"there/sub/b", "bee"}, {"there/sub/keep", ""}}));
@@ -518,6 +549,35 @@ TEST(boingle_extract, list_only_and_another_directory)
     }
 }
 
+TEST(boingle_extract, closed_standard_streams_reach_no_file_of_its_own)
+{
+    std::vector<fixture_member> members;
+    file_map written;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        members.push_back({name, pattern_bytes(static_cast<std::size_t>(i), static_cast<std::uint32_t>(i))});
+        written[name] = members.back().contents;
+    }
+    for (const std::vector<int> &closed : {std::vector<int>{0}, {1}, {2}, {0, 1}, {0, 1, 2}}) {
+        program_run run;
+        run.program = EXTRACT;
+        run.args = {"d.dat"};
+        run.files = {{"d.dat", datafile_bytes(members)}};
+        run.closed_fds = closed;
+        run.timeout_seconds = 20;
+        program_result result = run_program(run);
+        result.files.erase("d.dat");
+        // A closed standard output fails the run at its first write, in the
+        // listing: nothing is extracted.
+        const bool no_output = closed.size() > 1 || closed[0] == 1;
+        const bool no_error = closed.size() > 2 || closed[0] == 2;
+        EXPECT_EQ(result.status, no_output ? 1 : 0) << closed.size();
+        EXPECT_EQ(result.err, no_output && !no_error ? "writing standard output: Bad file descriptor\n" : "")
+            << closed.size();
+        EXPECT_EQ(result.files, no_output ? file_map{} : written) << closed.size();
+    }
+}
+
 TEST(boingle_extract, help_version_and_failed_standard_output)
 {
     program_result result = extract("", {"--version"});
@@ -527,10 +587,11 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: boingle-extract ", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
-    // With more arguments the word is a datafile's name, as before.
+    // With more arguments it is refused like any other option.
     result = extract("", {"--help", "d.dat"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "open datafile: No such file or directory\n");
+    EXPECT_EQ(result.out.rfind("boingle-extract: --help stands alone\nUsage: boingle-extract ", 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
 
     program_run run;
     run.program = "/bin/sh";
@@ -540,4 +601,168 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
     EXPECT_EQ(result.files["a"], "xyz");
+}
+
+TEST(boingle_extract, command_lines)
+{
+    const std::string datafile = datafile_bytes({{"a", "xyz"}, {"sub/b", "bee"}, {"c", "see"}});
+    const std::string listing = "3 entries in datafile\nDirectory Listing:\n"
+                                "00:\ta (3 bytes)\n01:\tsub/b (3 bytes)\n02:\tc (3 bytes)\n";
+    const std::string usage = extract("", {"--help"}).out;
+    const file_map sub{{"sub/keep", ""}};
+    const struct {
+        std::vector<std::string> args;
+        file_map before;
+        int status;
+        std::string out;
+        std::string err;
+        file_map after;
+    } cases[] = {
+        // Options after the datafile count as before it.
+        {{"d.dat", "-t"}, {}, 0, listing, "", {}},
+        {{"d.dat", "-C", "out"},
+         {{"out/sub/keep", ""}},
+         0,
+         listing + "Extracting a OK\nExtracting sub/b OK\nExtracting c OK\n",
+         "",
+         {{"out/a", "xyz"}, {"out/sub/b", "bee"}, {"out/c", "see"}, {"out/sub/keep", ""}}},
+        {{"-C", "out", "d.dat", "-C", "there"},
+         {{"there/sub/keep", ""}},
+         0,
+         listing + "Extracting a OK\nExtracting sub/b OK\nExtracting c OK\n",
+         "",
+         {{"there/a", "xyz"}, {"there/sub/b", "bee"}, {"there/c", "see"}, {"there/sub/keep", ""}}},
+        // Members named after the datafile: only they are written, in directory order.
+        {{"d.dat", "c", "a"}, {}, 0, listing + "Extracting a OK\nExtracting c OK\n", "", {{"a", "xyz"}, {"c", "see"}}},
+        {{"d.dat", "sub/b", "-t", "c"}, sub, 0, listing, "", sub},
+        {{"d.dat", "c", "nope", "a", "sub/"},
+         {},
+         1,
+         listing + "Extracting a OK\nExtracting c OK\n",
+         "nope: not found in datafile\nsub/: not found in datafile\n",
+         {{"a", "xyz"}, {"c", "see"}}},
+        {{"-t", "d.dat", "\033[2J"}, {}, 1, listing, "\\033[2J: not found in datafile\n", {}},
+        {{"d.dat", "-x"}, {}, 1, listing, "-x: not found in datafile\n", {}},
+        {{"d.dat", "--", "-t", "a"},
+         {},
+         1,
+         listing + "Extracting a OK\n",
+         "-t: not found in datafile\n",
+         {{"a", "xyz"}}},
+        // -n: the names alone.
+        {{"-n", "d.dat"}, {}, 0, "a\nsub/b\nc\n", "", {}},
+        {{"d.dat", "-n", "-t", "c", "gone"}, {}, 1, "a\nsub/b\nc\n", "gone: not found in datafile\n", {}},
+        // -- ends the options; "-" alone is a name.
+        {{"--", "-t"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
+        {{"-t", "-"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
+        // Unknown options before the datafile, and -C without its directory.
+        {{"-xf", "d.dat"}, {}, 1, "boingle-extract: unknown option -xf\n" + usage, "", {}},
+        {{"-x"}, {}, 1, "boingle-extract: unknown option -x\n" + usage, "", {}},
+        {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "boingle-extract: unknown option -\\033]0;t\\007\n" + usage, "", {}},
+        {{"d.dat", "-C"}, {}, 1, "boingle-extract: option -C needs a directory\n" + usage, "", {}},
+        {{"-C"}, {}, 1, "boingle-extract: option -C needs a directory\n" + usage, "", {}},
+        {{"--version", "d.dat"}, {}, 1, "boingle-extract: --version stands alone\n" + usage, "", {}},
+        // -d makes the directories a member needs.
+        {{"d.dat", "-d", "sub/b"}, {}, 0, listing + "Extracting sub/b OK\n", "", {{"sub/b", "bee"}}},
+    };
+    for (const auto &c : cases) {
+        const std::string shown = ::testing::PrintToString(c.args);
+        program_result result = extract(datafile, c.args, c.before);
+        EXPECT_EQ(result.status, c.status) << shown;
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, c.err) << shown;
+        EXPECT_EQ(result.files, c.after) << shown;
+    }
+}
+
+TEST(boingle_extract, selection_and_names_of_a_datafile_without_entries)
+{
+    const std::string empty = le32(0);
+    program_result result = extract(empty, {"d.dat", "a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "0 entries in datafile\nDirectory Listing:\n");
+    EXPECT_EQ(result.err, "a: not found in datafile\n");
+
+    result = extract(empty, {"-n", "d.dat"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+
+    // Two entries of one name: both are written, the later last, as without a selection.
+    result = extract(datafile_bytes({{"a", "first"}, {"b", "bee"}, {"a", "second"}}), {"d.dat", "a"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting a OK\n");
+    EXPECT_EQ(result.files, (file_map{{"a", "second"}}));
+
+    // -n shows names as every listing does, one a line whatever they hold.
+    result = extract(datafile_bytes({{"a\n01:\tfake", ""}, {"back\\slash", ""}, {"\033[2J", ""}}), {"-n", "d.dat"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "a\\n01:\\tfake\nback\\\\slash\n\\033[2J\n");
+}
+
+TEST(boingle_extract, directories_made_by_d_stay_beneath_the_target)
+{
+    const struct {
+        const char *what;
+        const char *name;
+        void (*plant)(const planted_run &);
+        const char *err;       // "" when the member is written
+        const char *older_err; // without openat2, when it differs
+    } cases[] = {
+        {"nothing in the way", "new/deeper/m", [](const planted_run &) {}, "", nullptr},
+        {"an existing directory", "sub/new/m", [](const planted_run &r) { fs::create_directories(r.work + "/sub"); },
+         "", nullptr},
+        {"a link that stays inside", "in/new/m",
+         [](const planted_run &r) {
+             fs::create_directories(r.work + "/sub");
+             fs::create_directory_symlink("sub", r.work + "/in");
+         },
+         "", "refusing to extract in/new/m: a symbolic link on its path leads outside the current directory\n"},
+        {"a link to the outside directory", "dl/new/m",
+         [](const planted_run &r) { fs::create_directory_symlink("../outside", r.work + "/dl"); },
+         "refusing to extract dl/new/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+        {"an absolute link to the outside directory", "dl/new/m",
+         [](const planted_run &r) { fs::create_directory_symlink(r.outside, r.work + "/dl"); },
+         "refusing to extract dl/new/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+        {"a dangling link that leads outside", "dl/m",
+         [](const planted_run &r) { fs::create_symlink("../outside/made", r.work + "/dl"); },
+         "refusing to extract dl/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+        {"a link deeper down to the outside", "sub/dl/new/m",
+         [](const planted_run &r) {
+             fs::create_directories(r.work + "/sub");
+             fs::create_directory_symlink("../../outside/dir", r.work + "/sub/dl");
+         },
+         "refusing to extract sub/dl/new/m: a symbolic link on its path leads outside the current directory\n",
+         nullptr},
+        {"a link to an outside file", "dl/m",
+         [](const planted_run &r) { fs::create_symlink("../outside/target", r.work + "/dl"); },
+         "refusing to extract dl/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+        {"a dangling link that stays inside", "in/m",
+         [](const planted_run &r) { fs::create_symlink("missing", r.work + "/in"); },
+         "cant open file: No such file or directory\n",
+         "refusing to extract in/m: a symbolic link on its path leads outside the current directory\n"},
+        {"a file", "f/new/m", [](const planted_run &r) { write_file(r.work + "/f", "file"); },
+         "cant open file: Not a directory\n", nullptr},
+    };
+    for (bool older_kernel : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(older_kernel ? "without openat2 and O_TMPFILE" : "");
+            planted_run run;
+            c.plant(run);
+            const std::string err = older_kernel && c.older_err ? c.older_err : c.err;
+            program_result result = run.extract(datafile_bytes({{"a", "xyz"}, {c.name, "member"}, {"after", "z"}}),
+                                                {"-d", "../d.dat"}, older_kernel);
+            EXPECT_FALSE(result.timed_out) << c.what;
+            EXPECT_EQ(result.err, err) << c.what;
+            EXPECT_EQ(result.status, err.empty() ? 0 : 1) << c.what;
+            EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
+            EXPECT_EQ(read_file(run.work + "/a"), "xyz") << c.what;
+            if (!err.empty()) {
+                EXPECT_FALSE(fs::exists(run.work + "/after")) << c.what;
+                continue;
+            }
+            EXPECT_EQ(read_file(run.work + "/" + c.name), "member") << c.what;
+            EXPECT_EQ(read_file(run.work + "/after"), "z") << c.what;
+        }
+    }
 }

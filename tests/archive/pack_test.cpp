@@ -2,36 +2,13 @@
 #include "pack.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "datafile_fixture.h"
 #include "run_program.h"
-
-TEST(find_output_option, first_argument_that_begins_with_dash_o)
-{
-    const struct {
-        std::vector<std::string> args;
-        int option;
-    } cases[] = {
-        {{}, 0},
-        {{"-o"}, 1},
-        {{"a", "b", "-o", "out", "m"}, 3},
-        {{"-output", "out", "-o", "m"}, 1},
-        {{"-x", "o", "", "-", "-O"}, 0},
-        {{"x", "-o-o", "-o"}, 2},
-    };
-    for (const auto &c : cases) {
-        std::vector<std::string> text{"boingle-archive"};
-        text.insert(text.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv;
-        for (std::string &arg : text)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(find_output_option(static_cast<int>(text.size()), argv.data()), c.option) << c.args.size();
-    }
-}
 
 namespace {
 
@@ -57,8 +34,8 @@ TEST(check_member, lays_members_out_back_to_back)
     write_file("empty", "");
     std::uint64_t position = 44;
     datafile_entry first{}, second{};
-    EXPECT_EQ(check_member("hundred", position, first).problem, member_problem::none);
-    EXPECT_EQ(check_member("empty", position, second).problem, member_problem::none);
+    EXPECT_EQ(check_member(AT_FDCWD, "hundred", position, first).problem, member_problem::none);
+    EXPECT_EQ(check_member(AT_FDCWD, "empty", position, second).problem, member_problem::none);
     EXPECT_EQ(first.offset, 44u);
     EXPECT_EQ(first.size, 100u);
     EXPECT_EQ(second.offset, 144u);
@@ -92,7 +69,7 @@ TEST(check_member, refusals_in_the_order_they_are_checked)
     for (const auto &c : cases) {
         std::uint64_t position = 24;
         datafile_entry entry{};
-        member_check check = check_member(c.path, position, entry);
+        member_check check = check_member(AT_FDCWD, c.path, position, entry);
         EXPECT_EQ(check.problem, c.problem) << c.path;
         EXPECT_EQ(check.error, c.error) << c.path;
     }
@@ -114,6 +91,6 @@ TEST(check_member, last_byte_must_stay_within_32_bit_offsets)
     for (const auto &c : cases) {
         std::uint64_t position = c.position;
         datafile_entry entry{};
-        EXPECT_EQ(check_member("big", position, entry).problem, c.problem) << c.position;
+        EXPECT_EQ(check_member(AT_FDCWD, "big", position, entry).problem, c.problem) << c.position;
     }
 }

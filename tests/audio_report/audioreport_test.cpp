@@ -108,6 +108,25 @@ TEST(audioreport_real_library, null_output_report_matches_the_library)
     }
 }
 
+TEST(audioreport_real_library, closed_standard_streams_keep_the_report_out_of_the_log_file)
+{
+    // The library opens its log file before the program starts; a closed
+    // standard output would be that file. Closed, it still fails the report.
+    lines expected = expected_report(ask_reference("null"));
+    for (int fd : {0, 1, 2}) {
+        program_run run;
+        run.program = AUDIOREPORT;
+        run.env = {"ALSOFT_DRIVERS=null", "ALSOFT_LOGFILE=openal.log"};
+        run.closed_fds = {fd};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, fd == 1 ? 1 : 0) << fd;
+        EXPECT_EQ(split_lines(result.out), fd == 1 ? lines{} : expected) << fd;
+        EXPECT_EQ(result.err, fd == 1 ? "audioreport: cannot write the report: Bad file descriptor\n" : "") << fd;
+        ASSERT_EQ(result.files.count("openal.log"), 1u) << fd;
+        EXPECT_EQ(result.files["openal.log"].find("AL_VENDOR"), std::string::npos) << fd;
+    }
+}
+
 TEST(audioreport_real_library, no_available_output_means_no_device)
 {
     program_run run;

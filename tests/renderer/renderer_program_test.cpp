@@ -333,6 +333,30 @@ TEST(renderer, renders_a_video_through_avformat)
     EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 10);
 }
 
+TEST(renderer, closed_standard_streams_reach_no_file_of_its_own)
+{
+    // A closed standard error would be the first file opened, the video
+    // among them, and take the position lines.
+    for (int fd : {0, 1, 2}) {
+        temp_dir dir;
+        renderer_run run;
+        run.args = {"colour:red", "out=9", "-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1", "stats_on=1"};
+        run.dir = dir.path;
+        run.closed_fds = {fd};
+        program_result result = run_renderer(run);
+        EXPECT_EQ(result.status, 0) << fd << ": " << result.err;
+        EXPECT_EQ(result.err.find("Current Position"), fd == 2 ? std::string::npos : 0u) << fd;
+        const std::string clip = read_file(dir.path + "/clip.mkv");
+        EXPECT_EQ(clip.find("Current Position"), std::string::npos) << fd;
+        EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 10) << fd;
+
+        run.args = {"colour:red", "out=9", "-serialise", "p.inigo"};
+        result = run_renderer(run);
+        EXPECT_EQ(result.status, 0) << fd;
+        EXPECT_EQ(read_file(dir.path + "/p.inigo"), "colour:red\nout=9\n") << fd;
+    }
+}
+
 TEST(renderer, consumer_in_and_out_limit_the_render)
 {
     // As with MLT's own tool, "in" and "out" given to the consumer trim the project.

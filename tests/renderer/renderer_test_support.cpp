@@ -60,6 +60,7 @@ program_result run_renderer(const renderer_run &run)
     program.dir = run.dir;
     program.env = renderer_env(run.env);
     program.timeout_seconds = run.timeout_seconds;
+    program.closed_fds = run.closed_fds;
     return run_program(program);
 }
 

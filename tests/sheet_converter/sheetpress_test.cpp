@@ -768,3 +768,37 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
 }
 
 } // namespace
+
+TEST(sheetpress, closed_standard_streams_reach_no_file_of_its_own)
+{
+    // A closed descriptor would be the first file opened; the build's
+    // message would then land in the bank it writes.
+    const std::string original = gob_file_bytes(small_bank);
+    file_map sheet = unpacked(small_bank);
+    for (int fd : {0, 1, 2}) {
+        program_run run;
+        run.program = SHEETPRESS;
+        run.args = {"-u", "sprites"};
+        run.files = {{"sprites.gob", original}};
+        run.closed_fds = {fd};
+        program_result unpack = run_program(run);
+        EXPECT_EQ(unpack.status, 0) << fd;
+        EXPECT_EQ(unpack.files, sheet) << fd;
+
+        run.args = {"sprites"};
+        run.files = sheet;
+        run.files.erase("sprites.gob");
+        program_result build = run_program(run);
+        EXPECT_EQ(build.status, 0) << fd;
+        EXPECT_EQ(build.out, fd == 1 ? "" : "sprites.gob build\n") << fd;
+        EXPECT_EQ(build.files.at("sprites.gob"), original) << fd;
+
+        run.program = SAMPLE_BANK;
+        run.args = {"bank.gob", "colours.pcx"};
+        run.files = {};
+        program_result sample = run_program(run);
+        EXPECT_EQ(sample.status, 0) << fd;
+        EXPECT_EQ(sample.files.at("bank.gob"), gob_file_bytes(draw_sample_bank())) << fd;
+        EXPECT_EQ(sample.files.size(), 2u) << fd;
+    }
+}

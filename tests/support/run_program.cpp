@@ -90,10 +90,12 @@ static void collect_files(const std::string &dir, const std::string &skip, progr
 // Child side of the fork: only async-signal-safe calls until exec.
 [[noreturn]] static void exec_child(const std::string &dir, const std::vector<char *> &argv,
                                     const std::vector<char *> &envp, int in_fd, int out_fd, int err_fd,
-                                    mode_t umask_bits)
+                                    mode_t umask_bits, const std::vector<int> &closed_fds)
 {
     if (chdir(dir.c_str()) != 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
         _exit(126);
+    for (int fd : closed_fds)
+        close(fd);
     umask(umask_bits);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
@@ -147,7 +149,7 @@ program_result run_program(const program_run &run)
 
     pid_t pid = fork();
     if (pid == 0)
-        exec_child(dir, argv, envp, in_fd, out_fd, err_fd, run.umask_bits);
+        exec_child(dir, argv, envp, in_fd, out_fd, err_fd, run.umask_bits, run.closed_fds);
     close(in_fd);
     close(out_fd);
     close(err_fd);

@@ -19,7 +19,8 @@ struct program_run {
     std::string dir;                          // run here instead of a fresh directory; kept afterwards
     mode_t umask_bits = 022;
     int timeout_seconds = 120;
-    bool collect_files = true; // read back every regular file left in the directory
+    bool collect_files = true;   // read back every regular file left in the directory
+    std::vector<int> closed_fds; // of 0, 1 and 2: closed when the program starts
 };
 
 struct program_result {

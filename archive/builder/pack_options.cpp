@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "pack_options.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+#include "datafile.h"
+#include "file_io.h"
+#include "report.h"
+
+int find_output_option(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] == 'o')
+            return i;
+    return 0;
+}
+
+pack_options read_pack_options(int argc, char **argv)
+{
+    pack_options options;
+    const int option = find_output_option(argc, argv);
+    if (option == 0)
+        return options;
+    if (argv[option][2] != '\0') {
+        options.datafile = argv[option] + 2;
+        options.first_member = option + 1;
+    } else if (option + 1 < argc) {
+        options.datafile = argv[option + 1];
+        options.first_member = option + 2;
+    } else {
+        return options;
+    }
+    for (int i = 1; i + 1 < option; ++i) {
+        if (std::strcmp(argv[i], "-C") == 0)
+            options.source_dir = argv[++i];
+        else if (std::strcmp(argv[i], "-T") == 0)
+            options.name_list = argv[++i];
+    }
+    return options;
+}
+
+namespace {
+
+// The most entries whose directory still ends within a datafile's reach.
+constexpr std::uint64_t most_names = (datafile_max_length - datafile_header_size) / datafile_entry_size;
+
+bool add_name(const std::string &line, std::vector<std::string> &names, name_list_result &result)
+{
+    ++result.line;
+    std::string name;
+    if (!unescaped_name(line, name)) {
+        result.problem = name_list_problem::bad_line;
+        return false;
+    }
+    if (names.size() >= most_names) {
+        result.problem = name_list_problem::too_many;
+        return false;
+    }
+    names.push_back(name);
+    return true;
+}
+
+name_list_result read_names(int fd, std::vector<std::string> &names)
+{
+    name_list_result result;
+    std::vector<unsigned char> buffer(64u << 10);
+    std::string line;
+    for (;;) {
+        io_result got = read_full(fd, buffer.data(), buffer.size());
+        if (got.failure != io_failure::none && got.failure != io_failure::short_input) {
+            result.problem = name_list_problem::read_failed;
+            result.error = got.failure == io_failure::interrupted ? EINTR : got.error;
+            return result;
+        }
+        for (std::size_t i = 0; i < got.done; ++i) {
+            if (buffer[i] != '\n') {
+                line += static_cast<char>(buffer[i]);
+            } else if (!add_name(line, names, result)) {
+                return result;
+            } else {
+                line.clear();
+            }
+        }
+        if (got.failure == io_failure::short_input)
+            break;
+    }
+    if (!line.empty())
+        add_name(line, names, result);
+    return result;
+}
+
+} // namespace
+
+name_list_result read_name_list(const char *path, std::vector<std::string> &names)
+{
+    const bool standard_input = std::strcmp(path, "-") == 0;
+    owned_fd file(standard_input ? dup(STDIN_FILENO) : open(path, O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) {
+        name_list_result result;
+        result.problem = name_list_problem::open_failed;
+        result.error = errno;
+        return result;
+    }
+    try {
+        return read_names(file.fd, names);
+    } catch (const std::bad_alloc &) {
+        name_list_result result;
+        result.problem = name_list_problem::out_of_memory;
+        return result;
+    }
+}

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// The builder's command line: the options before the datafile, the datafile
+// path and where the member arguments start; and the name list of -T FILE.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The index of the first argument whose first two characters are "-o", or 0
+// when there is none.
+int find_output_option(int argc, char **argv);
+
+struct pack_options {
+    const char *datafile = nullptr;   // null when no -o gives one
+    int first_member = 0;             // index of the first member argument
+    const char *source_dir = nullptr; // -C DIR: members are read beneath it
+    const char *name_list = nullptr;  // -T FILE: members are read from it, "-" standard input
+};
+
+// The option is the first argument that begins with "-o": "-o" alone takes
+// the next argument as the datafile, "-oFILE" has it attached, as getopt
+// reads them. Every argument after it is a member. Of the arguments before
+// it, only "-C DIR" and "-T FILE" with their value before the option count;
+// the rest are ignored.
+pack_options read_pack_options(int argc, char **argv);
+
+enum class name_list_problem {
+    none,
+    open_failed, // `error` holds errno
+    read_failed, // `error` holds errno
+    bad_line,    // `line` holds a bad escape or a NUL byte
+    too_many,    // more names than a datafile's directory can hold
+    out_of_memory,
+};
+
+struct name_list_result {
+    name_list_problem problem = name_list_problem::none;
+    int error = 0;
+    unsigned long long line = 0; // counted from 1
+};
+
+// Reads the member names of `path` ("-" for standard input), one a line as
+// a listing shows them, un-escaping each, and appends them to `names`. A
+// last line without its line end counts as well.
+name_list_result read_name_list(const char *path, std::vector<std::string> &names);

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// Preloaded in place of the C library's copy_file_range, to bring about on
+// demand what a kernel copy does only now and then:
+//   BOINGLE_COPY_SHIM=enospc  every copy fails with ENOSPC, as on a full
+//                             file system;
+//   BOINGLE_COPY_SHIM=grow    the first copy appends a byte to its input and
+//                             still stops at the old end, as a copy of a file
+//                             that a writer appends to can.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+bool grown = false;
+
+// Appends one byte to the file open as `fd` and returns its length before.
+off_t append_byte(int fd)
+{
+    struct stat status;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    int appending = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (appending < 0 || fstat(fd, &status) != 0 || write(appending, "+", 1) != 1)
+        std::abort();
+    close(appending);
+    return status.st_size;
+}
+
+} // namespace
+
+extern "C" ssize_t copy_file_range(int in_fd, __off64_t *in_at, int out_fd, __off64_t *out_at, size_t length,
+                                   unsigned int flags)
+{
+    const char *mode = std::getenv("BOINGLE_COPY_SHIM");
+    if (mode != nullptr && std::strcmp(mode, "enospc") == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (mode != nullptr && std::strcmp(mode, "grow") == 0 && !grown && in_at != nullptr) {
+        grown = true;
+        const off_t end = append_byte(in_fd);
+        if (*in_at + static_cast<__off64_t>(length) > end)
+            length = static_cast<size_t>(end - *in_at);
+    }
+    return syscall(SYS_copy_file_range, in_fd, in_at, out_fd, out_at, length, flags);
+}

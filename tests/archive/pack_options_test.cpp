@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+#include "pack_options.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "datafile_fixture.h"
+#include "run_program.h"
+
+TEST(find_output_option, first_argument_that_begins_with_dash_o)
+{
+    const struct {
+        std::vector<std::string> args;
+        int option;
+    } cases[] = {
+        {{}, 0},
+        {{"-o"}, 1},
+        {{"a", "b", "-o", "out", "m"}, 3},
+        {{"-output", "out", "-o", "m"}, 1},
+        {{"-x", "o", "", "-", "-O"}, 0},
+        {{"x", "-o-o", "-o"}, 2},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> text{"boingle-archive"};
+        text.insert(text.end(), c.args.begin(), c.args.end());
+        std::vector<char *> argv = argv_of(text);
+        EXPECT_EQ(find_output_option(static_cast<int>(text.size()), argv.data()), c.option) << c.args.size();
+    }
+}
+
+TEST(read_pack_options, datafile_members_and_the_options_before_it)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *datafile; // null: none
+        int first_member;
+        const char *source_dir;
+        const char *name_list;
+    } cases[] = {
+        {{}, nullptr, 0, nullptr, nullptr},
+        {{"-o"}, nullptr, 0, nullptr, nullptr},
+        {{"a", "-o"}, nullptr, 0, nullptr, nullptr},
+        {{"-o", "g.dat"}, "g.dat", 3, nullptr, nullptr},
+        {{"-o", "g.dat", "m"}, "g.dat", 3, nullptr, nullptr},
+        {{"-og.dat", "m", "n"}, "g.dat", 2, nullptr, nullptr},
+        {{"x", "-output", "m"}, "utput", 3, nullptr, nullptr},
+        {{"-o-o", "-o"}, "-o", 2, nullptr, nullptr},
+        {{"-C", "in", "-T", "list", "-o", "g.dat"}, "g.dat", 7, "in", "list"},
+        {{"-T", "list", "ign", "-C", "in", "-og.dat", "-C", "x"}, "g.dat", 7, "in", "list"},
+        {{"-C", "one", "-C", "two", "-o", "g"}, "g", 7, "two", nullptr},
+        // A value must stand before the option; an option without one is ignored.
+        {{"-C", "-o", "g.dat", "m"}, "g.dat", 4, nullptr, nullptr},
+        {{"-T", "-og.dat", "m"}, "g.dat", 3, nullptr, nullptr},
+        {{"-T", "-C", "x", "-o", "g"}, "g", 6, nullptr, "-C"},
+        {{"-c", "x", "-t", "y", "-Cx", "-o", "g"}, "g", 8, nullptr, nullptr},
+        // After the datafile every argument is a member.
+        {{"-o", "g.dat", "-C", "in", "-T", "list"}, "g.dat", 3, nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> text{"boingle-archive"};
+        text.insert(text.end(), c.args.begin(), c.args.end());
+        std::vector<char *> argv = argv_of(text);
+        const pack_options options = read_pack_options(static_cast<int>(text.size()), argv.data());
+        const std::string shown = ::testing::PrintToString(c.args);
+        EXPECT_EQ(options.datafile ? std::string(options.datafile) : "(none)", c.datafile ? c.datafile : "(none)")
+            << shown;
+        if (c.datafile) {
+            EXPECT_EQ(options.first_member, c.first_member) << shown;
+        }
+        EXPECT_EQ(options.source_dir ? std::string(options.source_dir) : "(none)",
+                  c.source_dir ? c.source_dir : "(none)")
+            << shown;
+        EXPECT_EQ(options.name_list ? std::string(options.name_list) : "(none)", c.name_list ? c.name_list : "(none)")
+            << shown;
+    }
+}
+
+TEST(read_name_list, one_name_a_line_as_a_listing_shows_it)
+{
+    temp_dir dir;
+    const struct {
+        std::string text;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"", {}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\nlast", {"a", "last"}},
+        {"\n\n", {"", ""}},
+        {"t\\tab\nn\\nl\nb\\\\s\n\\033[2J\n", {"t\tab", "n\nl", "b\\s", "\033[2J"}},
+        {" sp \n-o\n--\n-\n", {" sp ", "-o", "--", "-"}},
+        {"raw\xff\xc3\xa9\r\n", {"raw\xff\xc3\xa9\r"}},
+    };
+    for (const auto &c : cases) {
+        write_file(dir.path + "/list", c.text);
+        std::vector<std::string> names{"before"};
+        name_list_result read = read_name_list((dir.path + "/list").c_str(), names);
+        EXPECT_EQ(read.problem, name_list_problem::none) << c.text;
+        std::vector<std::string> expected{"before"};
+        expected.insert(expected.end(), c.names.begin(), c.names.end());
+        EXPECT_EQ(names, expected) << c.text;
+    }
+    // Lines longer than any read.
+    const std::string long_line(200000, 'x');
+    write_file(dir.path + "/list", "a\n" + long_line + "\nb");
+    std::vector<std::string> names;
+    EXPECT_EQ(read_name_list((dir.path + "/list").c_str(), names).problem, name_list_problem::none);
+    EXPECT_EQ(names, (std::vector<std::string>{"a", long_line, "b"}));
+}
+
+TEST(read_name_list, failures_name_the_line_or_the_error)
+{
+    temp_dir dir;
+    const struct {
+        std::string text;
+        unsigned long long line;
+    } bad[] = {
+        {"\\q\n", 1}, {"a\nb\\\n", 2}, {"a\nb\nc\\400", 3}, {std::string("a\n\0\n", 4), 2}, {"a\n\\000\n", 2},
+    };
+    for (const auto &c : bad) {
+        write_file(dir.path + "/list", c.text);
+        std::vector<std::string> names;
+        name_list_result read = read_name_list((dir.path + "/list").c_str(), names);
+        EXPECT_EQ(read.problem, name_list_problem::bad_line) << c.line;
+        EXPECT_EQ(read.line, c.line);
+    }
+
+    std::vector<std::string> names;
+    name_list_result read = read_name_list((dir.path + "/missing").c_str(), names);
+    EXPECT_EQ(read.problem, name_list_problem::open_failed);
+    EXPECT_EQ(read.error, ENOENT);
+    read = read_name_list(dir.path.c_str(), names);
+    EXPECT_EQ(read.problem, name_list_problem::read_failed);
+    EXPECT_EQ(read.error, EISDIR);
+    EXPECT_TRUE(names.empty());
+}
