@@ -219,7 +219,8 @@ sheet_result read_sheet_indices(const std::string &name, bool png, const sheet_p
     return result;
 }
 
-bool is_a_file(const std::string &name, struct stat &status)
+// True when something is there by that name; `status` then says what.
+bool stat_path(const std::string &name, struct stat &status)
 {
     return stat(name.c_str(), &status) == 0;
 }
@@ -229,7 +230,7 @@ void print_other_picture_hint(const std::string &base, bool png)
 {
     const std::string other = base + picture_extension(!png);
     struct stat status;
-    if (is_a_file(other, status))
+    if (stat_path(other, status))
         std::printf("%s is there: %s builds from it\n", other.c_str(), png ? "a build without --png" : "--png");
 }
 
@@ -240,7 +241,7 @@ int build(const std::string &base, const char *palette_file, bool png)
     // unchanged, reordered entries included: the user meant another palette.
     struct stat palette_status;
     struct stat picture_status;
-    if (palette_file != nullptr && is_a_file(palette_file, palette_status) && is_a_file(picture_name, picture_status) &&
+    if (palette_file != nullptr && stat_path(palette_file, palette_status) && stat_path(picture_name, picture_status) &&
         palette_status.st_dev == picture_status.st_dev && palette_status.st_ino == picture_status.st_ino) {
         std::printf("Couldn't build through the palette of %s: it is the sheet picture %s itself; -p takes the "
                     "palette that the sheet was drawn with\n",
