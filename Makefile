@@ -35,7 +35,8 @@ build-tests: deps-test
 	$(CMAKE_CONFIGURE) -B build -DBUILD_TESTING=ON
 	cmake --build build -j $(JOBS)
 
-# The programs that link only the system library, as 32-bit x86 binaries.
+# The programs that link only the system library (and libpng), as 32-bit x86
+# binaries.
 build-32: deps-test
 	$(CMAKE_CONFIGURE) -B build-32 -DBOINGLE_SYSTEM_ONLY=ON \
 	  -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // boingle-sheetpress: unpacks a GOB sprite bank to an editable sprite sheet
-// (base.pcx and base.txt), or builds base.gob back from such a sheet, taking
-// the palette indices as they are or, with -p, finding each pixel's index by
-// its colour in a palette.
+// (base.pcx, or base.png with --png, and base.txt), or builds base.gob back
+// from such a sheet, taking the palette indices as they are or, with -p,
+// finding each pixel's index by its colour in a palette.
 //
 // Every message goes to standard output, a build's warnings after all else.
 // Exit status: 0 success, 1 usage, 255 any other failure; nothing already
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 #include "boingle_version.h"
 #include "gob_bank.h"
@@ -20,6 +21,7 @@
 #include "sheet_description.h"
 #include "sheet_layout.h"
 #include "sheet_picture.h"
+#include "sheet_png.h"
 #include "standard_streams.h"
 #include "stream_handle.h"
 
@@ -91,7 +93,86 @@ void add_warnings(std::vector<std::string> &warnings, const std::string &name, c
         warnings.push_back("Warning: " + name + ": " + text);
 }
 
-int unpack(const std::string &base, const char *palette_file)
+
+// The command line: what the Part's own arguments say, and the options
+// --png and -p wherever they stand.
+struct command_line {
+    bool unpacking = false;
+    bool png = false;
+    std::string base;
+    const char *palette_file = nullptr; // unpacking: the palette to draw in; building: -p's
+};
+
+enum class option_read { not_an_option, taken, malformed };
+
+// Takes argv[i] when it is --png or -p PALETTE, moving i past what it took.
+// A second -p, or one without its palette, is malformed.
+option_read read_option(int argc, char **argv, int &i, command_line &line)
+{
+    const std::string word = argv[i];
+    if (word == "--png") {
+        line.png = true;
+        ++i;
+        return option_read::taken;
+    }
+    if (word != "-p")
+        return option_read::not_an_option;
+    if (i + 1 >= argc || line.palette_file != nullptr)
+        return option_read::malformed;
+    line.palette_file = argv[i + 1];
+    i += 2;
+    return option_read::taken;
+}
+
+// False for a malformed command line. Before the mode's own first argument
+// only --png and -p PALETTE are taken. After "-u" every argument but --png
+// counts, BASE and then the palette; after a build's BASE only --png and -p
+// are read and any other word is ignored.
+bool read_command_line(int argc, char **argv, command_line &line)
+{
+    int i = 1;
+    option_read read = option_read::taken;
+    while (i < argc && (read = read_option(argc, argv, i, line)) == option_read::taken) {
+    }
+    if (read == option_read::malformed || i >= argc)
+        return false;
+    const std::string first = argv[i++];
+    // Only the first two characters select unpacking: -ux and -unpack unpack too.
+    line.unpacking = first.size() >= 2 && first[0] == '-' && first[1] == 'u';
+    if ((first[0] == '-' && !line.unpacking) || (line.unpacking && line.palette_file != nullptr))
+        return false;
+    if (!line.unpacking) {
+        line.base = first;
+        while (i < argc) {
+            read = read_option(argc, argv, i, line);
+            if (read == option_read::malformed)
+                return false;
+            if (read == option_read::not_an_option)
+                ++i;
+        }
+        return true;
+    }
+    std::vector<const char *> words;
+    for (; i < argc; ++i) {
+        if (std::string(argv[i]) == "--png")
+            line.png = true;
+        else
+            words.push_back(argv[i]);
+    }
+    if (words.empty())
+        return false;
+    line.base = words[0];
+    if (words.size() > 1)
+        line.palette_file = words[1];
+    return true;
+}
+
+const char *picture_extension(bool png)
+{
+    return png ? ".png" : ".pcx";
+}
+
+int unpack(const std::string &base, const char *palette_file, bool png)
 {
     std::optional<sheet_palette> palette;
     int status = read_palette(palette_file, palette);
@@ -129,8 +210,10 @@ int unpack(const std::string &base, const char *palette_file)
     sheet_canvas canvas;
     draw_sheet_images(bank, layout.placements, canvas);
 
-    name = base + ".pcx";
-    status = report(write_sheet_picture(name, canvas, palette ? &*palette : nullptr), name, "sheet picture", base);
+    name = base + picture_extension(png);
+    const sheet_palette *colours = palette ? &*palette : nullptr;
+    status = report(png ? write_png_sheet(name, canvas, colours) : write_sheet_picture(name, canvas, colours), name,
+                    "sheet picture", base);
     if (status != 0)
         return status;
     name = base + ".txt";
@@ -139,21 +222,57 @@ int unpack(const std::string &base, const char *palette_file)
 
 // The sheet picture's palette indices: as they are, or with a palette found
 // by each pixel's colour, with the pixels whose colour it lacks marked.
-int read_sheet_indices(const std::string &name, const std::string &base, const sheet_palette *palette,
-                       sheet_colour_picture &picture, palette_mapping &mapping)
+sheet_result read_sheet_indices(const std::string &name, bool png, const sheet_palette *palette,
+                                sheet_colour_picture &picture, palette_mapping &mapping)
 {
-    if (palette == nullptr)
-        return report(read_sheet_picture(name, mapping.canvas), name, "sheet picture", base);
-    const int status = report(read_sheet_colour_picture(name, picture), name, "sheet picture", base);
-    if (status == 0)
+    sheet_result result;
+    if (png)
+        result = read_png_sheet(name, palette != nullptr ? png_sheet_use::colours : png_sheet_use::indices, picture);
+    else if (palette == nullptr)
+        return read_sheet_picture(name, mapping.canvas);
+    else
+        result = read_sheet_colour_picture(name, picture);
+    if (result.status != sheet_status::ok)
+        return result;
+    if (palette != nullptr)
         map_to_palette(picture, *palette, mapping);
-    return status;
+    else
+        mapping.canvas.bytes.swap(picture.indices.bytes);
+    return result;
+}
+
+// True when something is there by that name; `status` then says what.
+bool stat_path(const std::string &name, struct stat &status)
+{
+    return stat(name.c_str(), &status) == 0;
+}
+
+// The sheet picture of the other kind, when it is there: which option builds it.
+void print_other_picture_hint(const std::string &base, bool png)
+{
+    const std::string other = base + picture_extension(!png);
+    struct stat status;
+    if (stat_path(other, status))
+        std::printf("%s is there: %s builds from it\n", other.c_str(), png ? "a build without --png" : "--png");
 }
 
 // Things that build the bank as asked but may not be what was meant go to
 // `warnings`, to be printed after the run's own messages.
-int build_bank(const std::string &base, const char *palette_file, std::vector<std::string> &warnings)
+int build_bank(const std::string &base, const char *palette_file, bool png, std::vector<std::string> &warnings)
 {
+    const std::string picture_name = base + picture_extension(png);
+    // Mapping a sheet through its own palette would find every index
+    // unchanged, reordered entries included: the user meant another palette.
+    struct stat palette_status;
+    struct stat picture_status;
+    if (palette_file != nullptr && stat_path(palette_file, palette_status) && stat_path(picture_name, picture_status) &&
+        palette_status.st_dev == picture_status.st_dev && palette_status.st_ino == picture_status.st_ino) {
+        std::printf("Couldn't build through the palette of %s: it is the sheet picture %s itself; -p takes the "
+                    "palette that the sheet was drawn with\n",
+                    palette_file, picture_name.c_str());
+        return exit_failure;
+    }
+
     std::optional<sheet_palette> palette;
     int status = read_palette(palette_file, palette);
     if (status != 0)
@@ -161,8 +280,11 @@ int build_bank(const std::string &base, const char *palette_file, std::vector<st
 
     sheet_colour_picture picture;
     palette_mapping mapping;
-    std::string name = base + ".pcx";
-    status = read_sheet_indices(name, base, palette ? &*palette : nullptr, picture, mapping);
+    std::string name = picture_name;
+    const sheet_result read = read_sheet_indices(name, png, palette ? &*palette : nullptr, picture, mapping);
+    status = report(read, name, "sheet picture", base);
+    if (read.status == sheet_status::cannot_open)
+        print_other_picture_hint(base, png);
     if (status != 0)
         return status;
 
@@ -176,7 +298,7 @@ int build_bank(const std::string &base, const char *palette_file, std::vector<st
         return status;
     if (palette) {
         found.clear();
-        name = base + ".pcx";
+        name = picture_name;
         status = report(check_cut_colours(picture, mapping, bank, cuts, palette_file, found), name, "sheet picture");
         add_warnings(warnings, name, found);
         if (status != 0)
@@ -206,10 +328,10 @@ int build_bank(const std::string &base, const char *palette_file, std::vector<st
 
 // Warnings come after everything else the build prints, also after a failure
 // that they may explain.
-int build(const std::string &base, const char *palette_file)
+int build(const std::string &base, const char *palette_file, bool png)
 {
     std::vector<std::string> warnings;
-    const int status = build_bank(base, palette_file, warnings);
+    const int status = build_bank(base, palette_file, png, warnings);
     for (const std::string &line : warnings)
         std::printf("%s\n", line.c_str());
     return status;
@@ -220,6 +342,18 @@ void print_usage()
     std::printf("Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n");
 }
 
+// The usage and the options that came after it, for --help.
+void print_help()
+{
+    print_usage();
+    std::printf("\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
+                "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and with -p greyscale, RGB\n"
+                "\t      and RGBA ones too\n"
+                "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
+                "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
+                "\t      --png and -p may stand before or after <file>\n");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,7 +362,7 @@ int main(int argc, char **argv)
         return exit_failure;
     switch (find_standard_option(argc, argv)) {
     case standard_option::help:
-        print_usage();
+        print_help();
         return 0;
     case standard_option::version:
         write_version_line(stdout, "boingle-sheetpress");
@@ -236,25 +370,15 @@ int main(int argc, char **argv)
     case standard_option::none:
         break;
     }
-    if (argc < 2) {
-        print_usage();
-        return exit_usage;
-    }
-    const std::string first = argv[1];
-    // Only the first two characters select unpacking: -ux and -unpack unpack
-    // too. Building through a palette is "-p" exactly.
-    const bool unpacking = first.size() >= 2 && first[0] == '-' && first[1] == 'u';
-    const bool mapping = first == "-p";
-    if ((first[0] == '-' && !unpacking && !mapping) || (unpacking && argc < 3) || (mapping && argc < 4)) {
+    command_line line;
+    if (!read_command_line(argc, argv, line)) {
         print_usage();
         return exit_usage;
     }
     try {
-        if (unpacking)
-            return unpack(argv[2], argc > 3 ? argv[3] : nullptr);
-        if (mapping)
-            return build(argv[3], argv[2]);
-        return build(first, nullptr);
+        if (line.unpacking)
+            return unpack(line.base, line.palette_file, line.png);
+        return build(line.base, line.palette_file, line.png);
     } catch (const std::bad_alloc &) {
         std::printf("Not enough memory!\n");
         return exit_failure;

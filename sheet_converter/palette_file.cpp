@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/types.h>
 
+#include "sheet_png.h"
 #include "stream_handle.h"
 
 namespace {
@@ -253,9 +254,10 @@ sheet_result load_sheet_palette(const std::string &path, sheet_palette &palette)
 
     // Signatures come first: the byte 769 from the end of a PNG picture or a
     // text palette is 12 by chance, not as a PCX palette's marker.
-    if (starts_with(head, png_signature))
-        // The PNG reader's PLTE goes in here.
-        return sheet_failure(sheet_status::bad_input, "it is a PNG picture, and this build reads no PNG palettes");
+    if (starts_with(head, png_signature)) {
+        read_png_palette(path, palette, result);
+        return result;
+    }
     if (starts_with(head, jasc_signature))
         return read_jasc_palette(in, palette);
     if (starts_with(head, gimp_signature))

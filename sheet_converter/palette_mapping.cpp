@@ -83,10 +83,16 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
         }
     for (size_t p = 0; p < sheet_canvas_size; ++p) {
         bool shared = false;
-        const int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
-                                          : lowest_index(entries, colour_at(&picture.rgb[3 * p]), shared);
+        int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
+                                    : lowest_index(entries, colour_at(&picture.rgb[3 * p]), shared);
         if (picture.indexed)
             shared = own_index_shared[picture.indices.bytes[p]];
+        // A pixel that shows nothing is the sheet's background; one that
+        // shows its colour only in part has none that the palette holds.
+        if (!picture.alpha.empty() && picture.alpha[p] != 255) {
+            index = picture.alpha[p] == 0 ? 0 : -1;
+            shared = false;
+        }
         mapping.missing[p] = index < 0 ? 1 : 0;
         mapping.shared[p] = shared ? 1 : 0;
         mapping.canvas.bytes[p] = static_cast<uint8_t>(index < 0 ? 0 : index);
@@ -121,7 +127,13 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
                     ++shared_pixels[mapping.canvas.bytes[p]];
                 if (!mapping.missing[p])
                     continue;
-                const std::string colour = colour_name(colour_at(&picture.rgb[3 * p]));
+                std::string colour = colour_name(colour_at(&picture.rgb[3 * p]));
+                // In a picture with transparency, each pixel's opacity as a fourth byte.
+                if (!picture.alpha.empty()) {
+                    char opacity[3];
+                    std::snprintf(opacity, sizeof opacity, "%02x", static_cast<unsigned>(picture.alpha[p]));
+                    colour += opacity;
+                }
                 const std::string place = std::to_string(x) + ", " + std::to_string(y);
                 if (missing == 0)
                     first = "image " + std::to_string(cut.index + 1) + ": the colour " + colour + " at " + place +

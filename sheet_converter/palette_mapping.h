@@ -22,7 +22,9 @@ struct palette_mapping {
 
 // Where the palette holds the pixel's colour at the pixel's own index, the
 // index stays; otherwise the palette's lowest index of exactly that colour is
-// taken. A truecolour pixel has no index of its own.
+// taken. A truecolour pixel has no index of its own. Where the picture has
+// opacities, a fully transparent pixel is index 0 and a partly transparent one
+// a colour the palette lacks.
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping);
 
 // bad_input when pixels that a cut rectangle takes have colours that the

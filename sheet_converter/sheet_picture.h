@@ -91,7 +91,13 @@ struct sheet_colour_picture {
     sheet_canvas indices;
     sheet_palette palette;
     std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0); // red, green, blue a pixel
+    // Each pixel's opacity, 255 opaque, for a picture that holds transparency;
+    // empty when every pixel is opaque.
+    std::vector<uint8_t> alpha;
 };
+
+// The end of a refusal of a picture that has no indices of its own.
+constexpr const char *build_through_palette_hint = "-p PALETTE builds it through the game's palette";
 
 // Reads 8 bits in 1 plane with a 256-colour palette at the end, 8 bits in 3
 // planes (truecolour) or 4 (alpha ignored), 1 bit in 1 plane (the header's

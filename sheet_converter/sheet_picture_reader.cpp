@@ -179,9 +179,8 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
     // decide the pixel layout are checked.
     const bool sheet_kind = header.bits_per_pixel == 8 && header.planes == 1;
     if (!sheet_kind && colour_picture_fault(header).empty())
-        return sheet_failure(sheet_status::bad_input, "it has " + bits_and_planes(header) +
-                                                          ", not 8 in 1 plane; -p PALETTE builds it through "
-                                                          "the game's palette");
+        return sheet_failure(sheet_status::bad_input,
+                             "it has " + bits_and_planes(header) + ", not 8 in 1 plane; " + build_through_palette_hint);
     if (!sheet_kind || !has_sheet_window(header) || header.bytes_per_line != sheet_width)
         return sheet_failure(sheet_status::bad_input, not_sheet);
 
@@ -213,6 +212,7 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
     picture.bits_per_pixel = header.bits_per_pixel;
     picture.planes = header.planes;
     picture.indexed = header.bits_per_pixel != 8 || header.planes == 1;
+    picture.alpha.clear();
 
     pcx_pixel_stream pixels{in, header.encoding == 1};
     std::vector<uint8_t> line(static_cast<size_t>(header.planes) * header.bytes_per_line);

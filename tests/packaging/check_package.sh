@@ -36,7 +36,7 @@ field Maintainer | grep -q '<.*@.*>' || fail "Maintainer has no address: $(field
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 # What the programs link, as dpkg-shlibdeps found it.
-for library in libc6 libstdc++6 libmlt7 libopenal1; do
+for library in libc6 libstdc++6 libmlt7 libopenal1 libpng16-16; do
   echo "$depends" | tr ',' '\n' | grep -q "^ *$library\( \|$\)" || fail "Depends lacks $library: $depends"
 done
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Sheets edited by real image editors, scripted, and built again: GIMP in
-// batch mode, GraphicsMagick, ImageMagick, netpbm and Pillow. Each edited
+// Sheets edited by real image editors, scripted, as PCX and as PNG pictures,
+// and built again: GIMP in batch mode, GraphicsMagick, ImageMagick, netpbm and
+// Pillow. Each edited
 // sheet, built through the unpack's palette, must give the original bank with
 // exactly the edited pixels changed. Palette files that the editors write
 // serve as the unpack's palette.
@@ -57,17 +58,30 @@ std::string magick_draw()
     return args;
 }
 
-std::string gimp_batch(const std::string &body)
+// The sheet picture's kind, in file names and GIMP's procedure names.
+std::string kind(bool png)
+{
+    return png ? "png" : "pcx";
+}
+
+std::string gimp_batch(const std::string &body, bool png = false)
 {
     // GIMP wants a home of its own to write its settings in; it needs no
-    // display (-i), brushes and the like (-d) or fonts (-f).
+    // display (-i), brushes and the like (-d) or fonts (-f). Its PNG export
+    // takes: no interlace, compression 9, and no bKGD, gAMA, oFFs, pHYs or
+    // tIME chunk.
+    const std::string ext = kind(png);
     return "HOME=\"$PWD/gimp-home\" && mkdir -p \"$HOME\" && export HOME && unset XDG_CONFIG_HOME XDG_CACHE_HOME "
            "XDG_DATA_HOME && gimp -i -d -f -b '(let* ((image (car "
-           "(file-pcx-load RUN-NONINTERACTIVE \"sprites.pcx\" \"sprites.pcx\"))) (drawable (car "
+           "(file-" +
+           ext + "-load RUN-NONINTERACTIVE \"sprites." + ext + "\" \"sprites." + ext +
+           "\"))) (drawable (car "
            "(gimp-image-get-active-drawable image)))) " +
-           body +
-           " (file-pcx-save RUN-NONINTERACTIVE image (car (gimp-image-get-active-drawable image)) "
-           "\"edited.pcx\" \"edited.pcx\"))' -b '(gimp-quit 0)' && rm -rf \"$HOME\"";
+           body + " (file-" + ext +
+           "-save RUN-NONINTERACTIVE image (car (gimp-image-get-active-drawable image)) "
+           "\"edited." +
+           ext + "\" \"edited." + ext + "\"" + (png ? " 0 9 0 0 0 0 0" : "") +
+           "))' -b '(gimp-quit 0)' && rm -rf \"$HOME\"";
 }
 
 std::string gimp_set_indices()
@@ -79,7 +93,7 @@ std::string gimp_set_indices()
     return body;
 }
 
-std::string gimp_set_colours()
+std::string gimp_set_colours(bool back_to_indexed = true)
 {
     const sheet_palette palette = game_palette();
     std::string body = "(gimp-image-convert-rgb image) (set! drawable (car (gimp-image-get-active-drawable image))) ";
@@ -87,40 +101,55 @@ std::string gimp_set_colours()
         body += "(gimp-drawable-set-pixel drawable " + std::to_string(e.x) + " " + std::to_string(e.y) + " 3 #(" +
                 std::to_string(palette.rgb[3 * e.index]) + " " + std::to_string(palette.rgb[3 * e.index + 1]) + " " +
                 std::to_string(palette.rgb[3 * e.index + 2]) + ")) ";
+    if (!back_to_indexed)
+        return body;
     return body +
            "(gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 256 FALSE FALSE \"\")";
 }
 
-std::string pillow(const std::string &body)
+std::string pillow(const std::string &body, bool png = false)
 {
-    return std::string(DEBIAN_PYTHON3) + " -c 'from PIL import Image\nim = Image.open(\"sprites.pcx\")\n" + body +
-           "\nim.save(\"edited.pcx\")'";
+    const std::string ext = kind(png);
+    return std::string(DEBIAN_PYTHON3) + " -c 'from PIL import Image\nim = Image.open(\"sprites." + ext + "\")\n" +
+           body + "\nim.save(\"edited." + ext + "\")'";
 }
 
-std::string pillow_put(bool rgb)
+// Sets the pixels of `edits`: as indices, as RGB colours, as opaque RGBA
+// colours, or as indices of the palette in reverse order.
+enum class pillow_mode { indices, rgb, rgba, reversed_indices };
+
+std::string pillow_put(pillow_mode mode)
 {
     const sheet_palette palette = game_palette();
-    std::string body = rgb ? "im = im.convert(\"RGB\")\n" : "";
+    std::string body;
+    if (mode == pillow_mode::rgb)
+        body = "im = im.convert(\"RGB\")\n";
     for (const edit &e : edits) {
-        const std::string value = rgb ? "(" + std::to_string(palette.rgb[3 * e.index]) + ", " +
-                                            std::to_string(palette.rgb[3 * e.index + 1]) + ", " +
-                                            std::to_string(palette.rgb[3 * e.index + 2]) + ")"
-                                      : std::to_string(e.index);
+        std::string value = "(" + std::to_string(palette.rgb[3 * e.index]) + ", " +
+                            std::to_string(palette.rgb[3 * e.index + 1]) + ", " +
+                            std::to_string(palette.rgb[3 * e.index + 2]) + (mode == pillow_mode::rgba ? ", 255)" : ")");
+        if (mode == pillow_mode::indices)
+            value = std::to_string(e.index);
+        if (mode == pillow_mode::reversed_indices)
+            value = std::to_string(255 - e.index);
         body += "im.putpixel((" + std::to_string(e.x) + ", " + std::to_string(e.y) + "), " + value + ")\n";
     }
     return body;
 }
 
 // The sample bank unpacked with the game palette, beside that palette's file.
-program_result unpack_sample()
+program_result unpack_sample(bool png = false)
 {
-    return run_in(SHEETPRESS, {"-u", "sprites", "game.pcx"},
+    std::vector<std::string> args = {"-u", "sprites", "game.pcx"};
+    if (png)
+        args.push_back("--png");
+    return run_in(SHEETPRESS, args,
                   {{"sprites.gob", gob_file_bytes(draw_sample_bank())}, {"game.pcx", palette_file(game_palette())}});
 }
 
 struct editor_case {
     const char *what;
-    std::string script; // run by the shell beside sprites.pcx; writes edited.pcx
+    std::string script; // run by the shell beside sprites.pcx (or .png); writes edited.pcx (or .png)
     bool edited;        // the script sets the pixels of `edits`
     // The picture no longer tells entries 7 and 250 apart, so 250's pixels
     // build as 7, the lowest index of their colour.
@@ -128,6 +157,8 @@ struct editor_case {
     // The picture keeps the palette and its indices, so a plain build gives
     // the same bank.
     bool plain_builds_it;
+    bool png = false;     // the sheet is unpacked, edited and built as a PNG
+    int colour_type = -1; // the edited PNG's: 2 RGB, 3 indexed, 6 RGBA
 };
 
 // The bank that the sheet should build: the sample with the edits made and,
@@ -151,6 +182,57 @@ gob_bank expected_bank(bool edited, bool indices_lost)
     return bank;
 }
 
+void expect_edited_sheet_builds(const editor_case &c)
+{
+    SCOPED_TRACE(c.what);
+    const std::string picture = "sprites." + kind(c.png);
+    const std::string edited_picture = "edited." + kind(c.png);
+    program_result unpack = unpack_sample(c.png);
+    ASSERT_EQ(unpack.status, 0);
+    file_map sheet = unpack.files;
+    sheet.erase("sprites.gob");
+    ASSERT_EQ(sheet.count(picture), 1u);
+
+    program_result editor = run_in("/bin/sh", {"-c", c.script}, sheet, 300);
+    ASSERT_FALSE(editor.timed_out);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    ASSERT_EQ(editor.files.count(edited_picture), 1u) << editor.err;
+
+    file_map edited = sheet;
+    edited[picture] = editor.files.at(edited_picture);
+    if (c.png) {
+        ASSERT_GT(edited[picture].size(), 25u);
+        EXPECT_EQ(edited[picture][25], c.colour_type);
+    }
+    const gob_bank expected = expected_bank(c.edited, c.indices_lost);
+    const std::string bank = gob_file_bytes(expected);
+    std::vector<std::string> args = {"-p", "game.pcx", "sprites"};
+    std::vector<std::string> plain_args = {"sprites"};
+    if (c.png) {
+        args.push_back("--png");
+        plain_args.push_back("--png");
+    }
+    program_result build = run_in(SHEETPRESS, args, edited);
+    // Where the indices were lost, the build says which of the two entries their colour became.
+    size_t sevens = 0;
+    for (const std::vector<uint8_t> &pixels : expected.pixels)
+        sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
+    const std::string shared = "Warning: " + picture + ": the colour " + colour_of(7) +
+                               " stands at entries 7 and 250 of the palette game.pcx; its " + std::to_string(sevens) +
+                               " pixels in the images became index 7\n";
+    EXPECT_EQ(build.out, "sprites.gob build\n" + (c.indices_lost ? shared : ""));
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.files["sprites.gob"], bank);
+
+    program_result plain = run_in(SHEETPRESS, plain_args, edited);
+    if (c.plain_builds_it) {
+        EXPECT_EQ(plain.status, 0) << plain.out;
+        EXPECT_EQ(plain.files["sprites.gob"], bank);
+    } else {
+        EXPECT_NE(plain.files["sprites.gob"], bank) << plain.out;
+    }
+}
+
 TEST(image_editors, edited_sheets_build_the_bank_that_was_drawn)
 {
     const editor_case cases[] = {
@@ -168,47 +250,60 @@ TEST(image_editors, edited_sheets_build_the_bank_that_was_drawn)
         {"ImageMagick, re-saved", std::string(CONVERT) + " sprites.pcx PCX:edited.pcx", false, false, true},
         {"netpbm, 8-bit", "pcxtoppm sprites.pcx | ppmtopcx -8bit > edited.pcx", false, true, false},
         {"netpbm, 24-bit", "pcxtoppm sprites.pcx | ppmtopcx -24bit > edited.pcx", false, true, false},
-        {"Pillow, mode P, pixels put", pillow(pillow_put(false)), true, false, true},
-        {"Pillow, converted to RGB, pixels put", pillow(pillow_put(true)), true, true, false},
+        {"Pillow, mode P, pixels put", pillow(pillow_put(pillow_mode::indices)), true, false, true},
+        {"Pillow, converted to RGB, pixels put", pillow(pillow_put(pillow_mode::rgb)), true, true, false},
         {"Pillow, re-saved", pillow(""), false, false, true},
     };
 
-    program_result unpack = unpack_sample();
+    for (const editor_case &c : cases)
+        expect_edited_sheet_builds(c);
+}
+
+TEST(image_editors, edited_png_sheets_build_the_bank_that_was_drawn)
+{
+    // Every pixel of index 0, the background, made transparent in a colour
+    // of its own, as a sheet with a transparent background is saved.
+    const std::string transparent_background =
+        "p = im\nim = im.convert(\"RGBA\")\nim.putdata([(9, 9, 9, 0) if i == 0 else c for i, c in "
+        "zip(p.getdata(), im.getdata())])\n";
+    const editor_case cases[] = {
+        {"GIMP, indexed PNG, pixels set", gimp_batch(gimp_set_indices(), true), true, false, true, true, 3},
+        {"GIMP, to RGB, pixels set, RGB PNG", gimp_batch(gimp_set_colours(false), true), true, true, false, true, 2},
+        {"GraphicsMagick, points drawn, PNG8", "gm convert sprites.png" + magick_draw() + " PNG8:edited.png", true,
+         true, false, true, 3},
+        {"GraphicsMagick, points drawn, RGB", "gm convert sprites.png" + magick_draw() + " PNG24:edited.png", true,
+         true, false, true, 2},
+        {"ImageMagick, points drawn, PNG8", std::string(CONVERT) + " sprites.png" + magick_draw() + " PNG8:edited.png",
+         true, true, false, true, 3},
+        {"ImageMagick, points drawn, RGB", std::string(CONVERT) + " sprites.png" + magick_draw() + " PNG24:edited.png",
+         true, true, false, true, 2},
+        {"netpbm, pnmtopng", "pngtopnm sprites.png | pnmtopng > edited.png", false, true, false, true, 3},
+        {"Pillow, mode P, palette reversed, pixels put",
+         pillow("im = im.remap_palette(list(range(255, -1, -1)))\n" + pillow_put(pillow_mode::reversed_indices), true),
+         true, true, false, true, 3},
+        {"Pillow, RGBA, transparent background, pixels put",
+         pillow(transparent_background + pillow_put(pillow_mode::rgba), true), true, true, false, true, 6},
+    };
+    for (const editor_case &c : cases)
+        expect_edited_sheet_builds(c);
+}
+
+TEST(image_editors, a_partly_transparent_pixel_of_an_image_is_refused)
+{
+    program_result unpack = unpack_sample(true);
     ASSERT_EQ(unpack.status, 0);
     file_map sheet = unpack.files;
-    sheet.erase("sprites.gob");
-
-    for (const editor_case &c : cases) {
-        SCOPED_TRACE(c.what);
-        program_result editor = run_in("/bin/sh", {"-c", c.script}, sheet, 300);
-        ASSERT_FALSE(editor.timed_out);
-        ASSERT_EQ(editor.status, 0) << editor.err;
-        ASSERT_EQ(editor.files.count("edited.pcx"), 1u) << editor.err;
-
-        file_map edited = sheet;
-        edited["sprites.pcx"] = editor.files.at("edited.pcx");
-        const gob_bank expected = expected_bank(c.edited, c.indices_lost);
-        const std::string bank = gob_file_bytes(expected);
-        program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, edited);
-        // Where the indices were lost, the build says which of the two entries their colour became.
-        size_t sevens = 0;
-        for (const std::vector<uint8_t> &pixels : expected.pixels)
-            sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
-        const std::string shared = "Warning: sprites.pcx: the colour " + colour_of(7) +
-                                   " stands at entries 7 and 250 of the palette game.pcx; its " +
-                                   std::to_string(sevens) + " pixels in the images became index 7\n";
-        EXPECT_EQ(build.out, "sprites.gob build\n" + (c.indices_lost ? shared : ""));
-        EXPECT_EQ(build.status, 0);
-        EXPECT_EQ(build.files["sprites.gob"], bank);
-
-        program_result plain = run_in(SHEETPRESS, {"sprites"}, edited);
-        if (c.plain_builds_it) {
-            EXPECT_EQ(plain.status, 0) << plain.out;
-            EXPECT_EQ(plain.files["sprites.gob"], bank);
-        } else {
-            EXPECT_NE(plain.files["sprites.gob"], bank) << plain.out;
-        }
-    }
+    sheet["sprites.gob"] = "an older bank";
+    const std::string script = pillow("im = im.convert(\"RGBA\")\nim.putpixel((16, 16), (1, 2, 3, 200))\n", true);
+    program_result editor = run_in("/bin/sh", {"-c", script}, sheet);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    sheet["sprites.png"] = editor.files.at("edited.png");
+    program_result build = run_in(SHEETPRESS, {"--png", "-p", "game.pcx", "sprites"}, sheet);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(
+        build.out,
+        "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }
 
 // Sheets of few colours, which editors save with fewer bits per pixel.

@@ -12,10 +12,13 @@
 namespace {
 
 // The sample bank unpacked with a palette of 256 different colours.
-file_map sample_sheet()
+file_map sample_sheet(bool png = false)
 {
     const sheet_palette palette = sample_palette();
-    program_result unpack = run_in(SHEETPRESS, {"-u", "sprites", "colours.pcx"},
+    std::vector<std::string> args = {"-u", "sprites", "colours.pcx"};
+    if (png)
+        args.push_back("--png");
+    program_result unpack = run_in(SHEETPRESS, args,
                                    {{"sprites.gob", gob_file_bytes(draw_sample_bank())},
                                     {"colours.pcx", '\x0c' + std::string(palette.rgb.begin(), palette.rgb.end())}});
     EXPECT_EQ(unpack.status, 0);
@@ -23,18 +26,20 @@ file_map sample_sheet()
     return unpack.files;
 }
 
-TEST(imagemagick, reads_every_palette_entry_and_pixel_index_as_written)
+// ImageMagick's reading of the sheet picture, PCX or PNG, against the canvas
+// that the PCX picture holds.
+void expect_imagemagick_reads_the_sheet(const std::string &picture, const file_map &sheet)
 {
-    const file_map sheet = sample_sheet();
+    SCOPED_TRACE(picture);
     sheet_canvas canvas;
     {
         temp_dir dir;
-        write_file(dir.path + "/sprites.pcx", sheet.at("sprites.pcx"));
+        write_file(dir.path + "/sprites.pcx", sample_sheet().at("sprites.pcx"));
         ASSERT_EQ(read_sheet_picture(dir.path + "/sprites.pcx", canvas).status, sheet_status::ok);
     }
     const sheet_palette palette = sample_palette();
 
-    program_result identify = run_in(IDENTIFY, {"-verbose", "sprites.pcx"}, sheet);
+    program_result identify = run_in(IDENTIFY, {"-verbose", picture}, sheet);
     ASSERT_EQ(identify.status, 0) << identify.err;
     EXPECT_NE(identify.out.find("Geometry: 400x256+0+0"), std::string::npos);
     EXPECT_NE(identify.out.find("Type: Palette"), std::string::npos);
@@ -58,7 +63,7 @@ TEST(imagemagick, reads_every_palette_entry_and_pixel_index_as_written)
         index_of[(uint32_t{palette.rgb[3 * n]} << 16) | (uint32_t{palette.rgb[3 * n + 1]} << 8) |
                  palette.rgb[3 * n + 2]] = n;
     ASSERT_EQ(index_of.size(), 256u);
-    program_result pixels = run_in(CONVERT, {"sprites.pcx", "-depth", "8", "txt:-"}, sheet);
+    program_result pixels = run_in(CONVERT, {picture, "-depth", "8", "txt:-"}, sheet);
     ASSERT_EQ(pixels.status, 0) << pixels.err;
     std::istringstream lines(pixels.out);
     std::string line;
@@ -77,6 +82,12 @@ TEST(imagemagick, reads_every_palette_entry_and_pixel_index_as_written)
     }
     EXPECT_EQ(seen, sheet_canvas_size);
     EXPECT_EQ(wrong, 0u);
+}
+
+TEST(imagemagick, reads_every_palette_entry_and_pixel_index_as_written)
+{
+    expect_imagemagick_reads_the_sheet("sprites.pcx", sample_sheet());
+    expect_imagemagick_reads_the_sheet("sprites.png", sample_sheet(true));
 }
 
 TEST(imagemagick, resaved_sheet_builds_the_same_bank)

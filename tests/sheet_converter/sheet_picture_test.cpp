@@ -201,18 +201,6 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
     EXPECT_EQ(read_sheet_picture(dir.path + "/missing.pcx", canvas).status, sheet_status::cannot_open);
 }
 
-// A palette of 256 different colours.
-sheet_palette test_colours()
-{
-    sheet_palette palette;
-    for (size_t n = 0; n < 256; ++n) {
-        palette.rgb[3 * n] = static_cast<uint8_t>(n);
-        palette.rgb[3 * n + 1] = static_cast<uint8_t>(255 - n);
-        palette.rgb[3 * n + 2] = static_cast<uint8_t>(n * 3);
-    }
-    return palette;
-}
-
 // Every line of every plane gets `extra` padding bytes.
 test_pcx padded(test_pcx picture, int extra)
 {

@@ -78,6 +78,17 @@ std::string bytes_of(const std::vector<int> &values)
     return bytes;
 }
 
+sheet_palette test_colours()
+{
+    sheet_palette palette;
+    for (size_t n = 0; n < 256; ++n) {
+        palette.rgb[3 * n] = static_cast<uint8_t>(n);
+        palette.rgb[3 * n + 1] = static_cast<uint8_t>(255 - n);
+        palette.rgb[3 * n + 2] = static_cast<uint8_t>(n * 3);
+    }
+    return palette;
+}
+
 void expect_same_bank(const gob_bank &expected, const gob_bank &actual)
 {
     EXPECT_EQ(expected.num_images, actual.num_images);

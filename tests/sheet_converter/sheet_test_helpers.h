@@ -42,6 +42,9 @@ std::string picture_with_pixels(const std::string &encoded);
 
 std::string bytes_of(const std::vector<int> &values);
 
+// A palette of 256 different colours.
+sheet_palette test_colours();
+
 void expect_same_bank(const gob_bank &expected, const gob_bank &actual);
 
 // A 400 x 256 PCX picture of any kind, for the readers that take what image

@@ -8,7 +8,9 @@
 #include "run_program.h"
 #include "sample_bank.h"
 #include "sheet_layout.h"
+#include "sheet_png.h"
 #include "sheet_test_helpers.h"
+#include "test_png.h"
 
 namespace {
 
@@ -48,17 +50,26 @@ file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {
 
 TEST(sheetpress, prints_the_usage_for_a_malformed_command_line)
 {
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{{},
-                                                                                      {"-u"},
-                                                                                      {"-x", "sprites"},
-                                                                                      {"-", "sprites"},
-                                                                                      {"-U", "sprites"},
-                                                                                      {"-p"},
-                                                                                      {"-p", "colours.pcx"},
-                                                                                      {"-px", "colours.pcx", "sprites"},
-                                                                                      {"-P", "colours.pcx", "sprites"},
-                                                                                      {"--help", "sprites"},
-                                                                                      {"--version", "--help"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"-u"},
+                                               {"-x", "sprites"},
+                                               {"-", "sprites"},
+                                               {"-U", "sprites"},
+                                               {"-p"},
+                                               {"-p", "colours.pcx"},
+                                               {"-px", "colours.pcx", "sprites"},
+                                               {"-P", "colours.pcx", "sprites"},
+                                               {"--help", "sprites"},
+                                               {"--version", "--help"},
+                                               {"--png"},
+                                               {"-u", "--png"},
+                                               {"--png", "-x", "sprites"},
+                                               {"sprites", "-p"},
+                                               {"sprites", "x", "--png", "-p"},
+                                               {"-p", "a.pcx", "-p", "b.pcx", "sprites"},
+                                               {"-p", "a.pcx", "sprites", "-p", "b.pcx"},
+                                               {"-p", "colours.pcx", "-u", "sprites"}}) {
         program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
         EXPECT_EQ(result.out, usage);
@@ -71,7 +82,13 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
 {
     program_result help = sheetpress({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.out, usage +
+                            "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
+                            "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and with -p greyscale, RGB\n"
+                            "\t      and RGBA ones too\n"
+                            "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
+                            "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
+                            "\t      --png and -p may stand before or after <file>\n");
     EXPECT_EQ(help.err, "");
     program_result version = sheetpress({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -699,6 +716,197 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          "Bad sheet picture sprites.pcx: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
          "it through the game's palette\n",
          all},
+    };
+    for (const failing_run &c : cases)
+        expect_failure(c);
+}
+
+// The PNG sheet that write_png_sheet makes of the canvas.
+std::string png_sheet_bytes(const sheet_canvas &canvas, const sheet_palette *palette)
+{
+    temp_dir dir;
+    const std::string path = dir.path + "/sheet.png";
+    EXPECT_EQ(write_png_sheet(path, canvas, palette).status, sheet_status::ok);
+    return read_file(path);
+}
+
+TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
+{
+    const palette_sheet sheet;
+    const std::string original = gob_file_bytes(sheet.bank);
+    const file_map start = {{"sprites.gob", original}, {"game.pcx", sheet.files.at("game.pcx")}};
+    const std::string png = png_sheet_bytes(sheet.canvas, &sheet.palette);
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"-u", "--png", "sprites", "game.pcx"},
+                                               {"--png", "-u", "sprites", "game.pcx"},
+                                               {"-u", "sprites", "--png", "game.pcx"},
+                                               {"-unpack", "sprites", "game.pcx", "--png", "more"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        program_result unpack = sheetpress(args, start);
+        EXPECT_EQ(unpack.status, 0);
+        EXPECT_EQ(unpack.out, "");
+        EXPECT_EQ(names(unpack.files),
+                  (std::vector<std::string>{"game.pcx", "sprites.gob", "sprites.png", "sprites.txt"}));
+        EXPECT_EQ(unpack.files["sprites.png"], png);
+        EXPECT_EQ(unpack.files["sprites.txt"], sheet.files.at("sprites.txt"));
+    }
+    // Without a palette the picture holds the grey ramp.
+    program_result grey = sheetpress({"-u", "sprites", "--png"}, start);
+    EXPECT_EQ(grey.status, 0);
+    EXPECT_EQ(grey.files["sprites.png"], png_sheet_bytes(sheet.canvas, nullptr));
+
+    const file_map png_sheet = {
+        {"sprites.png", png}, {"sprites.txt", sheet.files.at("sprites.txt")}, {"game.pcx", sheet.files.at("game.pcx")}};
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--png", "sprites"},
+                                               {"sprites", "--png"},
+                                               {"sprites", "extra", "--png", "words"},
+                                               {"--png", "-p", "game.pcx", "sprites"},
+                                               {"-p", "game.pcx", "--png", "sprites"},
+                                               {"sprites", "-p", "game.pcx", "--png"},
+                                               {"--png", "sprites", "extra", "-p", "game.pcx"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        program_result build = sheetpress(args, png_sheet);
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, "sprites.gob build\n");
+        EXPECT_EQ(build.err, "");
+        EXPECT_EQ(build.files["sprites.gob"], original);
+    }
+
+    // -p after the base name of a PCX sheet too.
+    file_map pcx_sheet = sheet.files;
+    pcx_sheet.erase("sprites.gob");
+    program_result build = sheetpress({"sprites", "more", "-p", "game.pcx"}, pcx_sheet);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files["sprites.gob"], original);
+}
+
+TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
+{
+    const palette_sheet sheet;
+    file_map files = sheet.files;
+    files.erase("sprites.gob");
+    files.erase("sprites.pcx");
+    gob_bank expected = sheet.bank;
+    for (std::vector<uint8_t> &pixels : expected.pixels)
+        for (uint8_t &index : pixels)
+            index = index == 250 ? 7 : index;
+
+    // Every pixel of index 0 made transparent, in a colour of its own, as an
+    // editor leaves a transparent background: it builds as index 0.
+    test_png rgba = colour_png(sheet.canvas, sheet.palette, png_rgba, 16);
+    for (size_t p = 0; p < sheet_canvas_size; ++p)
+        if (sheet.canvas.bytes[p] == 0) {
+            rgba.samples[4 * p] = 0x1234;
+            rgba.samples[4 * p + 3] = 0;
+        }
+    test_png interlaced = colour_png(sheet.canvas, sheet.palette, png_rgb, 8);
+    interlaced.interlaced = true;
+    for (const test_png *png : {&rgba, &interlaced}) {
+        files["sprites.png"] = png_file_bytes(*png);
+        program_result build = sheetpress({"--png", "-p", "game.pcx", "sprites"}, files);
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, "sprites.gob build\n");
+        EXPECT_EQ(build.files["sprites.gob"], gob_file_bytes(expected));
+    }
+
+    // A pixel of image 3 (the ring of 7s at 84, 0) half transparent: a
+    // colour that the palette lacks.
+    const size_t ring = 2 * 400 + 84 + 10;
+    ASSERT_EQ(sheet.canvas.bytes[ring], 7);
+    rgba.samples[4 * ring + 3] = 0x8000;
+    files["sprites.png"] = png_file_bytes(rgba);
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x80", sheet.palette.rgb[21], sheet.palette.rgb[22],
+                  sheet.palette.rgb[23]);
+    program_result build = sheetpress({"--png", "-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "Bad sheet picture sprites.png: image 3: the colour " + std::string(colour) +
+                             " at 94, 2 is not in the palette game.pcx\n");
+    EXPECT_EQ(build.files.count("sprites.gob"), 0u);
+}
+
+TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
+{
+    const palette_sheet sheet;
+    const std::string png = png_sheet_bytes(sheet.canvas, &sheet.palette);
+    const std::string &description = sheet.files.at("sprites.txt");
+    const std::string &pcx = sheet.files.at("sprites.pcx");
+    const std::string &game = sheet.files.at("game.pcx");
+    test_png wide = indexed_png(sheet_canvas{}, sheet.palette);
+    wide.width = 401;
+    wide.samples.resize(401 * 256);
+    std::string damaged = png;
+    damaged[8 + 8 + 13] ^= 1;
+    const std::string rgb = png_file_bytes(colour_png(sheet.canvas, sheet.palette, png_rgb, 8));
+    const std::string not_built_through_itself = "; -p takes the palette that the sheet was drawn with\n";
+    const failing_run cases[] = {
+        {"the sheet picture as its own palette",
+         {"-p", "sprites.pcx", "sprites"},
+         {{"sprites.pcx", pcx}, {"sprites.txt", description}},
+         {},
+         "Couldn't build through the palette of sprites.pcx: it is the sheet picture sprites.pcx itself" +
+             not_built_through_itself,
+         {"sprites.pcx", "sprites.txt"}},
+        {"the sheet picture as its own palette, by another name",
+         {"sprites", "-p", "colours.pcx"},
+         {{"sprites.pcx", pcx}, {"sprites.txt", description}},
+         {{"colours.pcx", "sprites.pcx"}},
+         "Couldn't build through the palette of colours.pcx: it is the sheet picture sprites.pcx itself" +
+             not_built_through_itself,
+         {"sprites.pcx", "sprites.txt"}},
+        {"the PNG sheet as its own palette",
+         {"--png", "sprites", "-p", "./sprites.png"},
+         {{"sprites.png", png}, {"sprites.txt", description}},
+         {},
+         "Couldn't build through the palette of ./sprites.png: it is the sheet picture sprites.png itself" +
+             not_built_through_itself,
+         {"sprites.png", "sprites.txt"}},
+        {"a PCX sheet missing beside a PNG one",
+         {"sprites"},
+         {{"sprites.png", png}, {"sprites.txt", description}},
+         {},
+         "Couldn't open file sprites.pcx\nNo such file or directory\nsprites.png is there: --png builds from it\n",
+         {"sprites.png", "sprites.txt"}},
+        {"a PNG sheet missing beside a PCX one",
+         {"-p", "game.pcx", "sprites", "--png"},
+         {{"sprites.pcx", pcx}, {"sprites.txt", description}, {"game.pcx", game}},
+         {},
+         "Couldn't open file sprites.png\nNo such file or directory\nsprites.pcx is there: a build without --png "
+         "builds from it\n",
+         {"game.pcx", "sprites.pcx", "sprites.txt"}},
+        {"a plain build of an RGB sheet",
+         {"--png", "sprites"},
+         {{"sprites.png", rgb}, {"sprites.txt", description}},
+         {},
+         "Bad sheet picture sprites.png: it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE "
+         "builds it through the game's palette\n",
+         {"sprites.png", "sprites.txt"}},
+        {"a sheet of another size",
+         {"--png", "-p", "game.pcx", "sprites"},
+         {{"sprites.png", png_file_bytes(wide)}, {"sprites.txt", description}, {"game.pcx", game}},
+         {},
+         "Bad sheet picture sprites.png: it is 401 x 256 pixels, not 400 x 256\n",
+         {"game.pcx", "sprites.png", "sprites.txt"}},
+        {"a damaged sheet",
+         {"--png", "sprites"},
+         {{"sprites.png", damaged}, {"sprites.txt", description}, {"sprites.gob", "an older bank"}},
+         {},
+         "Bad sheet picture sprites.png: libpng finds it damaged: IHDR: CRC error\n",
+         {"sprites.gob", "sprites.png", "sprites.txt"}},
+        {"a PCX picture named .png",
+         {"--png", "sprites"},
+         {{"sprites.png", pcx}, {"sprites.txt", description}},
+         {},
+         "Bad sheet picture sprites.png: it is not a PNG picture\n",
+         {"sprites.png", "sprites.txt"}},
+        {"a PNG picture that cannot be created",
+         {"-u", "sprites", "--png"},
+         {{"sprites.gob", gob_file_bytes(sheet.bank)}, {"sprites.png/x", ""}},
+         {},
+         "Couldn't open file sprites.png\nIs a directory\n",
+         {"sprites.gob", "sprites.png/x"}},
     };
     for (const failing_run &c : cases)
         expect_failure(c);

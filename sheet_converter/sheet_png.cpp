@@ -1,0 +1,373 @@
+// SPDX-License-Identifier: MIT
+// libpng reports an error by calling back and jumping to the setjmp of the
+// call that is running. The functions that hold such a setjmp keep only plain
+// values in their frames, so that the jump skips no destructor: the streams,
+// buffers and libpng's own structures belong to their callers.
+#include "sheet_png.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <png.h>
+#include <vector>
+
+#include "stream_handle.h"
+
+namespace {
+
+constexpr size_t png_signature_size = 8;
+
+// What libpng's callbacks tell the call that ran it.
+struct png_io {
+    FILE *file = nullptr;
+    bool system_failed = false; // a read or write failed; `reason` is the system's text
+    bool ended = false;         // the file ended before libpng had what it needed
+    char reason[256] = {};
+};
+
+void record_reason(png_io &io, const char *text)
+{
+    std::snprintf(io.reason, sizeof io.reason, "%s", text);
+}
+
+void on_png_error(png_structp png, png_const_charp message)
+{
+    png_io *io = static_cast<png_io *>(png_get_error_ptr(png));
+    if (!io->system_failed && !io->ended)
+        record_reason(*io, message);
+    png_longjmp(png, 1);
+}
+
+// A warning is about a picture libpng still reads as it is; messages of its
+// own would only go to a channel this program does not use.
+void on_png_warning(png_structp, png_const_charp) {}
+
+void read_png_bytes(png_structp png, png_bytep bytes, size_t count)
+{
+    png_io *io = static_cast<png_io *>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fread(bytes, 1, count, io->file) == count)
+        return;
+    if (std::ferror(io->file)) {
+        io->system_failed = true;
+        record_reason(*io, errno != 0 ? std::strerror(errno) : "read failed");
+    } else {
+        io->ended = true;
+    }
+    png_error(png, "read failed");
+}
+
+void write_png_bytes(png_structp png, png_bytep bytes, size_t count)
+{
+    png_io *io = static_cast<png_io *>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(bytes, 1, count, io->file) == count)
+        return;
+    io->system_failed = true;
+    record_reason(*io, errno != 0 ? std::strerror(errno) : "write failed");
+    png_error(png, "write failed");
+}
+
+// close_written_file flushes the stream once libpng is done.
+void flush_png(png_structp) {}
+
+struct png_read_handle {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_read_handle() = default;
+    png_read_handle(const png_read_handle &) = delete;
+    png_read_handle &operator=(const png_read_handle &) = delete;
+    ~png_read_handle()
+    {
+        if (png != nullptr)
+            png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    }
+};
+
+struct png_write_handle {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_write_handle() = default;
+    png_write_handle(const png_write_handle &) = delete;
+    png_write_handle &operator=(const png_write_handle &) = delete;
+    ~png_write_handle()
+    {
+        if (png != nullptr)
+            png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    }
+};
+
+// libpng, set to read the stream after its signature.
+void start_png_read(png_read_handle &reader, png_io &io)
+{
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
+    if (reader.png == nullptr || (reader.info = png_create_info_struct(reader.png)) == nullptr)
+        throw std::bad_alloc();
+    png_set_read_fn(reader.png, &io, read_png_bytes);
+    png_set_sig_bytes(reader.png, static_cast<int>(png_signature_size));
+}
+
+sheet_result png_failure(const png_io &io)
+{
+    if (io.system_failed)
+        return sheet_failure(sheet_status::read_failed, io.reason);
+    if (io.ended)
+        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
+    return sheet_failure(sheet_status::bad_input, std::string("libpng finds it damaged: ") + io.reason);
+}
+
+// Reads the first bytes of the stream; `is_png` tells whether they are a PNG
+// signature.
+sheet_result read_png_signature(FILE *in, bool &is_png)
+{
+    png_byte signature[png_signature_size];
+    errno = 0;
+    const size_t got = std::fread(signature, 1, sizeof signature, in);
+    if (got != sizeof signature && std::ferror(in))
+        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
+    is_png = got == sizeof signature && png_sig_cmp(signature, 0, sizeof signature) == 0;
+    return sheet_ok();
+}
+
+struct png_header_facts {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bit_depth = 0;
+    int colour_type = 0;
+    int channels = 0;
+    int palette_entries = 0;
+    sheet_palette palette; // black past its entries
+    bool has_transparency = false;
+    std::array<uint8_t, 256> entry_alpha{}; // an indexed picture's opacity of each entry
+};
+
+// Everything before the pixels. False when libpng failed.
+bool read_png_header(png_structp png, png_infop info, png_header_facts &facts)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_read_info(png, info);
+    facts.width = png_get_image_width(png, info);
+    facts.height = png_get_image_height(png, info);
+    facts.bit_depth = png_get_bit_depth(png, info);
+    facts.colour_type = png_get_color_type(png, info);
+    facts.channels = png_get_channels(png, info);
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &entries, &count) != 0 && entries != nullptr) {
+        facts.palette_entries = std::min(count, 256);
+        for (int n = 0; n < facts.palette_entries; ++n) {
+            facts.palette.rgb[3 * static_cast<size_t>(n)] = entries[n].red;
+            facts.palette.rgb[3 * static_cast<size_t>(n) + 1] = entries[n].green;
+            facts.palette.rgb[3 * static_cast<size_t>(n) + 2] = entries[n].blue;
+        }
+    }
+    facts.entry_alpha.fill(255);
+    png_bytep alpha = nullptr;
+    int alpha_count = 0;
+    png_color_16p colour = nullptr;
+    if (png_get_tRNS(png, info, &alpha, &alpha_count, &colour) != 0) {
+        facts.has_transparency = true;
+        if (facts.colour_type == PNG_COLOR_TYPE_PALETTE && alpha != nullptr)
+            for (int n = 0; n < std::min(alpha_count, 256); ++n)
+                facts.entry_alpha[static_cast<size_t>(n)] = alpha[n];
+    }
+    return true;
+}
+
+// Decodes the pixels into the rows: an indexed picture as one index a byte,
+// any other as red, green, blue and alpha of 8 bits each. Reads on to the end
+// of the file, so that damage after the pixels is found too. `layout_ok` is
+// false when libpng would not give rows of `row_bytes`. False when libpng failed.
+bool read_png_pixels(png_structp png, png_infop info, int colour_type, png_bytep *rows, size_t row_bytes,
+                     bool &layout_ok)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png);
+    } else {
+        png_set_scale_16(png);
+        png_set_expand_gray_1_2_4_to_8(png);
+        png_set_tRNS_to_alpha(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    layout_ok = png_get_rowbytes(png, info) == row_bytes;
+    if (!layout_ok)
+        return true;
+    png_read_image(png, rows);
+    png_read_end(png, nullptr);
+    return true;
+}
+
+const char *png_kind_name(int colour_type)
+{
+    switch (colour_type) {
+    case PNG_COLOR_TYPE_GRAY:
+        return "a greyscale";
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return "a greyscale and alpha";
+    case PNG_COLOR_TYPE_RGB:
+        return "an RGB";
+    default:
+        return "an RGBA";
+    }
+}
+
+// The canvas's rows as libpng writes them. False when libpng failed.
+bool write_png_rows(png_structp png, png_infop info, const png_color *entries, const uint8_t *pixels)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, sheet_width, sheet_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, entries, 256);
+    png_write_info(png, info);
+    for (size_t row = 0; row < static_cast<size_t>(sheet_height); ++row)
+        png_write_row(png, pixels + row * sheet_width);
+    png_write_end(png, info);
+    return true;
+}
+
+// Keeps `alpha` only when some pixel is not opaque.
+void drop_opaque_alpha(std::vector<uint8_t> &alpha)
+{
+    if (std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; }))
+        alpha.clear();
+}
+
+} // namespace
+
+sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
+{
+    const sheet_palette ramp = default_sheet_palette();
+    const sheet_palette &colours = palette != nullptr ? *palette : ramp;
+    std::array<png_color, 256> entries{};
+    for (size_t n = 0; n < entries.size(); ++n)
+        entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
+
+    stream_handle file = open_file(path, "wb");
+    if (!file)
+        return open_failure();
+    png_io io;
+    io.file = file.get();
+    {
+        png_write_handle writer;
+        writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
+        if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
+            throw std::bad_alloc();
+        png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
+        if (!write_png_rows(writer.png, writer.info, entries.data(), canvas.bytes.data()))
+            return sheet_failure(sheet_status::write_failed, io.reason);
+    }
+    return close_written_file(file);
+}
+
+sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture)
+{
+    stream_handle file = open_file(path, "rb");
+    if (!file)
+        return open_failure();
+    bool is_png = false;
+    sheet_result result = read_png_signature(file.get(), is_png);
+    if (result.status != sheet_status::ok)
+        return result;
+    if (!is_png)
+        return sheet_failure(sheet_status::bad_input, "it is not a PNG picture");
+
+    png_io io;
+    io.file = file.get();
+    png_read_handle reader;
+    start_png_read(reader, io);
+    png_header_facts facts;
+    if (!read_png_header(reader.png, reader.info, facts))
+        return png_failure(io);
+    if (facts.width != sheet_width || facts.height != sheet_height)
+        return sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
+                                                          std::to_string(facts.height) + " pixels, not 400 x 256");
+    const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
+    if (!indexed && use == png_sheet_use::indices)
+        return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +
+                                                          " PNG of " + std::to_string(facts.bit_depth) +
+                                                          " bits per channel, not an indexed one; " +
+                                                          build_through_palette_hint);
+
+    const size_t channels = indexed ? 1 : 4;
+    std::vector<uint8_t> pixels(channels * sheet_canvas_size);
+    std::vector<png_bytep> rows(static_cast<size_t>(sheet_height));
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = pixels.data() + row * channels * sheet_width;
+    bool layout_ok = false;
+    if (!read_png_pixels(reader.png, reader.info, facts.colour_type, rows.data(), channels * sheet_width, layout_ok))
+        return png_failure(io);
+    if (!layout_ok)
+        return sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
+
+    picture.indexed = indexed;
+    picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
+    picture.planes = static_cast<uint8_t>(facts.channels);
+    picture.indices.bytes.resize(sheet_canvas_size);
+    picture.rgb.resize(3 * sheet_canvas_size);
+    picture.alpha.assign(sheet_canvas_size, 255);
+    if (indexed) {
+        for (size_t p = 0; p < sheet_canvas_size; ++p) {
+            const uint8_t index = pixels[p];
+            // Only the indices are taken as they are; a colour needs its entry.
+            if (use == png_sheet_use::colours && index >= facts.palette_entries)
+                return sheet_failure(sheet_status::bad_input, "the pixel at " + std::to_string(p % sheet_width) + ", " +
+                                                                  std::to_string(p / sheet_width) + " has the index " +
+                                                                  std::to_string(index) + ", past the " +
+                                                                  std::to_string(facts.palette_entries) +
+                                                                  " entries of its palette");
+            picture.indices.bytes[p] = index;
+            std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
+            picture.alpha[p] = facts.entry_alpha[index];
+        }
+        picture.palette = facts.palette;
+    } else {
+        for (size_t p = 0; p < sheet_canvas_size; ++p) {
+            std::copy_n(&pixels[4 * p], 3, &picture.rgb[3 * p]);
+            picture.alpha[p] = pixels[4 * p + 3];
+        }
+    }
+    drop_opaque_alpha(picture.alpha);
+    return sheet_ok();
+}
+
+bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result)
+{
+    stream_handle file = open_file(path, "rb");
+    if (!file) {
+        result = open_failure();
+        return false;
+    }
+    bool is_png = false;
+    result = read_png_signature(file.get(), is_png);
+    if (!is_png)
+        return false;
+
+    png_io io;
+    io.file = file.get();
+    png_read_handle reader;
+    start_png_read(reader, io);
+    png_header_facts facts;
+    if (!read_png_header(reader.png, reader.info, facts)) {
+        result = png_failure(io);
+        return true;
+    }
+    if (facts.palette_entries == 0) {
+        result = sheet_failure(sheet_status::bad_input, "it is a PNG picture without a palette (PLTE)");
+        return true;
+    }
+    palette = facts.palette;
+    result = sheet_ok();
+    return true;
+}

@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: MIT
+#include "sheet_png.h"
+
+#include <gtest/gtest.h>
+
+#include "palette_mapping.h"
+#include "run_program.h"
+#include "sheet_test_helpers.h"
+#include "test_png.h"
+
+namespace {
+
+// Every index from 0 to 255 on the canvas, in stripes.
+sheet_canvas striped_canvas()
+{
+    sheet_canvas canvas;
+    for (size_t p = 0; p < sheet_canvas_size; ++p)
+        canvas.bytes[p] = static_cast<uint8_t>((p % 400 + p / 400 * 3) % 256);
+    return canvas;
+}
+
+struct png_dir {
+    temp_dir dir;
+    std::string path = dir.path + "/sheet.png";
+};
+
+sheet_result read_png_bytes(const std::string &bytes, png_sheet_use use, sheet_colour_picture &picture)
+{
+    png_dir file;
+    write_file(file.path, bytes);
+    return read_png_sheet(file.path, use, picture);
+}
+
+std::vector<uint8_t> colours_of(const sheet_canvas &canvas, const sheet_palette &palette)
+{
+    std::vector<uint8_t> rgb;
+    for (uint8_t index : canvas.bytes)
+        rgb.insert(rgb.end(), palette.rgb.begin() + 3 * index, palette.rgb.begin() + 3 * index + 3);
+    return rgb;
+}
+
+TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_it_back)
+{
+    const sheet_canvas canvas = striped_canvas();
+    const sheet_palette palette = test_colours();
+    for (const sheet_palette *given : {&palette, static_cast<const sheet_palette *>(nullptr)}) {
+        png_dir file;
+        ASSERT_EQ(write_png_sheet(file.path, canvas, given).status, sheet_status::ok);
+        const std::string bytes = read_file(file.path);
+        const auto chunks = png_chunks(bytes);
+        ASSERT_GE(chunks.size(), 4u);
+        EXPECT_EQ(chunks.front().first, "IHDR");
+        // 400 x 256, 8 bits, indexed, no interlace.
+        EXPECT_EQ(chunks.front().second, bytes_of({0, 0, 1, 144, 0, 0, 1, 0, 8, 3, 0, 0, 0}));
+        EXPECT_EQ(chunks[1].first, "PLTE");
+        const sheet_palette expected = given != nullptr ? *given : default_sheet_palette();
+        EXPECT_EQ(chunks[1].second, std::string(expected.rgb.begin(), expected.rgb.end()));
+        EXPECT_EQ(chunks.back().first, "IEND");
+        for (const auto &chunk : chunks)
+            EXPECT_NE(chunk.first, "tRNS");
+
+        sheet_colour_picture picture;
+        ASSERT_EQ(read_png_sheet(file.path, png_sheet_use::indices, picture).status, sheet_status::ok);
+        EXPECT_TRUE(picture.indexed);
+        EXPECT_EQ(picture.indices.bytes, canvas.bytes);
+        EXPECT_EQ(picture.palette.rgb, expected.rgb);
+        EXPECT_EQ(picture.rgb, colours_of(canvas, expected));
+        EXPECT_TRUE(picture.alpha.empty());
+    }
+}
+
+TEST(png_sheet, reports_a_picture_that_cannot_be_written)
+{
+    temp_dir dir;
+    EXPECT_EQ(write_png_sheet(dir.path + "/none/sheet.png", sheet_canvas{}, nullptr).status, sheet_status::cannot_open);
+    const sheet_result full = write_png_sheet("/dev/full", striped_canvas(), nullptr);
+    EXPECT_EQ(full.status, sheet_status::write_failed);
+    EXPECT_EQ(full.reason, "No space left on device");
+}
+
+// Samples of the canvas's stripes in a few colours, for the kinds that hold
+// only few: index n of 2 to the bit depth.
+test_png few_index_png(int bit_depth, bool interlaced)
+{
+    const sheet_canvas canvas = striped_canvas();
+    test_png picture;
+    picture.bit_depth = bit_depth;
+    picture.interlaced = interlaced;
+    const int entries = 1 << bit_depth;
+    for (uint8_t index : canvas.bytes)
+        picture.samples.push_back(static_cast<uint16_t>(index % entries));
+    const sheet_palette palette = test_colours();
+    picture.plte.assign(palette.rgb.begin(), palette.rgb.begin() + 3 * entries);
+    return picture;
+}
+
+TEST(png_sheet, reads_indexed_pictures_of_every_bit_depth_as_their_indices)
+{
+    for (int bit_depth : {1, 2, 4, 8})
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(std::to_string(bit_depth) + (interlaced ? " bits, interlaced" : " bits"));
+            const test_png png = few_index_png(bit_depth, interlaced);
+            sheet_colour_picture picture;
+            ASSERT_EQ(read_png_bytes(png_file_bytes(png), png_sheet_use::colours, picture).status, sheet_status::ok);
+            EXPECT_TRUE(picture.indexed);
+            EXPECT_EQ(std::vector<uint16_t>(picture.indices.bytes.begin(), picture.indices.bytes.end()), png.samples);
+            // The entries the picture lacks are black.
+            sheet_palette expected;
+            std::copy(png.plte.begin(), png.plte.end(), expected.rgb.begin());
+            EXPECT_EQ(picture.palette.rgb, expected.rgb);
+            sheet_canvas indices;
+            indices.bytes = picture.indices.bytes;
+            EXPECT_EQ(picture.rgb, colours_of(indices, expected));
+        }
+}
+
+TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
+{
+    const sheet_canvas canvas = striped_canvas();
+    const sheet_palette palette = test_colours();
+    const std::vector<uint8_t> colours = colours_of(canvas, palette);
+    struct colour_case {
+        const char *what;
+        test_png png;
+    };
+    test_png interlaced16 = colour_png(canvas, palette, png_rgba, 16);
+    interlaced16.interlaced = true;
+    test_png interlaced8 = colour_png(canvas, palette, png_rgb, 8);
+    interlaced8.interlaced = true;
+    // 16-bit samples that are not a multiple of 257 round to the nearest 8-bit value.
+    test_png rounded = colour_png(canvas, palette, png_rgb, 16);
+    for (uint16_t &sample : rounded.samples)
+        sample = static_cast<uint16_t>(sample + (sample > 100 ? -100 : 100));
+    const colour_case cases[] = {
+        {"RGB, 8 bits", colour_png(canvas, palette, png_rgb, 8)},
+        {"RGB, 16 bits", colour_png(canvas, palette, png_rgb, 16)},
+        {"RGB, 16 bits, off the 8-bit values", rounded},
+        {"RGBA, 8 bits", colour_png(canvas, palette, png_rgba, 8)},
+        {"RGBA, 16 bits, interlaced", interlaced16},
+        {"RGB, 8 bits, interlaced", interlaced8},
+    };
+    for (const colour_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet_colour_picture picture;
+        ASSERT_EQ(read_png_bytes(png_file_bytes(c.png), png_sheet_use::colours, picture).status, sheet_status::ok);
+        EXPECT_FALSE(picture.indexed);
+        EXPECT_EQ(picture.rgb, colours);
+        EXPECT_TRUE(picture.alpha.empty());
+    }
+
+    // Greyscale, of 1 to 16 bits: each grey is red, green and blue alike.
+    for (int bit_depth : {1, 2, 4, 8, 16}) {
+        SCOPED_TRACE("grey of " + std::to_string(bit_depth) + " bits");
+        test_png grey;
+        grey.colour_type = png_grey;
+        grey.bit_depth = bit_depth;
+        const uint32_t top = (1u << bit_depth) - 1;
+        std::vector<uint8_t> expected;
+        for (uint8_t index : canvas.bytes) {
+            const uint32_t level = index % (top + 1);
+            grey.samples.push_back(static_cast<uint16_t>(level));
+            // libpng scales a level to 8 bits: by repeating its bits, or rounding 16 bits down.
+            const uint8_t eight =
+                static_cast<uint8_t>(bit_depth == 16 ? (level * 255 + 32895) >> 16 : level * 255 / top);
+            expected.insert(expected.end(), 3, eight);
+        }
+        sheet_colour_picture picture;
+        ASSERT_EQ(read_png_bytes(png_file_bytes(grey), png_sheet_use::colours, picture).status, sheet_status::ok);
+        EXPECT_FALSE(picture.indexed);
+        EXPECT_EQ(picture.rgb, expected);
+    }
+}
+
+TEST(png_sheet, gives_the_opacity_of_pictures_with_transparency)
+{
+    const sheet_canvas canvas = striped_canvas();
+    const sheet_palette palette = test_colours();
+    // RGBA: pixel 0 transparent, pixel 1 half.
+    test_png rgba = colour_png(canvas, palette, png_rgba, 8);
+    rgba.samples[3] = 0;
+    rgba.samples[7] = 128;
+    // Indexed with tRNS: entry 0 transparent, entry 1 half, the rest opaque.
+    test_png indexed = indexed_png(canvas, palette);
+    indexed.trns = {0, 128};
+    // Grey and RGB with one transparent colour: canvas's index 0 and its colour.
+    test_png grey;
+    grey.colour_type = png_grey;
+    for (uint8_t index : canvas.bytes)
+        grey.samples.push_back(index);
+    grey.trns = {0};
+    test_png rgb = colour_png(canvas, palette, png_rgb, 8);
+    rgb.trns = {palette.rgb[0], palette.rgb[1], palette.rgb[2]};
+    // Grey and alpha.
+    test_png grey_alpha;
+    grey_alpha.colour_type = png_grey_alpha;
+    for (uint8_t index : canvas.bytes) {
+        grey_alpha.samples.push_back(index);
+        grey_alpha.samples.push_back(index == 0 ? 0 : 255);
+    }
+
+    // Which pixels are transparent (alpha 0) and which half (128).
+    enum class where { first_pixels, first_entries, index_0 };
+    struct alpha_case {
+        const char *what;
+        const test_png &png;
+        where clear;
+    };
+    const alpha_case cases[] = {
+        {"RGBA", rgba, where::first_pixels},
+        {"indexed", indexed, where::first_entries},
+        {"grey, one transparent level", grey, where::index_0},
+        {"RGB, one transparent colour", rgb, where::index_0},
+        {"grey and alpha", grey_alpha, where::index_0},
+    };
+    for (const alpha_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet_colour_picture picture;
+        ASSERT_EQ(read_png_bytes(png_file_bytes(c.png), png_sheet_use::colours, picture).status, sheet_status::ok);
+        ASSERT_EQ(picture.alpha.size(), sheet_canvas_size);
+        for (size_t p = 0; p < sheet_canvas_size; ++p) {
+            const size_t n = c.clear == where::first_pixels ? p : canvas.bytes[p];
+            uint8_t expected = 255;
+            if (n == 0)
+                expected = 0;
+            else if (n == 1 && c.clear != where::index_0)
+                expected = 128;
+            ASSERT_EQ(picture.alpha[p], expected) << "pixel " << p;
+        }
+    }
+}
+
+TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no_colour)
+{
+    const sheet_canvas canvas = striped_canvas();
+    const sheet_palette palette = test_colours();
+    test_png png = colour_png(canvas, palette, png_rgba, 8);
+    png.samples[4 * 5 + 3] = 0;   // index 5, transparent
+    png.samples[4 * 6 + 3] = 1;   // index 6, nearly
+    png.samples[4 * 7 + 3] = 254; // index 7, nearly opaque
+    sheet_colour_picture picture;
+    ASSERT_EQ(read_png_bytes(png_file_bytes(png), png_sheet_use::colours, picture).status, sheet_status::ok);
+    palette_mapping mapping;
+    map_to_palette(picture, palette, mapping);
+    sheet_canvas expected = canvas;
+    expected.bytes[5] = 0;
+    expected.bytes[6] = 0;
+    expected.bytes[7] = 0;
+    EXPECT_EQ(mapping.canvas.bytes, expected.bytes);
+    std::vector<uint8_t> missing(sheet_canvas_size, 0);
+    missing[6] = 1;
+    missing[7] = 1;
+    EXPECT_EQ(mapping.missing, missing);
+
+    gob_bank whole;
+    make_room_for_images(whole, 1);
+    whole.width[0] = sheet_width;
+    whole.height[0] = sheet_height;
+    const sheet_result cut = check_cut_colours(picture, mapping, whole, {{0, 0, 0}}, "game.pcx");
+    EXPECT_EQ(cut.status, sheet_status::bad_input);
+    EXPECT_EQ(cut.reason, "image 1: the colour #06f91201 at 6, 0 is not in the palette game.pcx");
+}
+
+TEST(png_sheet, refuses_pictures_it_cannot_take)
+{
+    const sheet_canvas canvas = striped_canvas();
+    const sheet_palette palette = test_colours();
+    const std::string sheet = png_file_bytes(indexed_png(canvas, palette));
+    test_png wide = few_index_png(1, false);
+    wide.width = 401;
+    wide.samples.resize(401 * 256);
+    test_png low = few_index_png(1, false);
+    low.height = 1;
+    low.samples.resize(400);
+    // Entries 0 to 15 only, and a pixel of index 16.
+    test_png short_palette = few_index_png(4, false);
+    short_palette.bit_depth = 8;
+    short_palette.samples[400 * 3 + 2] = 16;
+    std::string crc = sheet;
+    crc[8 + 8 + 13] ^= 1; // the first byte of IHDR's checksum
+    std::string pixels = sheet;
+    const size_t idat = pixels.find("IDAT");
+    pixels[idat + 4 + 2] ^= 0x55; // inside the compressed data, past the zlib header
+    std::string truncated = sheet.substr(0, sheet.size() - 40);
+    const std::string rgb = png_file_bytes(colour_png(canvas, palette, png_rgb, 8));
+    test_png grey_png;
+    grey_png.colour_type = png_grey;
+    grey_png.bit_depth = 16;
+    grey_png.samples.assign(sheet_canvas_size, 0);
+
+    struct refused_case {
+        const char *what;
+        std::string bytes;
+        png_sheet_use use;
+        sheet_status status;
+        std::string reason;
+    };
+    const refused_case cases[] = {
+        {"a PCX picture", picture_file_bytes(canvas), png_sheet_use::colours, sheet_status::bad_input,
+         "it is not a PNG picture"},
+        {"an empty file", "", png_sheet_use::indices, sheet_status::bad_input, "it is not a PNG picture"},
+        {"wider", png_file_bytes(wide), png_sheet_use::indices, sheet_status::bad_input,
+         "it is 401 x 256 pixels, not 400 x 256"},
+        {"lower", png_file_bytes(low), png_sheet_use::colours, sheet_status::bad_input,
+         "it is 400 x 1 pixels, not 400 x 256"},
+        {"RGB for its indices", rgb, png_sheet_use::indices, sheet_status::bad_input,
+         "it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE builds it through the game's "
+         "palette"},
+        {"grey for its indices", png_file_bytes(grey_png), png_sheet_use::indices, sheet_status::bad_input,
+         "it is a greyscale PNG of 16 bits per channel, not an indexed one; -p PALETTE builds it through the "
+         "game's palette"},
+        {"an index past the palette", png_file_bytes(short_palette), png_sheet_use::colours, sheet_status::bad_input,
+         "the pixel at 2, 3 has the index 16, past the 16 entries of its palette"},
+        {"a damaged header", crc, png_sheet_use::indices, sheet_status::bad_input,
+         "libpng finds it damaged: IHDR: CRC error"},
+        {"damaged pixels", pixels, png_sheet_use::indices, sheet_status::bad_input, ""},
+        {"cut short", truncated, png_sheet_use::indices, sheet_status::bad_input,
+         "the file ends before the picture does"},
+        {"only its signature", sheet.substr(0, 8), png_sheet_use::indices, sheet_status::bad_input,
+         "the file ends before the picture does"},
+    };
+    for (const refused_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet_colour_picture picture;
+        const sheet_result result = read_png_bytes(c.bytes, c.use, picture);
+        EXPECT_EQ(result.status, c.status);
+        if (c.reason.empty()) {
+            EXPECT_EQ(result.reason.rfind("libpng finds it damaged: ", 0), 0u) << result.reason;
+        } else {
+            EXPECT_EQ(result.reason, c.reason);
+        }
+    }
+
+    // A plain build takes the indices as they are, past the palette too.
+    sheet_colour_picture picture;
+    ASSERT_EQ(read_png_bytes(png_file_bytes(short_palette), png_sheet_use::indices, picture).status, sheet_status::ok);
+    EXPECT_EQ(picture.indices.bytes[400 * 3 + 2], 16);
+
+    temp_dir dir;
+    EXPECT_EQ(read_png_sheet(dir.path + "/none.png", png_sheet_use::indices, picture).status,
+              sheet_status::cannot_open);
+    const sheet_result directory = read_png_sheet(dir.path, png_sheet_use::indices, picture);
+    EXPECT_EQ(directory.status, sheet_status::read_failed);
+    EXPECT_EQ(directory.reason, "Is a directory");
+}
+
+TEST(png_sheet, reads_the_palette_of_a_png_file)
+{
+    const sheet_palette palette = test_colours();
+    test_png sixteen = few_index_png(4, false);
+    test_png with_suggestion = colour_png(striped_canvas(), palette, png_rgb, 8);
+    with_suggestion.plte.assign(palette.rgb.begin(), palette.rgb.end());
+    sheet_palette sixteen_then_black;
+    std::copy(palette.rgb.begin(), palette.rgb.begin() + 48, sixteen_then_black.rgb.begin());
+    std::string damaged = png_file_bytes(indexed_png(striped_canvas(), palette));
+    damaged[8 + 8 + 13] ^= 1;
+
+    struct palette_case {
+        const char *what;
+        std::string bytes;
+        bool is_png;
+        sheet_status status;
+        std::string reason;
+        sheet_palette palette;
+    };
+    const palette_case cases[] = {
+        {"256 entries", png_file_bytes(indexed_png(striped_canvas(), palette)), true, sheet_status::ok, "", palette},
+        {"16 entries", png_file_bytes(sixteen), true, sheet_status::ok, "", sixteen_then_black},
+        {"an RGB picture's suggested palette", png_file_bytes(with_suggestion), true, sheet_status::ok, "", palette},
+        {"no palette",
+         png_file_bytes(colour_png(striped_canvas(), palette, png_rgb, 8)),
+         true,
+         sheet_status::bad_input,
+         "it is a PNG picture without a palette (PLTE)",
+         {}},
+        {"damaged", damaged, true, sheet_status::bad_input, "libpng finds it damaged: IHDR: CRC error", {}},
+        {"a PCX picture", picture_file_bytes(striped_canvas(), &palette), false, sheet_status::ok, "", {}},
+        {"seven bytes of a signature", png_file_bytes(sixteen).substr(0, 7), false, sheet_status::ok, "", {}},
+    };
+    for (const palette_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        png_dir file;
+        write_file(file.path, c.bytes);
+        sheet_palette read;
+        sheet_result result;
+        EXPECT_EQ(read_png_palette(file.path, read, result), c.is_png);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.reason, c.reason);
+        if (c.status == sheet_status::ok && c.is_png) {
+            EXPECT_EQ(read.rgb, c.palette.rgb);
+        }
+    }
+
+    temp_dir dir;
+    sheet_palette read;
+    sheet_result result;
+    EXPECT_FALSE(read_png_palette(dir.path + "/none.png", read, result));
+    EXPECT_EQ(result.status, sheet_status::cannot_open);
+    EXPECT_FALSE(read_png_palette(dir.path, read, result));
+    EXPECT_EQ(result.status, sheet_status::read_failed);
+}
+
+} // namespace
