@@ -11,8 +11,8 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 #include "boingle_version.h"
 #include "gob_bank.h"
@@ -92,7 +92,6 @@ void add_warnings(std::vector<std::string> &warnings, const std::string &name, c
     for (const std::string &text : found)
         warnings.push_back("Warning: " + name + ": " + text);
 }
-
 
 // The command line: what the Part's own arguments say, and the options
 // --png and -p wherever they stand.

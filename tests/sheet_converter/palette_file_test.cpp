@@ -134,7 +134,8 @@ TEST_F(palette_file, refuses_damaged_palettes_and_other_files)
         {"GIMP Palette\n1,2,3\n", "line 2: " + gimp_colour_line},
         {gimp_too_many, "line 258: it holds more than 256 colours"},
         // Read first for its signature, whatever its end holds.
-        {"\x89PNG\r\n\x1a\n" + std::string(1000, '\x0c'), "it is a PNG picture, and this build reads no PNG palettes"},
+        {"\x89PNG\r\n\x1a\n" + std::string(1000, '\x0c'),
+         "libpng finds it damaged: [0C][0C][0C][0C]: invalid chunk type"},
     };
     for (const auto &[bytes, reason] : cases) {
         sheet_palette palette;

@@ -159,8 +159,15 @@ TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
         gimp += line + "\tcolour\n";
     }
     const std::string two = colours.substr(0, 6) + std::string(762, '\0');
+    // A small indexed PNG of two palette entries: its PLTE.
+    test_png png;
+    png.width = 2;
+    png.height = 1;
+    png.samples = {0, 1};
+    png.plte = colours.substr(0, 6);
     const std::pair<std::string, std::string> cases[] = {
         {std::string(200, 'p') + '\x0c' + colours, colours},
+        {png_file_bytes(png), two},
         {colours, colours},
         {colours + bytes_of({0, 2, 0xff, 0xff}), two},
         {jasc, two},
@@ -789,9 +796,15 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
     files.erase("sprites.gob");
     files.erase("sprites.pcx");
     gob_bank expected = sheet.bank;
+    size_t sevens = 0;
     for (std::vector<uint8_t> &pixels : expected.pixels)
-        for (uint8_t &index : pixels)
+        for (uint8_t &index : pixels) {
             index = index == 250 ? 7 : index;
+            sevens += index == 7;
+        }
+    const std::string shared = "sprites.gob build\nWarning: sprites.png: the colour #0759f8 stands at entries 7 and "
+                               "250 of the palette game.pcx; its " +
+                               std::to_string(sevens) + " pixels in the images became index 7\n";
 
     // Every pixel of index 0 made transparent, in a colour of its own, as an
     // editor leaves a transparent background: it builds as index 0.
@@ -807,7 +820,7 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
         files["sprites.png"] = png_file_bytes(*png);
         program_result build = sheetpress({"--png", "-p", "game.pcx", "sprites"}, files);
         EXPECT_EQ(build.status, 0);
-        EXPECT_EQ(build.out, "sprites.gob build\n");
+        EXPECT_EQ(build.out, shared);
         EXPECT_EQ(build.files["sprites.gob"], gob_file_bytes(expected));
     }
 
