@@ -383,7 +383,7 @@ TEST(boingle_archive, help_and_version_only_as_the_one_argument)
 {
     program_result result = archive({"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "boingle-archive (boingle tools) 1.1.0\n");
+    EXPECT_EQ(result.out, "boingle-archive (boingle tools) 1.2.0\n");
     EXPECT_EQ(result.err, "");
 
     result = archive({"--help"});

@@ -93,7 +93,7 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
     program_result version = sheetpress({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("boingle-sheetpress (boingle tools) ") + boingle_version + "\n");
-    EXPECT_EQ(version.out, "boingle-sheetpress (boingle tools) 1.1.0\n");
+    EXPECT_EQ(version.out, "boingle-sheetpress (boingle tools) 1.2.0\n");
     EXPECT_EQ(version.err, "");
     EXPECT_TRUE(version.files.empty());
 }
