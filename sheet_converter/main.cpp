@@ -350,7 +350,10 @@ void print_help()
                 "\t      and RGBA ones too\n"
                 "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
                 "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
-                "\t      --png and -p may stand before or after <file>\n");
+                "\t      --png and -p may stand before or after <file>\n"
+                "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG,\n"
+                "\t      a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a\n"
+                "\t      count); one that cannot be read is refused. A build's warnings follow its lines.\n");
 }
 
 } // namespace
