@@ -46,6 +46,8 @@ bool report_name_list_problem(const name_list_result &read, const char *path)
     switch (read.problem) {
     case name_list_problem::none:
         return false;
+    case name_list_problem::interrupted: // the stop status tells
+        return true;
     case name_list_problem::open_failed:
         report_failure("opening name list %s: %s\n", shown.c_str(), std::strerror(read.error));
         break;

@@ -71,9 +71,13 @@ name_list_result read_names(int fd, std::vector<std::string> &names)
     std::string line;
     for (;;) {
         io_result got = read_full(fd, buffer.data(), buffer.size());
+        if (got.failure == io_failure::interrupted) {
+            result.problem = name_list_problem::interrupted;
+            return result;
+        }
         if (got.failure != io_failure::none && got.failure != io_failure::short_input) {
             result.problem = name_list_problem::read_failed;
-            result.error = got.failure == io_failure::interrupted ? EINTR : got.error;
+            result.error = got.error;
             return result;
         }
         for (std::size_t i = 0; i < got.done; ++i) {

@@ -28,6 +28,7 @@ enum class name_list_problem {
     none,
     open_failed, // `error` holds errno
     read_failed, // `error` holds errno
+    interrupted, // a stop signal arrived while it waited for input
     bad_line,    // `line` holds a bad escape or a NUL byte
     too_many,    // more names than a datafile's directory can hold
     out_of_memory,

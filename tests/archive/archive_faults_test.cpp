@@ -125,11 +125,11 @@ bool writing_at_least(pid_t pid, std::uint64_t size)
 }
 
 // Starts `args` in `dir` with `out_fd` as its standard output (or
-// /dev/null), `err_fd` as its standard error (or the test's) and the stop
-// signals as a shell leaves them; `ignored` is ignored from the start, as
-// nohup ignores SIGHUP.
+// /dev/null), `err_fd` as its standard error and `in_fd` as its standard
+// input (or the test's) and the stop signals as a shell leaves them;
+// `ignored` is ignored from the start, as nohup ignores SIGHUP.
 pid_t start_in(const std::string &dir, const std::vector<std::string> &args, int out_fd = -1, int err_fd = -1,
-               int ignored = 0)
+               int ignored = 0, int in_fd = -1)
 {
     std::vector<std::string> text = args;
     std::vector<char *> argv;
@@ -139,7 +139,8 @@ pid_t start_in(const std::string &dir, const std::vector<std::string> &args, int
     pid_t pid = fork();
     if (pid == 0) {
         int out = out_fd >= 0 ? out_fd : open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || (err_fd >= 0 && dup2(err_fd, 2) < 0))
+        if (out < 0 || chdir(dir.c_str()) != 0 || dup2(out, 1) < 0 || (err_fd >= 0 && dup2(err_fd, 2) < 0) ||
+            (in_fd >= 0 && dup2(in_fd, 0) < 0))
             _exit(127);
         for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPIPE})
             std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
@@ -341,6 +342,25 @@ bool writing_standard_output(pid_t pid)
     return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
 }
 
+// True when process `pid` waits in a read of the pipe whose inode is `pipe`.
+bool reading_pipe(pid_t pid, ino_t pipe)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string call;
+    try {
+        call = read_file(proc + "/syscall");
+    } catch (const std::exception &) {
+        return false;
+    }
+    const std::string read_call = std::to_string(SYS_read) + " 0x";
+    if (call.rfind(read_call, 0) != 0)
+        return false;
+    const std::string fd = std::to_string(std::stoul(call.substr(read_call.size()), nullptr, 16));
+    char target[64] = {};
+    const ssize_t length = readlink((proc + "/fd/" + fd).c_str(), target, sizeof target - 1);
+    return length > 0 && std::string(target) == "pipe:[" + std::to_string(pipe) + "]";
+}
+
 // A pipe whose buffer is full, so that the next write to `write_end` waits
 // until `read_end` is read.
 struct full_pipe {
@@ -401,6 +421,36 @@ TEST(archive_faults, a_signal_while_the_last_output_waits_keeps_the_old_datafile
                              signal != 0 ? "old datafile"
                                          : std::string("\1\0\0\0a\0\0\0\0\0\0\0\0\0\0\0\x18\0\0\0\3\0\0\0xyz", 27)}}))
             << signal;
+    }
+}
+
+TEST(archive_faults, a_signal_while_the_name_list_waits_for_input_says_nothing_more)
+{
+    // As when -T - waits for names typed at a terminal and the user presses
+    // Ctrl-C: the run ends with the stop status alone.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        temp_dir dir;
+        temp_dir logs;
+        write_file(dir.path + "/a", "xyz");
+        write_file(dir.path + "/out.dat", "old datafile");
+        int input[2];
+        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+        struct stat pipe_status;
+        ASSERT_EQ(fstat(input[0], &pipe_status), 0);
+        const int err_fd = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err_fd, 0);
+        pid_t pid = start_in(dir.path, {ARCHIVE, "-T", "-", "-o", "out.dat", "a"}, -1, err_fd, 0, input[0]);
+        close(input[0]);
+        close(err_fd);
+        bool waiting = false;
+        for (int polls = 0; polls < 60000 && !(waiting = reading_pipe(pid, pipe_status.st_ino)); ++polls)
+            usleep(1000);
+        EXPECT_TRUE(waiting) << signal;
+        kill(pid, signal);
+        EXPECT_EQ(end_status(pid), 128 + signal);
+        close(input[1]);
+        EXPECT_EQ(read_file(logs.path + "/err"), "") << signal;
+        EXPECT_EQ(files_below(dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}})) << signal;
     }
 }
 

@@ -112,32 +112,40 @@ TEST(archive_round_trip, names_listed_by_n_repack_through_T_in_their_order)
     temp_dir dir;
     write_file(dir.path + "/game.dat", original);
 
-    program_run list;
-    list.program = EXTRACT;
-    list.dir = dir.path;
-    list.args = {"-n", "game.dat"};
-    list.collect_files = false;
-    program_result listed = run_program(list);
-    ASSERT_EQ(listed.status, 0) << listed.err;
-    write_file(dir.path + "/order", listed.out);
-
-    program_run unpack_all = list;
+    program_run unpack_all;
+    unpack_all.program = EXTRACT;
+    unpack_all.dir = dir.path;
     unpack_all.args = {"game.dat", "-d", "-C", "out"};
+    unpack_all.collect_files = false;
     ASSERT_EQ(mkdir((dir.path + "/out").c_str(), 0755), 0);
     program_result unpacked = run_program(unpack_all);
     ASSERT_EQ(unpacked.status, 0) << unpacked.err;
 
-    // From the file, and from standard input.
-    for (const char *from : {"order", "-"}) {
-        program_run repack = list;
-        repack.program = ARCHIVE;
-        repack.args = {"-C", "out", "-T", from, "-o", "game2.dat"};
-        if (std::string(from) == "-")
-            repack.stdin_bytes = listed.out;
-        program_result repacked = run_program(repack);
-        EXPECT_EQ(repacked.status, 0) << from << ": " << repacked.err;
-        EXPECT_EQ(repacked.out.substr(0, repacked.out.find('\n')), std::to_string(members.size()) + " files to pack")
-            << from;
-        EXPECT_TRUE(read_file(dir.path + "/game2.dat") == original) << from;
+    // The list shows bytes of 0x80 and above raw only to a UTF-8 locale; it
+    // reads back the same in either. From the file, and from standard input.
+    for (const char *list_locale : {"C.UTF-8", "C"}) {
+        program_run list = unpack_all;
+        list.args = {"-n", "game.dat"};
+        list.env = {std::string("LC_ALL=") + list_locale};
+        program_result listed = run_program(list);
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        write_file(dir.path + "/order", listed.out);
+        for (const char *pack_locale : {"C.UTF-8", "C"}) {
+            for (const char *from : {"order", "-"}) {
+                const std::string shown = std::string(list_locale) + " to " + pack_locale + ", " + from;
+                program_run repack = list;
+                repack.program = ARCHIVE;
+                repack.args = {"-C", "out", "-T", from, "-o", "game2.dat"};
+                repack.env = {std::string("LC_ALL=") + pack_locale};
+                if (std::string(from) == "-")
+                    repack.stdin_bytes = listed.out;
+                program_result repacked = run_program(repack);
+                EXPECT_EQ(repacked.status, 0) << shown << ": " << repacked.err;
+                EXPECT_EQ(repacked.out.substr(0, repacked.out.find('\n')),
+                          std::to_string(members.size()) + " files to pack")
+                    << shown;
+                EXPECT_TRUE(read_file(dir.path + "/game2.dat") == original) << shown;
+            }
+        }
     }
 }
