@@ -196,13 +196,19 @@ TEST(archive_faults, a_stop_signal_in_a_large_copy_leaves_everything_as_it_was)
     write_file(dir.path + "/d.dat", datafile_bytes({{"a", "xyz"}, {"big", big}}));
     fs::create_directories(dir.path + "/out");
     // Without unnamed files the new file has a hidden name of its own, which
-    // every signal that can be caught removes as well.
+    // every signal that can be caught removes as well: those that a fault
+    // raises too, when kill sends them.
     const struct {
         bool older_kernel;
         int signal;
     } cases[] = {{false, SIGINT}, {false, SIGTERM}, {false, SIGHUP}, {true, SIGINT},  {true, SIGTERM},
-                 {true, SIGHUP},  {true, SIGQUIT},  {true, SIGUSR1}, {true, SIGALRM}, {true, SIGPIPE}};
+                 {true, SIGHUP},  {true, SIGQUIT},  {true, SIGUSR1}, {true, SIGALRM}, {true, SIGPIPE},
+                 {true, SIGSEGV}, {true, SIGBUS},   {true, SIGILL},  {true, SIGTRAP}};
     for (const auto &c : cases) {
+        // A sanitizer keeps its own handlers for these.
+        const bool sanitized = std::string(ASAN_RUNTIME) != "";
+        if (sanitized && (c.signal == SIGSEGV || c.signal == SIGBUS))
+            continue;
         std::vector<std::string> launcher;
         if (c.older_kernel)
             launcher.push_back(OLDER_KERNEL);
