@@ -196,22 +196,30 @@ TEST(boingle_archive, member_that_delivers_less_than_its_size)
     EXPECT_NE(result.err.find(" of its 4096 bytes\n"), std::string::npos) << result.err;
 }
 
+// Runs the builder in `dir` as an unprivileged user: root reads and writes
+// everything. False when that cannot be done here.
+bool run_unprivileged(program_run &run, const std::string &dir)
+{
+    run.dir = dir;
+    run.program = ARCHIVE;
+    if (geteuid() != 0)
+        return true;
+    if (access("/usr/bin/setpriv", X_OK) != 0)
+        return false;
+    run.program = "/usr/bin/setpriv";
+    run.args.insert(run.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", ARCHIVE});
+    return true;
+}
+
 TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
 {
-    // The status query needs no read permission; the open does. Root reads
-    // everything, so run as an unprivileged user where we can.
+    // The status query needs no read permission; the open does.
     temp_dir dir;
     program_run run;
-    run.dir = dir.path;
     run.files = {{"a", "xyz"}, {"b", "secret"}, {"c", "never"}, {"out.dat", "old datafile"}};
     run.args = {"-o", "out.dat", "a", "b", "c"};
-    run.program = ARCHIVE;
-    if (geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0)
-            GTEST_SKIP() << "running as root without setpriv";
-        run.program = "/usr/bin/setpriv";
-        run.args.insert(run.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", ARCHIVE});
-    }
+    if (!run_unprivileged(run, dir.path))
+        GTEST_SKIP() << "running as root without setpriv";
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
     for (const char *name : {"a", "b", "c", "out.dat"}) {
         std::string path = dir.path + "/" + name;
@@ -224,6 +232,28 @@ TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
     EXPECT_EQ(result.out, "3 files to pack\n");
     EXPECT_EQ(result.err, "b is not readable: Permission denied\n");
     EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
+}
+
+TEST(boingle_archive, datafile_the_user_may_not_write_is_kept)
+{
+    // The directory is writable, so a rename could replace the datafile; a
+    // write in place could not, and neither may the pack.
+    temp_dir dir;
+    program_run run;
+    run.args = {"-o", "out.dat", "a"};
+    if (!run_unprivileged(run, dir.path))
+        GTEST_SKIP() << "running as root without setpriv";
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    write_file(dir.path + "/a", "xyz");
+    write_file(dir.path + "/out.dat", "old datafile");
+    ASSERT_EQ(chmod((dir.path + "/a").c_str(), 0644), 0);
+    ASSERT_EQ(chmod((dir.path + "/out.dat").c_str(), 0444), 0);
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "1 files to pack\n");
+    EXPECT_EQ(result.err, "opening packfile: Permission denied\n");
+    EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
+    EXPECT_EQ(result.files.size(), 2u); // no temporary file beside them
 }
 
 TEST(boingle_archive, names_in_messages_are_escaped_and_stored_raw)
@@ -353,7 +383,8 @@ TEST(boingle_archive, a_replaced_datafile_keeps_its_owner_and_permissions)
     // The new file is written beside the old and renamed over it; it takes
     // the old one's mode whatever the umask, and its owner where allowed.
     const bool root = geteuid() == 0;
-    for (mode_t mode : {0600, 0640, 0444, 0755}) {
+    // Only root may replace a datafile without write permission.
+    for (mode_t mode : {0600, 0640, 0755, root ? 0444 : 0644}) {
         temp_dir dir;
         write_file(dir.path + "/a", "xyz");
         write_file(dir.path + "/out.dat", "old datafile");
