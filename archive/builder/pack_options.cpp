@@ -2,14 +2,17 @@
 #include "pack_options.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <unistd.h>
 
 #include "datafile.h"
 #include "file_io.h"
 #include "report.h"
+#include "stop_signal.h"
 
 int find_output_option(int argc, char **argv)
 {
@@ -64,23 +67,46 @@ bool add_name(const std::string &line, std::vector<std::string> &names, name_lis
     return true;
 }
 
+// Waits until `fd` can be read or a stop signal has come. Every signal is
+// held off from the look at the flag until ppoll waits, so one that comes in
+// between ends the wait instead of leaving it to the end of the input.
+bool wait_for_input(int fd)
+{
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    if (sigprocmask(SIG_BLOCK, &all, &before) != 0)
+        return stop_signal() == 0;
+    pollfd wanted{};
+    wanted.fd = fd;
+    wanted.events = POLLIN;
+    while (stop_signal() == 0 && ppoll(&wanted, 1, nullptr, &before) < 0 && errno == EINTR) {
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return stop_signal() == 0;
+}
+
 name_list_result read_names(int fd, std::vector<std::string> &names)
 {
     name_list_result result;
     std::vector<unsigned char> buffer(64u << 10);
     std::string line;
     for (;;) {
-        io_result got = read_full(fd, buffer.data(), buffer.size());
-        if (got.failure == io_failure::interrupted) {
+        if (!wait_for_input(fd)) {
             result.problem = name_list_problem::interrupted;
             return result;
         }
-        if (got.failure != io_failure::none && got.failure != io_failure::short_input) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got < 0) {
             result.problem = name_list_problem::read_failed;
-            result.error = got.error;
+            result.error = errno;
             return result;
         }
-        for (std::size_t i = 0; i < got.done; ++i) {
+        if (got == 0)
+            break;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
             if (buffer[i] != '\n') {
                 line += static_cast<char>(buffer[i]);
             } else if (!add_name(line, names, result)) {
@@ -89,8 +115,6 @@ name_list_result read_names(int fd, std::vector<std::string> &names)
                 line.clear();
             }
         }
-        if (got.failure == io_failure::short_input)
-            break;
     }
     if (!line.empty())
         add_name(line, names, result);

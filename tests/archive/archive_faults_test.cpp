@@ -264,12 +264,12 @@ std::string tmpfs_parent()
     return statfs("/dev/shm", &status) == 0 && status.f_type == TMPFS_MAGIC ? "/dev/shm" : "";
 }
 
-// The environment that preloads the copy shim in `mode`.
-std::vector<std::string> copy_shim(const std::string &mode)
+// The environment that preloads the fault shim in `mode`.
+std::vector<std::string> fault_shim(const std::string &mode)
 {
     const std::string asan_runtime = ASAN_RUNTIME;
-    return {"LD_PRELOAD=" + (asan_runtime.empty() ? std::string(COPY_SHIM) : asan_runtime + " " + COPY_SHIM),
-            "BOINGLE_COPY_SHIM=" + mode};
+    return {"LD_PRELOAD=" + (asan_runtime.empty() ? std::string(FAULT_SHIM) : asan_runtime + " " + FAULT_SHIM),
+            "BOINGLE_FAULT_SHIM=" + mode};
 }
 
 } // namespace
@@ -307,7 +307,7 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
         pack.args = {"-o", "out.dat"};
         pack.args.insert(pack.args.end(), c.members.begin(), c.members.end());
         pack.files = {{"a", "xyz"}, {"big", big}, {"out.dat", "old datafile"}};
-        pack.env = copy_shim(c.mode);
+        pack.env = fault_shim(c.mode);
         program_result packed = run_program(pack);
         EXPECT_EQ(packed.status, 1) << c.mode;
         EXPECT_EQ(packed.out, c.out) << c.mode;
@@ -326,7 +326,7 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
     unpack.dir = dir.path + "/out";
     unpack.args = {"../d.dat"};
     unpack.files = {};
-    unpack.env = copy_shim("enospc");
+    unpack.env = fault_shim("enospc");
     program_result unpacked = run_program(unpack);
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
@@ -348,7 +348,8 @@ bool writing_standard_output(pid_t pid)
     return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
 }
 
-// True when process `pid` waits in a read of the pipe whose inode is `pipe`.
+// True when process `pid` waits in a read of the pipe whose inode is `pipe`,
+// or in the ppoll that comes before it.
 bool reading_pipe(pid_t pid, ino_t pipe)
 {
     const std::string proc = "/proc/" + std::to_string(pid);
@@ -358,6 +359,8 @@ bool reading_pipe(pid_t pid, ino_t pipe)
     } catch (const std::exception &) {
         return false;
     }
+    if (call.rfind(std::to_string(SYS_ppoll) + " ", 0) == 0)
+        return true;
     const std::string read_call = std::to_string(SYS_read) + " 0x";
     if (call.rfind(read_call, 0) != 0)
         return false;
@@ -458,6 +461,33 @@ TEST(archive_faults, a_signal_while_the_name_list_waits_for_input_says_nothing_m
         EXPECT_EQ(read_file(logs.path + "/err"), "") << signal;
         EXPECT_EQ(files_below(dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}})) << signal;
     }
+}
+
+TEST(archive_faults, a_signal_just_before_the_name_list_waits_is_not_missed)
+{
+    // SIGTERM comes after the last look at the stop flag and before the wait
+    // for more names, with the writer of the list still there: a missed
+    // signal would leave the run waiting for the end of the input.
+    temp_dir dir;
+    temp_dir logs;
+    write_file(dir.path + "/a", "xyz");
+    write_file(dir.path + "/out.dat", "old datafile");
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    const int err_fd = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err_fd, 0);
+    std::vector<std::string> args = {"/usr/bin/env"};
+    for (const std::string &setting : fault_shim("sigterm-before-wait"))
+        args.push_back(setting);
+    for (const char *arg : {ARCHIVE, "-T", "-", "-o", "out.dat", "a"})
+        args.push_back(arg);
+    pid_t pid = start_in(dir.path, args, -1, err_fd, 0, input[0]);
+    close(input[0]);
+    close(err_fd);
+    EXPECT_EQ(end_status(pid), 128 + SIGTERM);
+    close(input[1]);
+    EXPECT_EQ(read_file(logs.path + "/err"), "");
+    EXPECT_EQ(files_below(dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}}));
 }
 
 TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_member)
