@@ -433,33 +433,62 @@ TEST(archive_faults, a_signal_while_the_last_output_waits_keeps_the_old_datafile
     }
 }
 
+namespace {
+
+// A pack of a over an old out.dat whose names come from a pipe that the test
+// holds open (-T -), started after the words of `launcher`; its standard
+// error goes to a file.
+struct name_list_run {
+    temp_dir dir;
+    temp_dir logs;
+    int input[2] = {-1, -1};
+    ino_t pipe = 0;
+    pid_t pid = -1;
+};
+
+void start_name_list_run(name_list_run &run, std::vector<std::string> launcher = {})
+{
+    write_file(run.dir.path + "/a", "xyz");
+    write_file(run.dir.path + "/out.dat", "old datafile");
+    ASSERT_EQ(pipe2(run.input, O_CLOEXEC), 0);
+    struct stat pipe_status;
+    ASSERT_EQ(fstat(run.input[0], &pipe_status), 0);
+    run.pipe = pipe_status.st_ino;
+    const int err_fd = open((run.logs.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(err_fd, 0);
+    for (const char *arg : {ARCHIVE, "-T", "-", "-o", "out.dat", "a"})
+        launcher.push_back(arg);
+    run.pid = start_in(run.dir.path, launcher, -1, err_fd, 0, run.input[0]);
+    close(run.input[0]);
+    close(err_fd);
+}
+
+// Ends the run's input; the run must have stopped with `status`, said
+// nothing and left the old datafile.
+void expect_name_list_run_stopped(name_list_run &run, int status)
+{
+    EXPECT_EQ(end_status(run.pid), status);
+    close(run.input[1]);
+    EXPECT_EQ(read_file(run.logs.path + "/err"), "");
+    EXPECT_EQ(files_below(run.dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}}));
+}
+
+} // namespace
+
 TEST(archive_faults, a_signal_while_the_name_list_waits_for_input_says_nothing_more)
 {
     // As when -T - waits for names typed at a terminal and the user presses
     // Ctrl-C: the run ends with the stop status alone.
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        temp_dir dir;
-        temp_dir logs;
-        write_file(dir.path + "/a", "xyz");
-        write_file(dir.path + "/out.dat", "old datafile");
-        int input[2];
-        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-        struct stat pipe_status;
-        ASSERT_EQ(fstat(input[0], &pipe_status), 0);
-        const int err_fd = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(err_fd, 0);
-        pid_t pid = start_in(dir.path, {ARCHIVE, "-T", "-", "-o", "out.dat", "a"}, -1, err_fd, 0, input[0]);
-        close(input[0]);
-        close(err_fd);
+        SCOPED_TRACE(signal);
+        name_list_run run;
+        start_name_list_run(run);
         bool waiting = false;
-        for (int polls = 0; polls < 60000 && !(waiting = reading_pipe(pid, pipe_status.st_ino)); ++polls)
+        for (int polls = 0; polls < 60000 && !(waiting = reading_pipe(run.pid, run.pipe)); ++polls)
             usleep(1000);
-        EXPECT_TRUE(waiting) << signal;
-        kill(pid, signal);
-        EXPECT_EQ(end_status(pid), 128 + signal);
-        close(input[1]);
-        EXPECT_EQ(read_file(logs.path + "/err"), "") << signal;
-        EXPECT_EQ(files_below(dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}})) << signal;
+        EXPECT_TRUE(waiting);
+        kill(run.pid, signal);
+        expect_name_list_run_stopped(run, 128 + signal);
     }
 }
 
@@ -468,26 +497,12 @@ TEST(archive_faults, a_signal_just_before_the_name_list_waits_is_not_missed)
     // SIGTERM comes after the last look at the stop flag and before the wait
     // for more names, with the writer of the list still there: a missed
     // signal would leave the run waiting for the end of the input.
-    temp_dir dir;
-    temp_dir logs;
-    write_file(dir.path + "/a", "xyz");
-    write_file(dir.path + "/out.dat", "old datafile");
-    int input[2];
-    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-    const int err_fd = open((logs.path + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(err_fd, 0);
-    std::vector<std::string> args = {"/usr/bin/env"};
+    std::vector<std::string> launcher = {"/usr/bin/env"};
     for (const std::string &setting : fault_shim("sigterm-before-wait"))
-        args.push_back(setting);
-    for (const char *arg : {ARCHIVE, "-T", "-", "-o", "out.dat", "a"})
-        args.push_back(arg);
-    pid_t pid = start_in(dir.path, args, -1, err_fd, 0, input[0]);
-    close(input[0]);
-    close(err_fd);
-    EXPECT_EQ(end_status(pid), 128 + SIGTERM);
-    close(input[1]);
-    EXPECT_EQ(read_file(logs.path + "/err"), "");
-    EXPECT_EQ(files_below(dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}}));
+        launcher.push_back(setting);
+    name_list_run run;
+    start_name_list_run(run, launcher);
+    expect_name_list_run_stopped(run, 128 + SIGTERM);
 }
 
 TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_member)
