@@ -246,13 +246,38 @@ bool stat_path(const std::string &name, struct stat &status)
     return stat(name.c_str(), &status) == 0;
 }
 
+// What builds from the sheet picture of the other kind than `png`'s.
+const char *other_picture_option(bool png)
+{
+    return png ? "a build without --png" : "--png";
+}
+
 // The sheet picture of the other kind, when it is there: which option builds it.
 void print_other_picture_hint(const std::string &base, bool png)
 {
     const std::string other = base + picture_extension(!png);
     struct stat status;
     if (stat_path(other, status))
-        std::printf("%s is there: %s builds from it\n", other.c_str(), png ? "a build without --png" : "--png");
+        std::printf("%s is there: %s builds from it\n", other.c_str(), other_picture_option(png));
+}
+
+// A sheet picture of the other kind, changed after the one that was read, is
+// likely the one that was edited.
+void warn_of_newer_other_picture(const std::string &base, bool png, std::vector<std::string> &warnings)
+{
+    const std::string read = base + picture_extension(png);
+    const std::string other = base + picture_extension(!png);
+    struct stat read_status;
+    struct stat other_status;
+    if (!stat_path(read, read_status) || !stat_path(other, other_status))
+        return;
+    const timespec &read_time = read_status.st_mtim;
+    const timespec &other_time = other_status.st_mtim;
+    if (other_time.tv_sec > read_time.tv_sec ||
+        (other_time.tv_sec == read_time.tv_sec && other_time.tv_nsec > read_time.tv_nsec))
+        add_warnings(
+            warnings, other,
+            {"it is newer than " + read + ", which this build read; " + other_picture_option(png) + " builds from it"});
 }
 
 // Things that build the bank as asked but may not be what was meant go to
@@ -286,6 +311,7 @@ int build_bank(const std::string &base, const char *palette_file, bool png, std:
         print_other_picture_hint(base, png);
     if (status != 0)
         return status;
+    warn_of_newer_other_picture(base, png, warnings);
 
     gob_bank bank;
     std::vector<sheet_placement> cuts;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Runs of the built boingle-sheetpress: arguments, exact output, exit status
 // and the files left behind.
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "boingle_version.h"
 #include "run_program.h"
@@ -790,6 +792,54 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.gob build\n");
     EXPECT_EQ(build.files["sprites.gob"], original);
+}
+
+TEST(sheetpress, warns_when_the_sheet_picture_of_the_other_kind_is_newer)
+{
+    // After -u --png over an older unpack, a build without --png would take
+    // the old PCX picture, not the PNG that was edited.
+    const palette_sheet sheet;
+    const std::string original = gob_file_bytes(sheet.bank);
+    const std::string png = png_sheet_bytes(sheet.canvas, &sheet.palette);
+    struct time_case {
+        std::vector<std::string> args;
+        time_t pcx_time;
+        time_t png_time;
+        std::string warning;
+    };
+    const time_case cases[] = {
+        {{"sprites"},
+         1000,
+         2000,
+         "Warning: sprites.png: it is newer than sprites.pcx, which this build read; --png builds from it\n"},
+        {{"sprites", "--png"},
+         2000,
+         1000,
+         "Warning: sprites.pcx: it is newer than sprites.png, which this build read; a build without --png builds "
+         "from it\n"},
+        {{"sprites"}, 2000, 1000, ""},
+        {{"sprites", "--png"}, 1000, 1000, ""},
+    };
+    for (const time_case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        temp_dir dir;
+        write_file(dir.path + "/sprites.pcx", sheet.files.at("sprites.pcx"));
+        write_file(dir.path + "/sprites.png", png);
+        write_file(dir.path + "/sprites.txt", sheet.files.at("sprites.txt"));
+        for (const auto &[name, when] : {std::pair<const char *, time_t>{"sprites.pcx", c.pcx_time},
+                                         std::pair<const char *, time_t>{"sprites.png", c.png_time}}) {
+            const timespec times[2] = {{when, 0}, {when, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (dir.path + "/" + name).c_str(), times, 0), 0);
+        }
+        program_run run;
+        run.program = SHEETPRESS;
+        run.args = c.args;
+        run.dir = dir.path;
+        program_result build = run_program(run);
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, "sprites.gob build\n" + c.warning);
+        EXPECT_EQ(build.files["sprites.gob"], original);
+    }
 }
 
 TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
