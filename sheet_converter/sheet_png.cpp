@@ -244,6 +244,34 @@ void drop_opaque_alpha(std::vector<uint8_t> &alpha)
         alpha.clear();
 }
 
+// A PNG file being read: the stream, what libpng's callbacks report, and
+// libpng's structures, in the order they must be let go of in reverse.
+struct png_file_read {
+    stream_handle file;
+    png_io io;
+    png_read_handle reader;
+    png_header_facts facts;
+};
+
+// Opens the file and, when it begins as a PNG does, reads everything before
+// the pixels. `is_png` false: the result is ok, or the failure to open or
+// read the file; true: ok, or libpng's failure.
+sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png)
+{
+    is_png = false;
+    read.file = open_file(path, "rb");
+    if (!read.file)
+        return open_failure();
+    sheet_result result = read_png_signature(read.file.get(), is_png);
+    if (!is_png)
+        return result;
+    read.io.file = read.file.get();
+    start_png_read(read.reader, read.io);
+    if (!read_png_header(read.reader.png, read.reader.info, read.facts))
+        return png_failure(read.io);
+    return sheet_ok();
+}
+
 } // namespace
 
 sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
@@ -273,23 +301,14 @@ sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas
 
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture)
 {
-    stream_handle file = open_file(path, "rb");
-    if (!file)
-        return open_failure();
+    png_file_read read;
     bool is_png = false;
-    sheet_result result = read_png_signature(file.get(), is_png);
-    if (result.status != sheet_status::ok)
-        return result;
+    const sheet_result opened = open_png(path, read, is_png);
+    if (opened.status != sheet_status::ok)
+        return opened;
     if (!is_png)
         return sheet_failure(sheet_status::bad_input, "it is not a PNG picture");
-
-    png_io io;
-    io.file = file.get();
-    png_read_handle reader;
-    start_png_read(reader, io);
-    png_header_facts facts;
-    if (!read_png_header(reader.png, reader.info, facts))
-        return png_failure(io);
+    const png_header_facts &facts = read.facts;
     if (facts.width != sheet_width || facts.height != sheet_height)
         return sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
                                                           std::to_string(facts.height) + " pixels, not 400 x 256");
@@ -306,8 +325,9 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     for (size_t row = 0; row < rows.size(); ++row)
         rows[row] = pixels.data() + row * channels * sheet_width;
     bool layout_ok = false;
-    if (!read_png_pixels(reader.png, reader.info, facts.colour_type, rows.data(), channels * sheet_width, layout_ok))
-        return png_failure(io);
+    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), channels * sheet_width,
+                         layout_ok))
+        return png_failure(read.io);
     if (!layout_ok)
         return sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
 
@@ -344,30 +364,15 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
 
 bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result)
 {
-    stream_handle file = open_file(path, "rb");
-    if (!file) {
-        result = open_failure();
-        return false;
-    }
+    png_file_read read;
     bool is_png = false;
-    result = read_png_signature(file.get(), is_png);
-    if (!is_png)
-        return false;
-
-    png_io io;
-    io.file = file.get();
-    png_read_handle reader;
-    start_png_read(reader, io);
-    png_header_facts facts;
-    if (!read_png_header(reader.png, reader.info, facts)) {
-        result = png_failure(io);
-        return true;
-    }
-    if (facts.palette_entries == 0) {
+    result = open_png(path, read, is_png);
+    if (!is_png || result.status != sheet_status::ok)
+        return is_png;
+    if (read.facts.palette_entries == 0) {
         result = sheet_failure(sheet_status::bad_input, "it is a PNG picture without a palette (PLTE)");
         return true;
     }
-    palette = facts.palette;
-    result = sheet_ok();
+    palette = read.facts.palette;
     return true;
 }
