@@ -247,17 +247,22 @@ void warn_of_base(const description_reader &state, uint64_t line, const std::str
 // An image cut at a position that no line of its own record gave.
 void warn_of_carried_position(const description_reader &state)
 {
-    const std::pair<const char *, bool> axes[] = {{"x", state.x_given}, {"y", state.y_given}};
-    for (const auto &[axis, given] : axes) {
-        if (given)
+    struct axis {
+        const char *name;
+        bool given;
+        int32_t value;
+        uint64_t from; // its line, 0 when there was none
+    };
+    const axis axes[] = {{"x", state.x_given, state.x, state.x_line}, {"y", state.y_given, state.y, state.y_line}};
+    for (const axis &a : axes) {
+        if (a.given)
             continue;
-        const bool is_x = axis[0] == 'x';
-        const uint64_t from = is_x ? state.x_line : state.y_line;
-        const std::string position = std::string(axis) + " " + std::to_string(is_x ? state.x : state.y);
-        warn(state, state.key_line,
-             image_name(state.current) + " has no \"" + axis + ":\" line of its own; it is cut at " + position +
-                 (from == 0 ? ", as no \"" + std::string(axis) + ":\" line came before"
-                            : ", from line " + std::to_string(from)));
+        const std::string name = a.name;
+        warn(
+            state, state.key_line,
+            image_name(state.current) + " has no \"" + name + ":\" line of its own; it is cut at " + name + " " +
+                std::to_string(a.value) +
+                (a.from == 0 ? ", as no \"" + name + ":\" line came before" : ", from line " + std::to_string(a.from)));
     }
 }
 
