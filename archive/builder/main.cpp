@@ -212,20 +212,17 @@ int run(int argc, char **argv)
     if (stop_signal() != 0)
         return 1;
 
+    // An old datafile that the user may not write stays, as it would if it
+    // were written in place: the rename would replace it all the same.
+    int created = datafile_exists && access(datafile_path.c_str(), W_OK) != 0 ? errno : 0;
     const datafile_place place = place_datafile(datafile_path, datafile_exists);
     owned_fd datafile_dir(open(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     temp_file datafile;
-    // An old datafile that the user may not write stays, as it would if it
-    // were written in place: the rename would replace it all the same. A
-    // datafile that replaces another is readable by no one else until it has
-    // the old one's owner and permissions.
-    int created = 0;
-    if (datafile_exists && access(datafile_path.c_str(), W_OK) != 0)
-        created = errno;
-    else if (datafile_dir.fd < 0)
-        created = errno;
-    else
-        created = create_temp_file(datafile_dir.fd, datafile, datafile_exists ? 0600 : 0644);
+    // A datafile that replaces another is readable by no one else until it
+    // has the old one's owner and permissions.
+    if (created == 0)
+        created = datafile_dir.fd < 0 ? errno
+                                      : create_temp_file(datafile_dir.fd, datafile, datafile_exists ? 0600 : 0644);
     if (created == 0 && datafile_exists)
         created = take_owner_and_mode(datafile.fd, datafile_status);
     if (created != 0) {
