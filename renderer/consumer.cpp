@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "consumer.h"
 
-#include <cerrno>
-#include <ctime>
-
-#include "render_progress.h"
-#include "stop_signals.h"
-
 void link_consumer(mlt_consumer consumer, mlt_producer producer)
 {
     mlt_properties_set_data(MLT_CONSUMER_PROPERTIES(consumer), "transport_producer", producer, 0, nullptr, nullptr);
@@ -76,66 +70,7 @@ void apply_consumer_range(mlt_consumer consumer, mlt_producer producer)
     // MLT clamps both ends to the producer and swaps them when out is before in.
     mlt_producer_set_in_and_out(producer, in > 0 ? in : mlt_producer_get_in(producer),
                                 out > 0 ? out : mlt_producer_get_out(producer));
-}
-
-static void on_fatal_error(mlt_properties, void *data, mlt_event_data)
-{
-    static_cast<consumer_error_watch *>(data)->failed = true;
-}
-
-void watch_consumer_errors(mlt_consumer consumer, consumer_error_watch &watch)
-{
-    mlt_events_listen(MLT_CONSUMER_PROPERTIES(consumer), &watch, "consumer-fatal-error", on_fatal_error);
-}
-
-render_count count_rendered(mlt_producer producer, mlt_consumer consumer)
-{
-    long long frames = mlt_producer_get_playtime(producer);
-    long long frame = static_cast<long long>(mlt_consumer_position(consumer)) - mlt_producer_get_in(producer);
-    if (frame < 0)
-        frame = 0;
-    if (frame > frames)
-        frame = frames;
-    return {frame, frames};
-}
-
-// Short enough that a render ends without noticeable delay, long enough
-// that polling costs next to nothing beside the render itself.
-static const long poll_interval_ns = 10 * 1000 * 1000;
-
-static bool wait_is_over(mlt_producer producer, mlt_consumer consumer, const consumer_error_watch &errors)
-{
-    // Some consumers keep running after a fatal error.
-    return mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(producer), "done") != 0 ||
-           mlt_consumer_is_stopped(consumer) != 0 || errors.failed || stop_signal() != 0;
-}
-
-static void sleep_between_polls()
-{
-    timespec left = {0, poll_interval_ns};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR && stop_signal() == 0) {
-    }
-}
-
-int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_consumer consumer,
-                      const consumer_error_watch &errors)
-{
-    if (wait_is_over(producer, consumer, errors))
-        return stop_signal();
-    int32_t last_reported = 0;
-    progress_display progress;
-    for (;;) {
-        if (wait_is_over(producer, consumer, errors))
-            break;
-        if (messages.stats_on != 0)
-            report_position(messages.stream, static_cast<int32_t>(mlt_producer_position(producer)), last_reported);
-        if (messages.progress_line) {
-            render_count count = count_rendered(producer, consumer);
-            show_progress(messages.stream, progress, count.frame, count.frames);
-        }
-        sleep_between_polls();
-    }
-    clear_progress(messages.stream, progress);
-    std::fputc('\n', messages.stream);
-    return stop_signal();
+    // The producer stays where it was otherwise, and the consumer's first
+    // frame would be the old start's.
+    mlt_producer_seek(producer, 0);
 }

@@ -3,8 +3,6 @@
 // settings and range, starting it, and waiting while it renders.
 #pragma once
 
-#include <atomic>
-#include <cstdio>
 #include <framework/mlt.h>
 #include <string>
 #include <vector>
@@ -39,34 +37,6 @@ void pass_consumer_settings(mlt_consumer consumer, mlt_producer producer,
                             const std::vector<consumer_request> &requests);
 
 // Limits the producer to the "in" and "out" positions that the consumer was
-// given, as MLT's own command-line tool does; a position of 0 or less, or an
-// unset one, leaves that end as it is.
+// given, as MLT's own command-line tool does, and puts it at its new start; a
+// position of 0 or less, or an unset one, leaves that end as it is.
 void apply_consumer_range(mlt_consumer consumer, mlt_producer producer);
-
-// Set from the consumer's own thread when it gives up, for instance because
-// it cannot open its output; such a consumer still just stops.
-struct consumer_error_watch {
-    std::atomic<bool> failed{false};
-};
-
-// The watch must outlive the consumer.
-void watch_consumer_errors(mlt_consumer consumer, consumer_error_watch &watch);
-
-// How the wait prints what it sees.
-struct wait_messages {
-    std::FILE *stream;
-    int stats_on;       // non-zero: "Current Position" lines
-    bool progress_line; // a progress line rewritten in place, for a terminal
-};
-
-// Waits for a started consumer until the producer is done, the consumer stops,
-// it reports a fatal error, or a stop signal comes. The wait ends with a lone
-// line feed unless it was over at once. Returns the stop signal, 0 for none.
-int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_consumer consumer,
-                      const consumer_error_watch &errors);
-
-// Where the consumer has got to: frames rendered out of the frames to render.
-struct render_count {
-    long long frame, frames;
-};
-render_count count_rendered(mlt_producer producer, mlt_consumer consumer);

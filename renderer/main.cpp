@@ -12,6 +12,7 @@
 #include "boingle_version.h"
 #include "command_line.h"
 #include "consumer.h"
+#include "consumer_run.h"
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "project_text.h"
@@ -63,7 +64,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // Declared before the consumer, which may report to it until it is closed.
-    consumer_error_watch consumer_errors;
+    consumer_watch watch;
     render_objects run;
     run.profile = std::move(chosen.profile);
 
@@ -127,30 +128,43 @@ int main(int argc, char **argv)
 
     apply_consumer_range(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
-    watch_consumer_errors(run.consumer.get(), consumer_errors);
+    watch_consumer(run.consumer.get(), watch);
     catch_stop_signals();
-    if (mlt_consumer_start(run.consumer.get()) != 0) {
-        std::fprintf(stderr, "Cannot start consumer \"%s\"\n", consumer_service(run.consumer.get()).c_str());
-        mlt_consumer_stop(run.consumer.get());
-        return 1;
-    }
-
     // The name is needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
-    const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
-    const wait_messages messages = {stderr, stats_on, stats_on == 0 && isatty(STDERR_FILENO) != 0};
-    const int stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), consumer_errors);
-    if (stopped_by != 0)
-        release_stop_signals();
-    mlt_consumer_stop(run.consumer.get());
-    const render_count rendered = count_rendered(run.producer.get(), run.consumer.get());
+    int stopped_by = 0;
+    // A consumer that stopped by itself before the end, without an error,
+    // lost the race of its start; it starts once more, held this time.
+    for (int start = 1;; start++) {
+        if (start_consumer(run.consumer.get(), watch, start > 1) != 0) {
+            std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service.c_str());
+            mlt_consumer_stop(run.consumer.get());
+            return 1;
+        }
+        const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
+        const wait_messages messages = {stderr, stats_on, stats_on == 0 && isatty(STDERR_FILENO) != 0};
+        stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
+        if (stopped_by != 0)
+            release_stop_signals();
+        mlt_consumer_stop(run.consumer.get());
+        if (stopped_by != 0 || !stopped_early(watch, run.producer.get()))
+            break;
+        if (start == 2) {
+            const render_count reached = count_reached(run.producer.get(), watch);
+            std::fprintf(stderr, "Consumer \"%s\" stopped by itself at frame %lld of %lld\n", service.c_str(),
+                         reached.frame, reached.frames);
+            return 1;
+        }
+        rewind_project(run.producer.get());
+    }
+    const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
     run.consumer.reset();
 
     if (stopped_by != 0) {
         std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
         return stop_status(stopped_by);
     }
-    if (consumer_errors.failed) {
+    if (watch.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
         return 1;
     }

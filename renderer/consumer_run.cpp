@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+#include "consumer_run.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "render_progress.h"
+#include "stop_signals.h"
+
+static void on_fatal_error(mlt_properties, void *data, mlt_event_data)
+{
+    static_cast<consumer_watch *>(data)->failed = true;
+}
+
+static void on_stopped(mlt_properties, void *data, mlt_event_data)
+{
+    static_cast<consumer_watch *>(data)->stopped = true;
+}
+
+static void note_furthest(consumer_watch &watch, mlt_event_data event_data)
+{
+    mlt_frame frame = mlt_event_data_to_frame(event_data);
+    if (frame == nullptr)
+        return;
+    int32_t position = mlt_frame_get_position(frame);
+    int32_t furthest = watch.furthest;
+    while (position > furthest && !watch.furthest.compare_exchange_weak(furthest, position)) {
+    }
+}
+
+// Not every consumer reports both: the multi consumer shows no frame itself,
+// and without real_time a consumer takes its frames without the report.
+static void on_frame_show(mlt_properties, void *data, mlt_event_data event_data)
+{
+    auto *watch = static_cast<consumer_watch *>(data);
+    watch->shown++;
+    note_furthest(*watch, event_data);
+}
+
+static void on_frame_render(mlt_properties, void *data, mlt_event_data event_data)
+{
+    note_furthest(*static_cast<consumer_watch *>(data), event_data);
+}
+
+static timespec monotonic_now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+static long long milliseconds_since(const timespec &from)
+{
+    timespec now = monotonic_now();
+    return (now.tv_sec - from.tv_sec) * 1000LL + (now.tv_nsec - from.tv_nsec) / 1000000;
+}
+
+// Long beside the few instructions a start has left after it makes its
+// thread, short enough that a start that never returns costs little.
+static const long long hold_limit_ms = 2000;
+
+// MLT's avformat consumer makes its thread before it marks itself running;
+// a thread that gets to its loop first renders nothing, and marks the
+// consumer stopped before the start marks it running, for good. The thread
+// sets properties of the consumer before its loop, so it waits there.
+static void on_property_changed(mlt_properties, void *data, mlt_event_data)
+{
+    auto *watch = static_cast<consumer_watch *>(data);
+    if (!watch->holding || pthread_equal(pthread_self(), watch->starter))
+        return;
+    const timespec from = monotonic_now();
+    while (watch->holding && milliseconds_since(from) < hold_limit_ms) {
+        timespec pause = {0, 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    watch->holding = false;
+}
+
+void watch_consumer(mlt_consumer consumer, consumer_watch &watch)
+{
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    mlt_events_listen(properties, &watch, "consumer-fatal-error", on_fatal_error);
+    mlt_events_listen(properties, &watch, "consumer-stopped", on_stopped);
+    mlt_events_listen(properties, &watch, "consumer-frame-show", on_frame_show);
+    mlt_events_listen(properties, &watch, "consumer-frame-render", on_frame_render);
+    mlt_events_listen(properties, &watch, "property-changed", on_property_changed);
+}
+
+int start_consumer(mlt_consumer consumer, consumer_watch &watch, bool hold)
+{
+    watch.failed = false;
+    watch.stopped = false;
+    watch.shown = 0;
+    watch.furthest = -1;
+    watch.starter = pthread_self();
+    watch.holding = hold;
+    int result = mlt_consumer_start(consumer);
+    watch.holding = false;
+    watch.stopped_at_start = mlt_consumer_is_stopped(consumer) != 0;
+    return result;
+}
+
+static int32_t project_out(mlt_producer producer)
+{
+    return mlt_producer_get_out(producer);
+}
+
+bool stopped_early(const consumer_watch &watch, mlt_producer producer)
+{
+    return !watch.failed && !watch.stopped_at_start &&
+           mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(producer), "done") == 0 &&
+           watch.furthest < project_out(producer);
+}
+
+void rewind_project(mlt_producer producer)
+{
+    mlt_producer_seek(producer, 0);
+}
+
+static render_count counted(mlt_producer producer, long long frame)
+{
+    long long frames = mlt_producer_get_playtime(producer);
+    if (frame < 0)
+        frame = 0;
+    if (frame > frames)
+        frame = frames;
+    return {frame, frames};
+}
+
+render_count count_rendered(mlt_producer producer, mlt_consumer consumer, const consumer_watch &watch)
+{
+    // The consumer's position is that of the last frame it put out.
+    if (watch.shown == 0)
+        return counted(producer, 0);
+    return counted(producer, static_cast<long long>(mlt_consumer_position(consumer)) - mlt_producer_get_in(producer) + 1);
+}
+
+render_count count_reached(mlt_producer producer, const consumer_watch &watch)
+{
+    return counted(producer, static_cast<long long>(watch.furthest) - mlt_producer_get_in(producer) + 1);
+}
+
+// Short enough that a render ends without noticeable delay, long enough
+// that polling costs next to nothing beside the render itself.
+static const long poll_interval_ns = 10 * 1000 * 1000;
+
+static bool wait_is_over(mlt_producer producer, mlt_consumer consumer, const consumer_watch &watch)
+{
+    // Some consumers keep running after a fatal error. A consumer that lost
+    // the race above is marked running for good, so its own word that it
+    // stopped is what ends the wait then.
+    return mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(producer), "done") != 0 ||
+           mlt_consumer_is_stopped(consumer) != 0 || watch.stopped || watch.failed || stop_signal() != 0;
+}
+
+static void sleep_between_polls()
+{
+    timespec left = {0, poll_interval_ns};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR && stop_signal() == 0) {
+    }
+}
+
+int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_consumer consumer,
+                      const consumer_watch &watch)
+{
+    if (wait_is_over(producer, consumer, watch))
+        return stop_signal();
+    int32_t last_reported = 0;
+    progress_display progress;
+    for (;;) {
+        if (wait_is_over(producer, consumer, watch))
+            break;
+        if (messages.stats_on != 0)
+            report_position(messages.stream, static_cast<int32_t>(mlt_producer_position(producer)), last_reported);
+        if (messages.progress_line) {
+            render_count count = count_rendered(producer, consumer, watch);
+            show_progress(messages.stream, progress, count.frame, count.frames);
+        }
+        sleep_between_polls();
+    }
+    clear_progress(messages.stream, progress);
+    std::fputc('\n', messages.stream);
+    return stop_signal();
+}

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+// A consumer's run: starting it, watching what it reports from its own
+// thread, waiting while it renders, and telling how far it got.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <framework/mlt.h>
+#include <pthread.h>
+
+// What a consumer reports from its own threads, and what its start saw.
+struct consumer_watch {
+    std::atomic<bool> failed{false};  // it gave up, e.g. it cannot open its output; it still just stops
+    std::atomic<bool> stopped{false}; // its work has ended, however it ended
+    std::atomic<int32_t> shown{0};    // frames it has put out
+    std::atomic<int32_t> furthest{-1}; // the furthest position of a frame it has taken or put out
+    bool stopped_at_start = false;     // it was stopped when its start returned
+    // While a start holds them, the consumer's other threads wait as they
+    // first set a property of it, until the start has returned.
+    std::atomic<bool> holding{false};
+    pthread_t starter{};
+};
+
+// Listens to the consumer's reports; the watch must outlive the consumer.
+void watch_consumer(mlt_consumer consumer, consumer_watch &watch);
+
+// Starts the consumer afresh and returns MLT's result. With hold, the
+// threads the start makes cannot get ahead of it (see consumer_run.cpp).
+int start_consumer(mlt_consumer consumer, consumer_watch &watch, bool hold);
+
+// How the wait prints what it sees.
+struct wait_messages {
+    std::FILE *stream;
+    int stats_on;       // non-zero: "Current Position" lines
+    bool progress_line; // a progress line rewritten in place, for a terminal
+};
+
+// Waits for a started consumer until the producer is done, the consumer stops
+// or reports that it has stopped, it reports a fatal error, or a stop signal
+// comes. The wait ends with a lone line feed unless it was over at once.
+// Returns the stop signal, 0 for none.
+int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_consumer consumer,
+                      const consumer_watch &watch);
+
+// Whether a consumer that has stopped without an error stopped before the
+// project's end. One that was done when its start returned did all its work
+// there (the xml consumer does).
+bool stopped_early(const consumer_watch &watch, mlt_producer producer);
+
+// Puts the producer back at its start for the consumer to start again.
+void rewind_project(mlt_producer producer);
+
+// Where the consumer has got to: frames put out, of the frames to render.
+struct render_count {
+    long long frame, frames;
+};
+render_count count_rendered(mlt_producer producer, mlt_consumer consumer, const consumer_watch &watch);
+
+// Frames the consumer has taken, of the frames to render.
+render_count count_reached(mlt_producer producer, const consumer_watch &watch);
