@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "render_progress.h"
+#include "start_hold.h"
 #include "stop_signals.h"
 
 static void on_fatal_error(mlt_properties, void *data, mlt_event_data)
@@ -17,14 +18,14 @@ static void on_stopped(mlt_properties, void *data, mlt_event_data)
     static_cast<consumer_watch *>(data)->stopped = true;
 }
 
-static void note_furthest(consumer_watch &watch, mlt_event_data event_data)
+static void note_furthest(std::atomic<int32_t> &furthest, mlt_event_data event_data)
 {
     mlt_frame frame = mlt_event_data_to_frame(event_data);
     if (frame == nullptr)
         return;
     int32_t position = mlt_frame_get_position(frame);
-    int32_t furthest = watch.furthest;
-    while (position > furthest && !watch.furthest.compare_exchange_weak(furthest, position)) {
+    int32_t seen = furthest;
+    while (position > seen && !furthest.compare_exchange_weak(seen, position)) {
     }
 }
 
@@ -34,12 +35,13 @@ static void on_frame_show(mlt_properties, void *data, mlt_event_data event_data)
 {
     auto *watch = static_cast<consumer_watch *>(data);
     watch->shown++;
-    note_furthest(*watch, event_data);
+    note_furthest(watch->furthest, event_data);
+    note_furthest(watch->furthest_shown, event_data);
 }
 
 static void on_frame_render(mlt_properties, void *data, mlt_event_data event_data)
 {
-    note_furthest(*static_cast<consumer_watch *>(data), event_data);
+    note_furthest(static_cast<consumer_watch *>(data)->furthest, event_data);
 }
 
 static timespec monotonic_now()
@@ -55,27 +57,6 @@ static long long milliseconds_since(const timespec &from)
     return (now.tv_sec - from.tv_sec) * 1000LL + (now.tv_nsec - from.tv_nsec) / 1000000;
 }
 
-// Long beside the few instructions a start has left after it makes its
-// thread, short enough that a start that never returns costs little.
-static const long long hold_limit_ms = 2000;
-
-// MLT's avformat consumer makes its thread before it marks itself running;
-// a thread that gets to its loop first renders nothing, and marks the
-// consumer stopped before the start marks it running, for good. The thread
-// sets properties of the consumer before its loop, so it waits there.
-static void on_property_changed(mlt_properties, void *data, mlt_event_data)
-{
-    auto *watch = static_cast<consumer_watch *>(data);
-    if (!watch->holding || pthread_equal(pthread_self(), watch->starter))
-        return;
-    const timespec from = monotonic_now();
-    while (watch->holding && milliseconds_since(from) < hold_limit_ms) {
-        timespec pause = {0, 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    }
-    watch->holding = false;
-}
-
 void watch_consumer(mlt_consumer consumer, consumer_watch &watch)
 {
     mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
@@ -83,19 +64,18 @@ void watch_consumer(mlt_consumer consumer, consumer_watch &watch)
     mlt_events_listen(properties, &watch, "consumer-stopped", on_stopped);
     mlt_events_listen(properties, &watch, "consumer-frame-show", on_frame_show);
     mlt_events_listen(properties, &watch, "consumer-frame-render", on_frame_render);
-    mlt_events_listen(properties, &watch, "property-changed", on_property_changed);
 }
 
-int start_consumer(mlt_consumer consumer, consumer_watch &watch, bool hold)
+int start_consumer(mlt_consumer consumer, consumer_watch &watch)
 {
     watch.failed = false;
     watch.stopped = false;
     watch.shown = 0;
     watch.furthest = -1;
-    watch.starter = pthread_self();
-    watch.holding = hold;
+    watch.furthest_shown = -1;
+    hold_new_threads();
     int result = mlt_consumer_start(consumer);
-    watch.holding = false;
+    release_new_threads();
     watch.stopped_at_start = mlt_consumer_is_stopped(consumer) != 0;
     return result;
 }
@@ -146,11 +126,21 @@ static const long poll_interval_ns = 10 * 1000 * 1000;
 
 static bool wait_is_over(mlt_producer producer, mlt_consumer consumer, const consumer_watch &watch)
 {
-    // Some consumers keep running after a fatal error. A consumer that lost
-    // the race above is marked running for good, so its own word that it
-    // stopped is what ends the wait then.
+    // Some consumers keep running after a fatal error. A consumer whose
+    // thread got ahead of its start is marked running for good, so its own
+    // word that it stopped is what ends the wait then.
     return mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(producer), "done") != 0 ||
            mlt_consumer_is_stopped(consumer) != 0 || watch.stopped || watch.failed || stop_signal() != 0;
+}
+
+// The sdl consumers, for one, wait on the last frame whatever they are asked;
+// a consumer that ends there by itself does so well within this.
+static const long long idle_limit_ms = 500;
+
+static bool idles_at_end(mlt_producer producer, mlt_consumer consumer, const consumer_watch &watch)
+{
+    return mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(consumer), "terminate_on_pause") != 0 &&
+           mlt_producer_get_speed(producer) == 0 && watch.furthest_shown >= project_out(producer);
 }
 
 static void sleep_between_polls()
@@ -167,9 +157,19 @@ int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_
         return stop_signal();
     int32_t last_reported = 0;
     progress_display progress;
+    bool idle = false;
+    timespec idle_since{};
     for (;;) {
         if (wait_is_over(producer, consumer, watch))
             break;
+        if (!idles_at_end(producer, consumer, watch)) {
+            idle = false;
+        } else if (!idle) {
+            idle = true;
+            idle_since = monotonic_now();
+        } else if (milliseconds_since(idle_since) >= idle_limit_ms) {
+            break;
+        }
         if (messages.stats_on != 0)
             report_position(messages.stream, static_cast<int32_t>(mlt_producer_position(producer)), last_reported);
         if (messages.progress_line) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <framework/mlt.h>
-#include <pthread.h>
 
 // What a consumer reports from its own threads, and what its start saw.
 struct consumer_watch {
@@ -15,19 +14,16 @@ struct consumer_watch {
     std::atomic<bool> stopped{false}; // its work has ended, however it ended
     std::atomic<int32_t> shown{0};    // frames it has put out
     std::atomic<int32_t> furthest{-1}; // the furthest position of a frame it has taken or put out
+    std::atomic<int32_t> furthest_shown{-1}; // the furthest position of a frame it has put out
     bool stopped_at_start = false;     // it was stopped when its start returned
-    // While a start holds them, the consumer's other threads wait as they
-    // first set a property of it, until the start has returned.
-    std::atomic<bool> holding{false};
-    pthread_t starter{};
 };
 
 // Listens to the consumer's reports; the watch must outlive the consumer.
 void watch_consumer(mlt_consumer consumer, consumer_watch &watch);
 
-// Starts the consumer afresh and returns MLT's result. With hold, the
-// threads the start makes cannot get ahead of it (see consumer_run.cpp).
-int start_consumer(mlt_consumer consumer, consumer_watch &watch, bool hold);
+// Starts the consumer afresh, its threads held until the start has returned,
+// and returns MLT's result.
+int start_consumer(mlt_consumer consumer, consumer_watch &watch);
 
 // How the wait prints what it sees.
 struct wait_messages {
@@ -37,8 +33,9 @@ struct wait_messages {
 };
 
 // Waits for a started consumer until the producer is done, the consumer stops
-// or reports that it has stopped, it reports a fatal error, or a stop signal
-// comes. The wait ends with a lone line feed unless it was over at once.
+// or reports that it has stopped, it reports a fatal error, a stop signal
+// comes, or it idles on the project's last frame although it was asked to end
+// there. The wait ends with a lone line feed unless it was over at once.
 // Returns the stop signal, 0 for none.
 int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_consumer consumer,
                       const consumer_watch &watch);

@@ -134,9 +134,9 @@ int main(int argc, char **argv)
     const std::string service = consumer_service(run.consumer.get());
     int stopped_by = 0;
     // A consumer that stopped by itself before the end, without an error,
-    // lost the race of its start; it starts once more, held this time.
+    // lost the race of its start after all; it starts once more.
     for (int start = 1;; start++) {
-        if (start_consumer(run.consumer.get(), watch, start > 1) != 0) {
+        if (start_consumer(run.consumer.get(), watch) != 0) {
             std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service.c_str());
             mlt_consumer_stop(run.consumer.get());
             return 1;

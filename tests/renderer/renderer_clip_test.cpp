@@ -78,6 +78,15 @@ TEST_P(renderer_and_melt_on_clips, write_the_same_streams)
     ASSERT_EQ(ours.status, 0) << ours.err;
     const std::string expected = probe_media(dir->path + "/melt.mkv");
     EXPECT_EQ(probe_media(dir->path + "/ours.mkv"), expected);
+
+    // The same when every thread the renderer makes gets ahead of it.
+    std::vector<std::string> env = c.env;
+    const std::vector<std::string> delay = start_delay_env();
+    env.insert(env.end(), delay.begin(), delay.end());
+    program_result held = run_renderer({command_line(c, "held.mkv"), {}, {}, env, dir->path});
+    ASSERT_EQ(held.status, 0) << held.err;
+    EXPECT_EQ(probe_media(dir->path + "/held.mkv"), expected);
+    EXPECT_EQ(frame_md5s(dir->path + "/held.mkv"), frame_md5s(dir->path + "/ours.mkv"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,6 +113,49 @@ INSTANTIATE_TEST_SUITE_P(
         // Settings that change neither leave the profile fitted.
         clip_command{"consumer_progressive", {"a30.mp4"}, {"progressive=1"}, {}}),
     [](const testing::TestParamInfo<clip_command> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct trim_case {
+    const char *name;
+    std::vector<std::string> project;
+    std::vector<std::string> settings; // after "-consumer avformat:FILE"
+};
+
+void PrintTo(const trim_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+struct renderer_and_melt_trim : clips, testing::WithParamInterface<trim_case> {};
+
+} // namespace
+
+TEST_P(renderer_and_melt_trim, start_at_the_same_frame)
+{
+    const trim_case &c = GetParam();
+    auto with_output = [&](const std::string &output) {
+        std::vector<std::string> args = c.project;
+        args.insert(args.end(), {"-consumer", "avformat:" + output});
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        return args;
+    };
+    program_result melt = run_melt(with_output("melt.mkv"), dir->path, {});
+    ASSERT_EQ(melt.status, 0) << melt.err;
+    program_result ours = run_renderer({with_output("ours.mkv"), {}, {}, {}, dir->path});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(frame_md5s(dir->path + "/ours.mkv"), frame_md5s(dir->path + "/melt.mkv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    trims, renderer_and_melt_trim,
+    testing::Values(
+        trim_case{"one_clip", {"a30.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=10", "out=39"}},
+        trim_case{"one_clip_in_only", {"a30.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=45"}},
+        trim_case{"two_clips_across_the_cut", {"a30.mp4", "b24.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=50", "out=70"}},
+        trim_case{"two_clips_in_the_second", {"a30.mp4", "b24.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=65"}},
+        trim_case{"x264", {"a30.mp4"}, {"vcodec=libx264", "preset=ultrafast", "an=1", "in=5", "out=20"}}),
+    [](const testing::TestParamInfo<trim_case> &info) { return std::string(info.param.name); });
 
 TEST_F(clips, fitted_render_keeps_the_clip_and_its_end)
 {
@@ -250,7 +302,8 @@ TEST_P(renderer_stopped, leaves_a_playable_file)
     const size_t duration = probe.find("duration=");
     ASSERT_NE(duration, std::string::npos) << probe;
     EXPECT_GT(std::stod(probe.substr(duration + 9)), 0.0) << probe;
-    EXPECT_GT(count_video_frames(path), 0);
+    // The count is of the frames the file holds.
+    EXPECT_EQ(count_video_frames(path), frame) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(signals, renderer_stopped,

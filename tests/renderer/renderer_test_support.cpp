@@ -50,6 +50,15 @@ static std::vector<std::string> renderer_env(const std::vector<std::string> &add
     return env;
 }
 
+std::vector<std::string> start_delay_env(const std::string &only, int ms)
+{
+    // A sanitized renderer wants the ASan runtime loaded first.
+    const std::string asan_runtime = ASAN_RUNTIME;
+    return {"LD_PRELOAD=" + (asan_runtime.empty() ? std::string(START_DELAY_SHIM)
+                                                  : asan_runtime + " " + START_DELAY_SHIM),
+            "BOINGLE_START_DELAY_ONLY=" + only, "BOINGLE_START_DELAY_MS=" + std::to_string(ms)};
+}
+
 program_result run_renderer(const renderer_run &run)
 {
     program_run program;
@@ -190,15 +199,25 @@ int count_video_frames(const std::string &path)
     return std::stoi(probe.out);
 }
 
-std::string video_frame_md5s(const std::string &path)
+static std::string md5s_of(const std::string &path, const std::string &streams)
 {
-    program_result md5 = run_tool(FFMPEG, {"-v", "error", "-i", path, "-map", "0:v", "-f", "framemd5", "-"});
+    program_result md5 = run_tool(FFMPEG, {"-v", "error", "-i", path, "-map", streams, "-f", "framemd5", "-"});
     std::istringstream lines(md5.out);
     std::string line, frames;
     while (std::getline(lines, line))
         if (!line.empty() && line[0] != '#')
             frames += line + "\n";
     return frames;
+}
+
+std::string video_frame_md5s(const std::string &path)
+{
+    return md5s_of(path, "0:v");
+}
+
+std::string frame_md5s(const std::string &path)
+{
+    return md5s_of(path, "0");
 }
 
 std::string probe_media(const std::string &path)

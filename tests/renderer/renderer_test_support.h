@@ -27,10 +27,17 @@ program_result run_renderer(const renderer_run &run);
 program_result run_melt(const std::vector<std::string> &args, const std::string &dir,
                         const std::vector<std::string> &env);
 
+// The environment that makes the main thread sleep ms after each thread it
+// makes, or, with only, after each that runs code of a library whose name
+// holds that text.
+std::vector<std::string> start_delay_env(const std::string &only = "", int ms = 200);
+
 // The number of video frames that ffprobe counts in a file.
 int count_video_frames(const std::string &path);
-// ffmpeg's framemd5 lines for the file's video, without the header comments.
+// ffmpeg's framemd5 lines for the file's video, or all its streams, without
+// the header comments.
 std::string video_frame_md5s(const std::string &path);
+std::string frame_md5s(const std::string &path);
 
 // A render that a signal stopped while it was writing its output file; with
 // twice, the same signal comes again right after.
