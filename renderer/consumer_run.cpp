@@ -112,7 +112,8 @@ render_count count_rendered(mlt_producer producer, mlt_consumer consumer, const 
     // The consumer's position is that of the last frame it put out.
     if (watch.shown == 0)
         return counted(producer, 0);
-    return counted(producer, static_cast<long long>(mlt_consumer_position(consumer)) - mlt_producer_get_in(producer) + 1);
+    return counted(producer,
+                   static_cast<long long>(mlt_consumer_position(consumer)) - mlt_producer_get_in(producer) + 1);
 }
 
 render_count count_reached(mlt_producer producer, const consumer_watch &watch)

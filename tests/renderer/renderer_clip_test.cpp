@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         trim_case{"one_clip", {"a30.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=10", "out=39"}},
         trim_case{"one_clip_in_only", {"a30.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=45"}},
-        trim_case{"two_clips_across_the_cut", {"a30.mp4", "b24.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=50", "out=70"}},
+        trim_case{
+            "two_clips_across_the_cut", {"a30.mp4", "b24.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=50", "out=70"}},
         trim_case{"two_clips_in_the_second", {"a30.mp4", "b24.mp4"}, {"vcodec=ffv1", "acodec=pcm_s16le", "in=65"}},
         trim_case{"x264", {"a30.mp4"}, {"vcodec=libx264", "preset=ultrafast", "an=1", "in=5", "out=20"}}),
     [](const testing::TestParamInfo<trim_case> &info) { return std::string(info.param.name); });

@@ -54,8 +54,8 @@ std::vector<std::string> start_delay_env(const std::string &only, int ms)
 {
     // A sanitized renderer wants the ASan runtime loaded first.
     const std::string asan_runtime = ASAN_RUNTIME;
-    return {"LD_PRELOAD=" + (asan_runtime.empty() ? std::string(START_DELAY_SHIM)
-                                                  : asan_runtime + " " + START_DELAY_SHIM),
+    return {"LD_PRELOAD=" +
+                (asan_runtime.empty() ? std::string(START_DELAY_SHIM) : asan_runtime + " " + START_DELAY_SHIM),
             "BOINGLE_START_DELAY_ONLY=" + only, "BOINGLE_START_DELAY_MS=" + std::to_string(ms)};
 }
 
