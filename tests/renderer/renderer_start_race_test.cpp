@@ -54,19 +54,18 @@ TEST_P(renderer_slow_start, every_consumer_renders_the_whole_project)
 
 INSTANTIATE_TEST_SUITE_P(
     consumers, renderer_slow_start,
-    testing::Values(
-        consumer_start{"avformat", {"-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1"}, "clip.mkv"},
-        consumer_start{"avformat_without_real_time",
-                       {"-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1", "real_time=0"},
-                       "clip.mkv"},
-        // Its inner consumers have the avformat consumer's start.
-        consumer_start{"multi", {"-consumer", "multi:multi.properties"}, "clip.mkv"},
-        consumer_start{"null", {"-consumer", "null"}, ""},
-        consumer_start{"xml", {"-consumer", "xml:out.xml"}, "out.xml"},
-        // The sdl consumers idle on the last frame whatever they are asked.
-        consumer_start{"sdl", {"-consumer", "sdl"}, ""},
-        consumer_start{"sdl_audio", {"-consumer", "sdl_audio"}, ""},
-        consumer_start{"sdl_preview", {"-consumer", "sdl_preview"}, ""}),
+    testing::Values(consumer_start{"avformat", {"-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1"}, "clip.mkv"},
+                    consumer_start{"avformat_without_real_time",
+                                   {"-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1", "real_time=0"},
+                                   "clip.mkv"},
+                    // Its inner consumers have the avformat consumer's start.
+                    consumer_start{"multi", {"-consumer", "multi:multi.properties"}, "clip.mkv"},
+                    consumer_start{"null", {"-consumer", "null"}, ""},
+                    consumer_start{"xml", {"-consumer", "xml:out.xml"}, "out.xml"},
+                    // The sdl consumers idle on the last frame whatever they are asked.
+                    consumer_start{"sdl", {"-consumer", "sdl"}, ""},
+                    consumer_start{"sdl_audio", {"-consumer", "sdl_audio"}, ""},
+                    consumer_start{"sdl_preview", {"-consumer", "sdl_preview"}, ""}),
     [](const testing::TestParamInfo<consumer_start> &info) { return std::string(info.param.name); });
 
 TEST(renderer_slow_start, a_consumer_that_stops_early_starts_once_more)
