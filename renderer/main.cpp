@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     }
 
     run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
-    if (project.stream != nullptr)
+    if (project.fd >= 0)
         return save_project_text(project, scanned.project_text, stderr) ? 0 : 1;
 
     // A consumer that was asked for by name is never swapped for the default.

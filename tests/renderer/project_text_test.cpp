@@ -13,14 +13,12 @@ TEST(project_file, writes_one_argument_per_line_unchanged)
 {
     temp_dir dir;
     std::string path = dir.path + "/p.inigo";
-    write_file(path, "old content that must go\n");
+    write_file(path, "old content that must go, being longer than the project\n");
     project_file file;
     std::string reason;
     ASSERT_TRUE(open_project_file(file, path, reason)) << reason;
-    for (const char *arg : {"colour:red", "title=two words", "a\nb", ""})
-        ASSERT_TRUE(write_project_argument(file, arg, reason)) << reason;
-    ASSERT_TRUE(close_project_file(file, reason)) << reason;
-    EXPECT_EQ(read_file(path), "colour:red\ntitle=two words\na\nb\n\n");
+    ASSERT_TRUE(write_project_text(file, {"colour:red", "title=two words", "", "\\"}, reason)) << reason;
+    EXPECT_EQ(read_file(path), "colour:red\ntitle=two words\n\n\\\n");
 }
 
 TEST(project_file, reports_the_system_reason_when_it_cannot_open)
@@ -32,14 +30,32 @@ TEST(project_file, reports_the_system_reason_when_it_cannot_open)
     EXPECT_EQ(reason, "No such file or directory");
 }
 
-TEST(project_file, reports_a_write_that_fails_only_when_flushed)
+TEST(project_file, reports_a_write_that_fails)
 {
     project_file file;
     std::string reason;
     ASSERT_TRUE(open_project_file(file, "/dev/full", reason)) << reason;
-    ASSERT_TRUE(write_project_argument(file, "colour:red", reason)) << reason;
-    EXPECT_FALSE(close_project_file(file, reason));
+    EXPECT_FALSE(write_project_text(file, {"colour:red"}, reason));
     EXPECT_EQ(reason, "No space left on device");
+}
+
+TEST(project_file, keeps_the_old_file_until_the_new_one_is_complete)
+{
+    temp_dir dir;
+    std::string path = dir.path + "/p.inigo";
+    write_file(path, "old project\n");
+    {
+        project_file file;
+        std::string reason;
+        ASSERT_TRUE(open_project_file(file, path, reason)) << reason;
+        EXPECT_EQ(read_file(path), "old project\n");
+        // Given up before it is written: nothing of the new file stays.
+    }
+    EXPECT_EQ(read_file(path), "old project\n");
+    std::vector<std::string> left;
+    for (const auto &item : std::filesystem::directory_iterator(dir.path))
+        left.push_back(item.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"p.inigo"});
 }
 
 namespace {
