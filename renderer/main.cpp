@@ -90,6 +90,13 @@ int main(int argc, char **argv)
     }
 
     const renderer_arguments scanned = scan_arguments(count, args);
+    // Saved one a line, such an argument would load as two.
+    const char *unsavable = project_file_name ? find_unsavable_argument(scanned.project_text) : nullptr;
+    if (unsavable != nullptr) {
+        std::fprintf(stderr, "Cannot save argument \"%s\" in a project text: it holds a line feed\n",
+                     printable(unsavable).c_str());
+        return 1;
+    }
     project_file project;
     std::string reason;
     if (project_file_name && project_reads_its_file(*project_file_name, scanned.project_text)) {

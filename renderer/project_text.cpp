@@ -44,6 +44,14 @@ bool project_reads_its_file(const std::string &name, const std::vector<const cha
     return false;
 }
 
+const char *find_unsavable_argument(const std::vector<const char *> &project_text)
+{
+    for (const char *arg : project_text)
+        if (std::strchr(arg, '\n') != nullptr)
+            return arg;
+    return nullptr;
+}
+
 bool open_project_file(project_file &file, const std::string &name, std::string &reason)
 {
     file.name = name;

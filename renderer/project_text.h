@@ -29,6 +29,10 @@ struct project_file {
 // project would load itself.
 bool project_reads_its_file(const std::string &name, const std::vector<const char *> &project_text);
 
+// The first argument that a project text cannot hold, being one argument
+// a line: one with a line feed in it. Null when there is none.
+const char *find_unsavable_argument(const std::vector<const char *> &project_text);
+
 // Each returns true on success; on failure, reason is the system's text.
 bool open_project_file(project_file &file, const std::string &name, std::string &reason);
 // Writes the arguments one a line and gives the file its name; on failure

@@ -58,6 +58,15 @@ TEST(project_file, keeps_the_old_file_until_the_new_one_is_complete)
     EXPECT_EQ(left, std::vector<std::string>{"p.inigo"});
 }
 
+TEST(find_unsavable_argument, finds_the_first_argument_with_a_line_feed)
+{
+    EXPECT_EQ(find_unsavable_argument({"colour:red", "title=a\rb", "", "-filter"}), nullptr);
+    const char *first = "title=a\nb";
+    EXPECT_EQ(find_unsavable_argument({"colour:red", first, "\n"}), first);
+    const char *last = "\n";
+    EXPECT_EQ(find_unsavable_argument({"colour:red", last}), last);
+}
+
 namespace {
 
 // Makes a directory the current one for a scope.

@@ -82,15 +82,15 @@ TEST(renderer, saves_every_other_argument_unquoted)
 {
     program_result result =
         run_renderer({{"-serialise", "a.inigo", "colour:red", "out=9", "-consumer", "-serialise", "x=1", "-track",
-                       "colour:blue", "title=two words", "-filter", "greyscale", "note=first\nsecond", "-transition",
-                       "luma", "-serialise", "project.inigo.txt", "-blank", "3"},
+                       "colour:blue", "title=two words", "-filter", "greyscale", "note=\\n", "-transition", "luma",
+                       "-serialise", "project.inigo.txt", "-blank", "3"},
                       {{"project.inigo.txt", "old text that must go away, being longer than the project\n"}}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Project saved as project.inigo.txt.\n");
     // "-consumer" takes "-serialise" as its consumer text and "x=1" as a setting.
     EXPECT_EQ(result.files,
               (files_left{{"project.inigo.txt", "colour:red\nout=9\n-track\ncolour:blue\ntitle=two words\n"
-                                                "-filter\ngreyscale\nnote=first\nsecond\n-transition\nluma\n"
+                                                "-filter\ngreyscale\nnote=\\n\n-transition\nluma\n"
                                                 "-blank\n3\n"}}));
 }
 

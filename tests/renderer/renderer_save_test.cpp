@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saving a project text end to end: the old file stays until the new one is
-// complete, keeps its permissions and owner, and is replaced where a link
-// leads.
+// complete, keeps its permissions and owner, is replaced where a link leads;
+// arguments that one a line cannot hold are refused.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -205,4 +205,43 @@ TEST(renderer_save, a_project_the_user_may_not_write_is_refused_and_kept)
         EXPECT_EQ(entries_below(dir), before) << c.label;
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0); // for the clean-up
     }
+}
+
+TEST(renderer_save, an_argument_with_a_line_feed_is_not_saved)
+{
+    // One a line, the argument would load back as two.
+    const struct {
+        std::vector<std::string> args;
+        const char *err;
+    } cases[] = {
+        {{"colour:red", "title=first\nsecond", "-serialise", "p.inigo"},
+         "Cannot save argument \"title=first\\012second\" in a project text: it holds a line feed\n"},
+        {{"colour:red", "-filter", "greyscale", "x=\n", "-serialise", "q.inigo", "-serialise", "p.inigo"},
+         "Cannot save argument \"x=\\012\" in a project text: it holds a line feed\n"},
+        {{"colour:red", "a=\\\n", "b=\n", "-serialise", "p.inigo"},
+         "Cannot save argument \"a=\\\\\\012\" in a project text: it holds a line feed\n"},
+    };
+    for (const auto &c : cases) {
+        temp_dir dir;
+        renderer_run run;
+        run.args = c.args;
+        run.files = {{"p.inigo", "colour:blue\n"}};
+        run.dir = dir.path;
+        program_result result = run_renderer(run);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(entries_below(dir.path), (file_map{{"p.inigo", "colour:blue\n"}}));
+    }
+
+    // What the project text leaves out may hold one, and so may a project
+    // that is rendered rather than saved.
+    program_result saved = run_renderer(
+        {{"colour:red", "-consumer", "xml:a\nb.xml", "title=x\ny", "-serialise", "p.inigo"}, {}, {}, {}, ""});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.files, (file_map{{"p.inigo", "colour:red\n"}}));
+    program_result rendered =
+        run_renderer({{"colour:red", "out=4", "title=first\nsecond", "-consumer", "xml:out.xml"}});
+    EXPECT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_NE(rendered.files["out.xml"].find("title=\"first&#10;second\""), std::string::npos)
+        << rendered.files["out.xml"];
 }
