@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Saving a project text end to end: the old file stays until the new one is
 // complete, keeps its permissions and owner, is replaced where a link leads;
-// arguments that one a line cannot hold are refused.
+// arguments that one a line cannot hold are refused; ".melt" names are saved
+// as MLT's own tool saves them and load back in both programs.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -90,7 +91,7 @@ TEST(renderer_save, a_full_file_system_keeps_the_old_project)
     fill_up(full.path + "/filler");
     const file_map before = entries_below(full.path);
 
-    for (const char *name : {"full/p.inigo", "full/new.inigo"}) {
+    for (const char *name : {"full/p.inigo", "full/new.melt"}) {
         program_result result = run_renderer({{"colour:red", "out=9", "-serialise", name}, {}, {}, {}, dir.path});
         EXPECT_EQ(result.status, 1) << name;
         EXPECT_EQ(result.err, std::string("Cannot write project file ") + name + ": No space left on device\n");
@@ -216,7 +217,7 @@ TEST(renderer_save, an_argument_with_a_line_feed_is_not_saved)
     } cases[] = {
         {{"colour:red", "title=first\nsecond", "-serialise", "p.inigo"},
          "Cannot save argument \"title=first\\012second\" in a project text: it holds a line feed\n"},
-        {{"colour:red", "-filter", "greyscale", "x=\n", "-serialise", "q.inigo", "-serialise", "p.inigo"},
+        {{"colour:red", "-filter", "greyscale", "x=\n", "-serialise", "p.melt", "-serialise", "p.inigo"},
          "Cannot save argument \"x=\\012\" in a project text: it holds a line feed\n"},
         {{"colour:red", "a=\\\n", "b=\n", "-serialise", "p.inigo"},
          "Cannot save argument \"a=\\\\\\012\" in a project text: it holds a line feed\n"},
@@ -244,4 +245,52 @@ TEST(renderer_save, an_argument_with_a_line_feed_is_not_saved)
     EXPECT_EQ(rendered.status, 0) << rendered.err;
     EXPECT_NE(rendered.files["out.xml"].find("title=\"first&#10;second\""), std::string::npos)
         << rendered.files["out.xml"];
+}
+
+TEST(renderer_save, a_melt_name_is_saved_as_an_inigo_name_is)
+{
+    const std::vector<std::string> project = {"colour:red", "out=24", "-filter", "greyscale"};
+    for (const char *name : {"project.melt", "project.inigo", "dir.melt/p.melt", ".melt"}) {
+        std::vector<std::string> args = project;
+        args.insert(args.end(), {"-consumer", "xml:out.xml", "title=saved", "-serialise", name});
+        renderer_run run;
+        run.args = args;
+        if (std::strchr(name, '/') != nullptr)
+            run.files = {{"dir.melt/keep", ""}};
+        program_result result = run_renderer(run);
+        EXPECT_EQ(result.status, 0) << name;
+        EXPECT_EQ(result.err, std::string("Project saved as ") + name + ".\n");
+        // Nothing is rendered.
+        file_map expected = run.files;
+        expected[name] = "colour:red\nout=24\n-filter\ngreyscale\n";
+        EXPECT_EQ(result.files, expected) << name;
+    }
+}
+
+TEST(renderer_save, a_saved_melt_project_renders_the_same_in_both_programs)
+{
+    temp_dir dir;
+    const std::vector<std::string> project = {"colour:red",  "out=11", "-track",  "colour:blue", "out=11",
+                                              "-transition", "luma",   "-filter", "greyscale"};
+    auto with = [](std::vector<std::string> args, const std::vector<std::string> &tail) {
+        args.insert(args.end(), tail.begin(), tail.end());
+        return args;
+    };
+    const std::vector<std::string> lossless = {"vcodec=ffv1", "an=1"};
+
+    program_result saved = run_renderer({with(project, {"-serialise", "project.melt"}), {}, {}, {}, dir.path});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    program_result direct =
+        run_renderer({with(with(project, {"-consumer", "avformat:direct.mkv"}), lossless), {}, {}, {}, dir.path});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    program_result ours =
+        run_renderer({with({"project.melt", "-consumer", "avformat:ours.mkv"}, lossless), {}, {}, {}, dir.path});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    program_result melt = run_melt(with({"project.melt", "-consumer", "avformat:melt.mkv"}, lossless), dir.path, {});
+    ASSERT_EQ(melt.status, 0) << melt.err;
+
+    const std::string direct_frames = video_frame_md5s(dir.path + "/direct.mkv");
+    EXPECT_EQ(count_video_frames(dir.path + "/direct.mkv"), 12);
+    EXPECT_EQ(video_frame_md5s(dir.path + "/ours.mkv"), direct_frames);
+    EXPECT_EQ(video_frame_md5s(dir.path + "/melt.mkv"), direct_frames);
 }
