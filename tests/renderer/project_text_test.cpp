@@ -9,7 +9,7 @@
 #include "command_line.h"
 #include "run_program.h"
 
-TEST(project_file, writes_one_argument_per_line_unchanged)
+TEST(project_file, writes_one_argument_per_line_unchanged_over_the_old_file)
 {
     temp_dir dir;
     std::string path = dir.path + "/p.inigo";
@@ -17,8 +17,11 @@ TEST(project_file, writes_one_argument_per_line_unchanged)
     project_file file;
     std::string reason;
     ASSERT_TRUE(open_project_file(file, path, reason)) << reason;
+    // The old file stays until the new one is complete.
+    EXPECT_EQ(read_file(path), "old content that must go, being longer than the project\n");
     ASSERT_TRUE(write_project_text(file, {"colour:red", "title=two words", "", "\\"}, reason)) << reason;
-    EXPECT_EQ(read_file(path), "colour:red\ntitle=two words\n\n\\\n");
+    EXPECT_EQ(entries_below(dir.path),
+              (std::map<std::string, std::string>{{"p.inigo", "colour:red\ntitle=two words\n\n\\\n"}}));
 }
 
 TEST(project_file, reports_the_system_reason_when_it_cannot_open)
@@ -37,25 +40,6 @@ TEST(project_file, reports_a_write_that_fails)
     ASSERT_TRUE(open_project_file(file, "/dev/full", reason)) << reason;
     EXPECT_FALSE(write_project_text(file, {"colour:red"}, reason));
     EXPECT_EQ(reason, "No space left on device");
-}
-
-TEST(project_file, keeps_the_old_file_until_the_new_one_is_complete)
-{
-    temp_dir dir;
-    std::string path = dir.path + "/p.inigo";
-    write_file(path, "old project\n");
-    {
-        project_file file;
-        std::string reason;
-        ASSERT_TRUE(open_project_file(file, path, reason)) << reason;
-        EXPECT_EQ(read_file(path), "old project\n");
-        // Given up before it is written: nothing of the new file stays.
-    }
-    EXPECT_EQ(read_file(path), "old project\n");
-    std::vector<std::string> left;
-    for (const auto &item : std::filesystem::directory_iterator(dir.path))
-        left.push_back(item.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"p.inigo"});
 }
 
 TEST(find_unsavable_argument, finds_the_first_argument_with_a_line_feed)

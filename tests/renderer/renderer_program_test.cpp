@@ -380,16 +380,21 @@ TEST(renderer, a_saved_project_renders_the_same_frames)
     };
     const std::vector<std::string> lossless = {"vcodec=ffv1", "an=1"};
 
-    program_result saved = run_renderer({with(project, {"-serialise", "project.inigo"}), {}, {}, {}, dir.path});
-    ASSERT_EQ(saved.status, 0) << saved.err;
     program_result direct =
         run_renderer({with(with(project, {"-consumer", "avformat:direct.mkv"}), lossless), {}, {}, {}, dir.path});
     ASSERT_EQ(direct.status, 0) << direct.err;
-    program_result again =
-        run_renderer({with({"project.inigo", "-consumer", "avformat:again.mkv"}, lossless), {}, {}, {}, dir.path});
-    ASSERT_EQ(again.status, 0) << again.err;
-
-    EXPECT_EQ(count_video_frames(dir.path + "/again.mkv"), 12);
     std::string direct_frames = video_frame_md5s(dir.path + "/direct.mkv");
-    EXPECT_EQ(video_frame_md5s(dir.path + "/again.mkv"), direct_frames);
+    // Loaded back by this program and by MLT's own tool.
+    for (const std::string name : {"project.inigo", "project.melt"}) {
+        program_result saved = run_renderer({with(project, {"-serialise", name}), {}, {}, {}, dir.path});
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        program_result again =
+            run_renderer({with({name, "-consumer", "avformat:again.mkv"}, lossless), {}, {}, {}, dir.path});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(count_video_frames(dir.path + "/again.mkv"), 12) << name;
+        EXPECT_EQ(video_frame_md5s(dir.path + "/again.mkv"), direct_frames) << name;
+        program_result melt = run_melt(with({name, "-consumer", "avformat:melt.mkv"}, lossless), dir.path, {});
+        ASSERT_EQ(melt.status, 0) << melt.err;
+        EXPECT_EQ(video_frame_md5s(dir.path + "/melt.mkv"), direct_frames) << name;
+    }
 }

@@ -9,35 +9,18 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "renderer_test_support.h"
+#include "small_tmpfs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using file_map = std::map<std::string, std::string>;
-
-// Every entry below dir, regular files with their bytes, links with their
-// targets.
-file_map entries_below(const std::string &dir)
-{
-    file_map found;
-    for (const auto &item : fs::recursive_directory_iterator(dir)) {
-        const std::string name = item.path().lexically_relative(dir).string();
-        if (fs::is_symlink(item.symlink_status()))
-            found[name] = "-> " + fs::read_symlink(item.path()).string();
-        else if (fs::is_regular_file(item.symlink_status()))
-            found[name] = read_file(item.path());
-        else
-            found[name] = "(directory)";
-    }
-    return found;
-}
 
 mode_t mode_of(const std::string &path)
 {
@@ -46,25 +29,6 @@ mode_t mode_of(const std::string &path)
         return static_cast<mode_t>(-1);
     return status.st_mode & 07777;
 }
-
-// A 1 MiB tmpfs at `path` for the life of the value, where the process may
-// mount one; `mounted` tells.
-struct small_tmpfs {
-    std::string path;
-    bool mounted = false;
-    explicit small_tmpfs(const std::string &where) : path(where)
-    {
-        fs::create_directories(path);
-        mounted = mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
-    }
-    ~small_tmpfs()
-    {
-        if (mounted)
-            umount2(path.c_str(), MNT_DETACH);
-    }
-    small_tmpfs(const small_tmpfs &) = delete;
-    small_tmpfs &operator=(const small_tmpfs &) = delete;
-};
 
 // Writes `path` until the file system has no room left.
 void fill_up(const std::string &path)
@@ -158,7 +122,7 @@ TEST(renderer_save, a_project_saved_through_a_link_replaces_the_links_target)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "Project saved as p.inigo.\n");
     EXPECT_EQ(entries_below(dir.path), (file_map{{"p.inigo", "-> projects/real.inigo"},
-                                                 {"projects", "(directory)"},
+                                                 {"projects", "(other)"},
                                                  {"projects/real.inigo", "colour:red\nout=9\n"}}));
     EXPECT_EQ(mode_of(dir.path + "/projects/real.inigo"), 0600u);
 }
@@ -204,7 +168,6 @@ TEST(renderer_save, a_project_the_user_may_not_write_is_refused_and_kept)
         EXPECT_EQ(result.status, 1) << c.label;
         EXPECT_EQ(result.err, "Cannot open project file p.inigo: Permission denied\n") << c.label;
         EXPECT_EQ(entries_below(dir), before) << c.label;
-        ASSERT_EQ(chmod(dir.c_str(), 0755), 0); // for the clean-up
     }
 }
 
@@ -265,32 +228,4 @@ TEST(renderer_save, a_melt_name_is_saved_as_an_inigo_name_is)
         expected[name] = "colour:red\nout=24\n-filter\ngreyscale\n";
         EXPECT_EQ(result.files, expected) << name;
     }
-}
-
-TEST(renderer_save, a_saved_melt_project_renders_the_same_in_both_programs)
-{
-    temp_dir dir;
-    const std::vector<std::string> project = {"colour:red",  "out=11", "-track",  "colour:blue", "out=11",
-                                              "-transition", "luma",   "-filter", "greyscale"};
-    auto with = [](std::vector<std::string> args, const std::vector<std::string> &tail) {
-        args.insert(args.end(), tail.begin(), tail.end());
-        return args;
-    };
-    const std::vector<std::string> lossless = {"vcodec=ffv1", "an=1"};
-
-    program_result saved = run_renderer({with(project, {"-serialise", "project.melt"}), {}, {}, {}, dir.path});
-    ASSERT_EQ(saved.status, 0) << saved.err;
-    program_result direct =
-        run_renderer({with(with(project, {"-consumer", "avformat:direct.mkv"}), lossless), {}, {}, {}, dir.path});
-    ASSERT_EQ(direct.status, 0) << direct.err;
-    program_result ours =
-        run_renderer({with({"project.melt", "-consumer", "avformat:ours.mkv"}, lossless), {}, {}, {}, dir.path});
-    ASSERT_EQ(ours.status, 0) << ours.err;
-    program_result melt = run_melt(with({"project.melt", "-consumer", "avformat:melt.mkv"}, lossless), dir.path, {});
-    ASSERT_EQ(melt.status, 0) << melt.err;
-
-    const std::string direct_frames = video_frame_md5s(dir.path + "/direct.mkv");
-    EXPECT_EQ(count_video_frames(dir.path + "/direct.mkv"), 12);
-    EXPECT_EQ(video_frame_md5s(dir.path + "/ours.mkv"), direct_frames);
-    EXPECT_EQ(video_frame_md5s(dir.path + "/melt.mkv"), direct_frames);
 }
