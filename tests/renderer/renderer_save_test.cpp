@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Saving a project text end to end: the old file stays until the new one is
 // complete, keeps its permissions and owner, is replaced where a link leads;
-// arguments that one a line cannot hold are refused; ".melt" names are saved
-// as MLT's own tool saves them and load back in both programs.
+// arguments that one a line cannot hold are refused; a name that ends in
+// ".melt" is saved as a ".inigo" name is.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
