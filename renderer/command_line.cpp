@@ -31,10 +31,19 @@ void write_version(std::FILE *stream)
     std::fprintf(stream, "MLT %s\n", mlt_version_get_string());
 }
 
-// The operand of the last option with this name; the operand is stepped
-// over, so it is never taken for an option itself.
+// A "-serialise" name that the project is saved in: one that holds ".inigo"
+// anywhere, or ends in ".melt" as with MLT's own tool.
+static bool names_project_file(const char *name)
+{
+    const std::size_t length = std::strlen(name);
+    return std::strstr(name, ".inigo") != nullptr || (length >= 5 && std::strcmp(name + length - 5, ".melt") == 0);
+}
+
+// The operand of the last option with this name, of those that name a
+// project file if `project_names_only`; the operand is stepped over, so it is
+// never taken for an option itself.
 static std::optional<std::string> find_last_operand(int count, char *const *args, const char *option,
-                                                    const char *must_contain)
+                                                    bool project_names_only)
 {
     std::optional<std::string> operand;
     for (int i = 0; i < count; i++) {
@@ -43,7 +52,7 @@ static std::optional<std::string> find_last_operand(int count, char *const *args
         if (i + 1 >= count)
             break;
         i++;
-        if (must_contain == nullptr || std::strstr(args[i], must_contain) != nullptr)
+        if (!project_names_only || names_project_file(args[i]))
             operand = args[i];
     }
     return operand;
@@ -51,12 +60,12 @@ static std::optional<std::string> find_last_operand(int count, char *const *args
 
 std::optional<std::string> find_project_file_name(int count, char *const *args)
 {
-    return find_last_operand(count, args, "-serialise", ".inigo");
+    return find_last_operand(count, args, "-serialise", true);
 }
 
 std::optional<std::string> find_profile_name(int count, char *const *args)
 {
-    return find_last_operand(count, args, "-profile", nullptr);
+    return find_last_operand(count, args, "-profile", false);
 }
 
 renderer_arguments scan_arguments(int count, char *const *args)

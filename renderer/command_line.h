@@ -15,7 +15,8 @@ void write_usage(std::FILE *stream);
 // Writes the program's release and MLT's, one line each.
 void write_version(std::FILE *stream);
 
-// The operand of the last "-serialise" whose operand contains ".inigo", if any.
+// The operand of the last "-serialise" whose operand contains ".inigo" or
+// ends in ".melt", if any.
 // args holds the count arguments after the program name.
 std::optional<std::string> find_project_file_name(int count, char *const *args);
 

@@ -91,6 +91,13 @@ int main(int argc, char **argv)
     }
 
     const renderer_arguments scanned = scan_arguments(count, args);
+    // Saved one a line, such an argument would load as two.
+    const char *unsavable = project_file_name ? find_unsavable_argument(scanned.project_text) : nullptr;
+    if (unsavable != nullptr) {
+        std::fprintf(stderr, "Cannot save argument \"%s\" in a project text: it holds a line feed\n",
+                     printable(unsavable).c_str());
+        return 1;
+    }
     project_file project;
     std::string reason;
     if (project_file_name && project_reads_its_file(*project_file_name, scanned.project_text)) {
@@ -103,7 +110,7 @@ int main(int argc, char **argv)
     }
 
     run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
-    if (project.stream != nullptr)
+    if (project.fd >= 0)
         return save_project_text(project, scanned.project_text, stderr) ? 0 : 1;
 
     // A consumer that was asked for by name is never swapped for the default.

@@ -3,13 +3,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 project_file::~project_file()
 {
-    if (stream != nullptr)
-        std::fclose(stream);
+    if (in_place && fd >= 0)
+        ::close(fd);
 }
 
 // A path with every link in its existing part followed, made absolute first
@@ -42,55 +44,84 @@ bool project_reads_its_file(const std::string &name, const std::vector<const cha
     return false;
 }
 
+const char *find_unsavable_argument(const std::vector<const char *> &project_text)
+{
+    for (const char *arg : project_text)
+        if (std::strchr(arg, '\n') != nullptr)
+            return arg;
+    return nullptr;
+}
+
 bool open_project_file(project_file &file, const std::string &name, std::string &reason)
 {
     file.name = name;
-    file.stream = std::fopen(name.c_str(), "w");
-    if (file.stream == nullptr) {
-        reason = std::strerror(errno);
-        return false;
+    struct stat old;
+    const bool exists = stat(name.c_str(), &old) == 0;
+    int error = 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        file.in_place = true;
+        file.fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        error = file.fd < 0 ? errno : 0;
+    } else {
+        // A new file gets the permissions that opening it for writing would give.
+        error = create_replacement(name, exists ? &old : nullptr, 0666, file.replacement);
+        file.fd = file.replacement.file.fd;
     }
-    return true;
+    if (error != 0)
+        reason = std::strerror(error);
+    return error == 0;
 }
 
-bool write_project_argument(project_file &file, const char *arg, std::string &reason)
+// 0, or the errno of the failure.
+static int write_text(int fd, const std::string &text)
 {
-    if (std::fputs(arg, file.stream) == EOF || std::fputc('\n', file.stream) == EOF) {
-        reason = std::strerror(errno);
-        return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        // A write that takes nothing without an error has run out of room.
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(written);
     }
-    return true;
+    return 0;
 }
 
-bool close_project_file(project_file &file, std::string &reason)
+// 0, or the errno of the first failure; the file is closed either way.
+static int finish_project_file(project_file &file)
 {
-    std::FILE *stream = file.stream;
-    file.stream = nullptr;
-    // A full disk may show only when the buffer is flushed.
-    bool written = std::fflush(stream) == 0 && !std::ferror(stream);
-    if (!written)
-        reason = std::strerror(errno);
-    if (std::fclose(stream) != 0 && written) {
-        reason = std::strerror(errno);
-        written = false;
+    const int fd = file.fd;
+    file.fd = -1;
+    if (file.in_place)
+        return ::close(fd) == 0 ? 0 : errno;
+    int error = fsync(fd) == 0 ? 0 : errno;
+    if (error == 0)
+        error = publish_replacement(file.replacement);
+    const int closed = close_temp_file(file.replacement.file);
+    return error != 0 ? error : closed;
+}
+
+bool write_project_text(project_file &file, const std::vector<const char *> &project_text, std::string &reason)
+{
+    std::string text;
+    for (const char *arg : project_text) {
+        text += arg;
+        text += '\n';
     }
-    return written;
+    // After a failed write the new file is thrown away with the value.
+    int error = write_text(file.fd, text);
+    if (error == 0)
+        error = finish_project_file(file);
+    if (error != 0)
+        reason = std::strerror(error);
+    return error == 0;
 }
 
 bool save_project_text(project_file &file, const std::vector<const char *> &project_text, std::FILE *messages)
 {
     std::string reason;
-    bool written = true;
-    for (const char *arg : project_text)
-        if (!(written = write_project_argument(file, arg, reason)))
-            break;
-    // Closed on either path; a failed write is the one reported.
-    std::string close_reason;
-    if (!close_project_file(file, close_reason) && written) {
-        written = false;
-        reason = close_reason;
-    }
-    if (!written) {
+    if (!write_project_text(file, project_text, reason)) {
         std::fprintf(messages, "Cannot write project file %s: %s\n", file.name.c_str(), reason.c_str());
         return false;
     }

@@ -10,7 +10,6 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -23,10 +22,10 @@
 #include "file_io.h"
 #include "pack.h"
 #include "pack_options.h"
+#include "replacement_file.h"
 #include "report.h"
 #include "standard_streams.h"
 #include "stop_signal.h"
-#include "temp_file.h"
 
 namespace {
 
@@ -127,35 +126,6 @@ bool report_pack_problem(const pack_result &packed, const char *member, std::uin
     return true;
 }
 
-// The directory that will hold the datafile, and its name there. An existing
-// datafile reached through a symbolic link is replaced where the link leads.
-struct datafile_place {
-    std::string directory;
-    std::string leaf;
-};
-
-datafile_place place_datafile(const std::string &path, bool exists)
-{
-    std::string target = path;
-    if (exists) {
-        char *resolved = realpath(path.c_str(), nullptr);
-        if (resolved != nullptr) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    datafile_place place;
-    std::size_t slash = target.rfind('/');
-    if (slash == std::string::npos) {
-        place.directory = ".";
-        place.leaf = target;
-    } else {
-        place.directory = slash == 0 ? "/" : target.substr(0, slash);
-        place.leaf = target.substr(slash + 1);
-    }
-    return place;
-}
-
 int run(int argc, char **argv)
 {
     if (answer_standard_option(argc, argv, "boingle-archive", usage))
@@ -212,19 +182,8 @@ int run(int argc, char **argv)
     if (stop_signal() != 0)
         return 1;
 
-    // An old datafile that the user may not write stays, as it would if it
-    // were written in place: the rename would replace it all the same.
-    int created = datafile_exists && access(datafile_path.c_str(), W_OK) != 0 ? errno : 0;
-    const datafile_place place = place_datafile(datafile_path, datafile_exists);
-    owned_fd datafile_dir(open(place.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    temp_file datafile;
-    // A datafile that replaces another is readable by no one else until it
-    // has the old one's owner and permissions.
-    if (created == 0)
-        created = datafile_dir.fd < 0 ? errno
-                                      : create_temp_file(datafile_dir.fd, datafile, datafile_exists ? 0600 : 0644);
-    if (created == 0 && datafile_exists)
-        created = take_owner_and_mode(datafile.fd, datafile_status);
+    replacement_file datafile;
+    int created = create_replacement(datafile_path, datafile_exists ? &datafile_status : nullptr, 0644, datafile);
     if (created != 0) {
         report_failure("opening packfile: %s\n", std::strerror(created));
         return 1;
@@ -232,7 +191,7 @@ int run(int argc, char **argv)
     report_progress("Opened %s\n", escaped_name(datafile_path).c_str());
 
     datafile_output output;
-    output.fd = datafile.fd;
+    output.fd = datafile.file.fd;
     output.pending.reserve(copy_buffer_size + 1);
     pack_result written = append_bytes(output, encode_datafile_directory(directory));
     if (report_pack_problem(written, "", 0, datafile_path))
@@ -251,7 +210,7 @@ int run(int argc, char **argv)
     if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
         return 1;
 
-    if (fsync(datafile.fd) != 0) {
+    if (fsync(datafile.file.fd) != 0) {
         report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
         return 1;
     }
@@ -259,13 +218,12 @@ int run(int argc, char **argv)
     // the old datafile is replaced. A signal during the flush ends the run too.
     if (!flush_standard_output() || stop_signal() != 0)
         return 1;
-    publish_result published = publish_temp_file(datafile, place.leaf, true);
-    if (published.outcome != publish_outcome::published) {
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(),
-                       std::strerror(published.error));
+    int published = publish_replacement(datafile);
+    if (published != 0) {
+        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published));
         return 1;
     }
-    int closed = close_temp_file(datafile);
+    int closed = close_temp_file(datafile.file);
     if (closed != 0) {
         report_failure("closing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(closed));
         return 1;

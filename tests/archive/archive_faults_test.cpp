@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -22,40 +21,11 @@
 
 #include "datafile_fixture.h"
 #include "run_program.h"
+#include "small_tmpfs.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
 using file_map = std::map<std::string, std::string>;
-
-// A 1 MiB tmpfs mounted at `path` for the life of the value, where the
-// process may mount one (root); `mounted` tells.
-struct small_tmpfs {
-    std::string path;
-    bool mounted = false;
-    explicit small_tmpfs(const std::string &where) : path(where)
-    {
-        fs::create_directories(path);
-        mounted = mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
-    }
-    ~small_tmpfs()
-    {
-        if (mounted)
-            umount2(path.c_str(), MNT_DETACH);
-    }
-};
-
-file_map files_below(const std::string &dir)
-{
-    file_map found;
-    for (const auto &item : fs::recursive_directory_iterator(dir))
-        found[fs::relative(item.path(), dir).string()] =
-            fs::is_regular_file(fs::symlink_status(item.path())) ? read_file(item.path()) : "(other)";
-    return found;
-}
-
-} // namespace
 
 TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_member)
 {
@@ -77,7 +47,7 @@ TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_membe
     EXPECT_EQ(packed.status, 1);
     EXPECT_EQ(packed.out, "1 files to pack\nOpened full/out.dat\nadding big ");
     EXPECT_EQ(packed.err, "writing packfile full/out.dat: No space left on device\n");
-    EXPECT_EQ(files_below(full.path), (file_map{{"big", "old member"}, {"out.dat", "old datafile"}}));
+    EXPECT_EQ(entries_below(full.path), (file_map{{"big", "old member"}, {"out.dat", "old datafile"}}));
 
     write_file(dir.path + "/d.dat", datafile_bytes({{"a", "xyz"}, {"big", big}, {"c", "c"}}));
     program_run unpack;
@@ -89,7 +59,7 @@ TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_membe
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
     EXPECT_EQ(unpacked.err, "writing big: No space left on device\n");
-    EXPECT_EQ(files_below(full.path), (file_map{{"a", "xyz"}, {"big", "old member"}, {"out.dat", "old datafile"}}));
+    EXPECT_EQ(entries_below(full.path), (file_map{{"a", "xyz"}, {"big", "old member"}, {"out.dat", "old datafile"}}));
 }
 
 namespace {
@@ -234,7 +204,7 @@ TEST(archive_faults, a_stop_signal_in_a_large_copy_leaves_everything_as_it_was)
             status = stop_while_writing(dir.path + "/out", unpack, c.signal);
         EXPECT_EQ(status, stopped) << c.older_kernel << " " << c.signal;
         if (stopped)
-            EXPECT_EQ(files_below(dir.path + "/out"), (file_map{{"a", "xyz"}, {"big", "old member"}}));
+            EXPECT_EQ(entries_below(dir.path + "/out"), (file_map{{"a", "xyz"}, {"big", "old member"}}));
         else
             EXPECT_EQ(file_length(dir.path + "/out/big"), big.size());
         fs::remove(dir.path + "/out/a");
@@ -313,7 +283,7 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
         EXPECT_EQ(packed.out, c.out) << c.mode;
         EXPECT_EQ(packed.err, c.err) << c.mode;
         EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile") << c.mode;
-        EXPECT_EQ(files_below(dir.path).size(), 3u) << c.mode;
+        EXPECT_EQ(entries_below(dir.path).size(), 3u) << c.mode;
     }
 
     // The second member starts on a page, where the extractor copies by the
@@ -331,7 +301,7 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
     EXPECT_EQ(unpacked.err, "writing big: No space left on device\n");
-    EXPECT_EQ(files_below(dir.path + "/out"), (file_map{{"a", std::string(4096 - 44, 'a')}, {"big", "old member"}}));
+    EXPECT_EQ(entries_below(dir.path + "/out"), (file_map{{"a", std::string(4096 - 44, 'a')}, {"big", "old member"}}));
 }
 
 namespace {
@@ -424,7 +394,7 @@ TEST(archive_faults, a_signal_while_the_last_output_waits_keeps_the_old_datafile
         }
         const int status = end_status(pid);
         EXPECT_EQ(status, signal != 0 ? 128 + signal : 0) << signal;
-        EXPECT_EQ(files_below(dir.path),
+        EXPECT_EQ(entries_below(dir.path),
                   (file_map{{"a", "xyz"},
                             {"out.dat",
                              signal != 0 ? "old datafile"
@@ -470,7 +440,7 @@ void expect_name_list_run_stopped(name_list_run &run, int status)
     EXPECT_EQ(end_status(run.pid), status);
     close(run.input[1]);
     EXPECT_EQ(read_file(run.logs.path + "/err"), "");
-    EXPECT_EQ(files_below(run.dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}}));
+    EXPECT_EQ(entries_below(run.dir.path), (file_map{{"a", "xyz"}, {"out.dat", "old datafile"}}));
 }
 
 } // namespace
@@ -545,7 +515,7 @@ TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_me
     EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
     // The listing fits in the buffer; the extraction's lines overflow it
     // well before the last member.
-    file_map written = files_below(dir.path + "/out");
+    file_map written = entries_below(dir.path + "/out");
     EXPECT_GT(written.size(), 0u);
     EXPECT_LT(written.size(), members.size());
     for (std::size_t i = 0; i < written.size(); ++i)

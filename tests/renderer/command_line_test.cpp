@@ -34,7 +34,7 @@ static void expect_operands(operand_finder find, std::vector<operand_case> cases
     }
 }
 
-TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
+TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo_or_ends_in_melt)
 {
     expect_operands(find_project_file_name,
                     {
@@ -49,6 +49,17 @@ TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo)
                         // The operand is stepped over, so it is never taken for the option itself.
                         {{"-serialise", "-serialise", "c.inigo"}, std::nullopt},
                         {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
+                        {{"colour:red", "-serialise", "p.melt"}, "p.melt"},
+                        {{"colour:red", "-serialise", "dir.melt/p.melt"}, "dir.melt/p.melt"},
+                        {{"colour:red", "-serialise", ".melt"}, ".melt"},
+                        {{"-serialise", "a.inigo", "-serialise", "b.melt"}, "b.melt"},
+                        {{"-serialise", "a.melt", "-serialise", "b.txt"}, "a.melt"},
+                        // Only at the end, and only in these letters.
+                        {{"colour:red", "-serialise", "p.melt.txt"}, std::nullopt},
+                        {{"colour:red", "-serialise", "p.MELT"}, std::nullopt},
+                        {{"colour:red", "-serialise", "p.meltx"}, std::nullopt},
+                        {{"colour:red", "-serialise", "melt"}, std::nullopt},
+                        {{"colour:red", "-serialise", "p_melt"}, std::nullopt},
                     });
 }
 

@@ -9,18 +9,19 @@
 #include "command_line.h"
 #include "run_program.h"
 
-TEST(project_file, writes_one_argument_per_line_unchanged)
+TEST(project_file, writes_one_argument_per_line_unchanged_over_the_old_file)
 {
     temp_dir dir;
     std::string path = dir.path + "/p.inigo";
-    write_file(path, "old content that must go\n");
+    write_file(path, "old content that must go, being longer than the project\n");
     project_file file;
     std::string reason;
     ASSERT_TRUE(open_project_file(file, path, reason)) << reason;
-    for (const char *arg : {"colour:red", "title=two words", "a\nb", ""})
-        ASSERT_TRUE(write_project_argument(file, arg, reason)) << reason;
-    ASSERT_TRUE(close_project_file(file, reason)) << reason;
-    EXPECT_EQ(read_file(path), "colour:red\ntitle=two words\na\nb\n\n");
+    // The old file stays until the new one is complete.
+    EXPECT_EQ(read_file(path), "old content that must go, being longer than the project\n");
+    ASSERT_TRUE(write_project_text(file, {"colour:red", "title=two words", "", "\\"}, reason)) << reason;
+    EXPECT_EQ(entries_below(dir.path),
+              (std::map<std::string, std::string>{{"p.inigo", "colour:red\ntitle=two words\n\n\\\n"}}));
 }
 
 TEST(project_file, reports_the_system_reason_when_it_cannot_open)
@@ -32,14 +33,22 @@ TEST(project_file, reports_the_system_reason_when_it_cannot_open)
     EXPECT_EQ(reason, "No such file or directory");
 }
 
-TEST(project_file, reports_a_write_that_fails_only_when_flushed)
+TEST(project_file, reports_a_write_that_fails)
 {
     project_file file;
     std::string reason;
     ASSERT_TRUE(open_project_file(file, "/dev/full", reason)) << reason;
-    ASSERT_TRUE(write_project_argument(file, "colour:red", reason)) << reason;
-    EXPECT_FALSE(close_project_file(file, reason));
+    EXPECT_FALSE(write_project_text(file, {"colour:red"}, reason));
     EXPECT_EQ(reason, "No space left on device");
+}
+
+TEST(find_unsavable_argument, finds_the_first_argument_with_a_line_feed)
+{
+    EXPECT_EQ(find_unsavable_argument({"colour:red", "title=a\rb", "", "-filter"}), nullptr);
+    const char *first = "title=a\nb";
+    EXPECT_EQ(find_unsavable_argument({"colour:red", first, "\n"}), first);
+    const char *last = "\n";
+    EXPECT_EQ(find_unsavable_argument({"colour:red", last}), last);
 }
 
 namespace {

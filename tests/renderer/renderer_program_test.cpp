@@ -82,25 +82,23 @@ TEST(renderer, saves_every_other_argument_unquoted)
 {
     program_result result =
         run_renderer({{"-serialise", "a.inigo", "colour:red", "out=9", "-consumer", "-serialise", "x=1", "-track",
-                       "colour:blue", "title=two words", "-filter", "greyscale", "note=first\nsecond", "-transition",
-                       "luma", "-serialise", "project.inigo.txt", "-blank", "3"},
+                       "colour:blue", "title=two words", "-filter", "greyscale", "note=\\n", "-transition", "luma",
+                       "-serialise", "project.inigo.txt", "-blank", "3"},
                       {{"project.inigo.txt", "old text that must go away, being longer than the project\n"}}});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Project saved as project.inigo.txt.\n");
     // "-consumer" takes "-serialise" as its consumer text and "x=1" as a setting.
     EXPECT_EQ(result.files,
               (files_left{{"project.inigo.txt", "colour:red\nout=9\n-track\ncolour:blue\ntitle=two words\n"
-                                                "-filter\ngreyscale\nnote=first\nsecond\n-transition\nluma\n"
+                                                "-filter\ngreyscale\nnote=\\n\n-transition\nluma\n"
                                                 "-blank\n3\n"}}));
 }
 
-TEST(renderer, renders_when_no_serialise_name_holds_inigo)
+TEST(renderer, renders_when_no_serialise_name_names_a_project_file)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"-serialise", "p.INIGO"},
-        {"-serialise", "p.txt"},
-        {"-serialise", "p.inig"},
-        {"-serialise"},
+        {"-serialise", "p.INIGO"}, {"-serialise", "p.MELT"}, {"-serialise", "p.melt.txt"},
+        {"-serialise", "p.txt"},   {"-serialise", "p.inig"}, {"-serialise"},
     };
     for (const auto &tail : cases) {
         std::vector<std::string> args = {"colour:red", "out=4", "-consumer", "xml:out.xml"};
@@ -382,16 +380,21 @@ TEST(renderer, a_saved_project_renders_the_same_frames)
     };
     const std::vector<std::string> lossless = {"vcodec=ffv1", "an=1"};
 
-    program_result saved = run_renderer({with(project, {"-serialise", "project.inigo"}), {}, {}, {}, dir.path});
-    ASSERT_EQ(saved.status, 0) << saved.err;
     program_result direct =
         run_renderer({with(with(project, {"-consumer", "avformat:direct.mkv"}), lossless), {}, {}, {}, dir.path});
     ASSERT_EQ(direct.status, 0) << direct.err;
-    program_result again =
-        run_renderer({with({"project.inigo", "-consumer", "avformat:again.mkv"}, lossless), {}, {}, {}, dir.path});
-    ASSERT_EQ(again.status, 0) << again.err;
-
-    EXPECT_EQ(count_video_frames(dir.path + "/again.mkv"), 12);
     std::string direct_frames = video_frame_md5s(dir.path + "/direct.mkv");
-    EXPECT_EQ(video_frame_md5s(dir.path + "/again.mkv"), direct_frames);
+    // Loaded back by this program and by MLT's own tool.
+    for (const std::string name : {"project.inigo", "project.melt"}) {
+        program_result saved = run_renderer({with(project, {"-serialise", name}), {}, {}, {}, dir.path});
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        program_result again =
+            run_renderer({with({name, "-consumer", "avformat:again.mkv"}, lossless), {}, {}, {}, dir.path});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(count_video_frames(dir.path + "/again.mkv"), 12) << name;
+        EXPECT_EQ(video_frame_md5s(dir.path + "/again.mkv"), direct_frames) << name;
+        program_result melt = run_melt(with({name, "-consumer", "avformat:melt.mkv"}, lossless), dir.path, {});
+        ASSERT_EQ(melt.status, 0) << melt.err;
+        EXPECT_EQ(video_frame_md5s(dir.path + "/melt.mkv"), direct_frames) << name;
+    }
 }

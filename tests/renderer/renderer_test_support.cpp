@@ -70,6 +70,8 @@ program_result run_renderer(const renderer_run &run)
     program.env = renderer_env(run.env);
     program.timeout_seconds = run.timeout_seconds;
     program.closed_fds = run.closed_fds;
+    program.launcher = run.launcher;
+    program.umask_bits = run.umask_bits;
     return run_program(program);
 }
 

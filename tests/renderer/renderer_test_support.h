@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "run_program.h"
@@ -19,7 +20,9 @@ struct renderer_run {
     std::string dir{};              // run here instead of a fresh directory
     // Sanitizer builds take seconds per run, mostly in the leak check at exit.
     int timeout_seconds = 600;
-    std::vector<int> closed_fds{}; // see program_run
+    std::vector<int> closed_fds{};       // see program_run
+    std::vector<std::string> launcher{}; // see program_run
+    mode_t umask_bits = 022;
 };
 
 // MLT's default consumer is "null" unless the run names another in env.

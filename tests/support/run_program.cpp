@@ -59,6 +59,23 @@ void write_file(const std::string &path, const std::string &bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
+std::map<std::string, std::string> entries_below(const std::string &dir)
+{
+    std::map<std::string, std::string> found;
+    for (const auto &item : fs::recursive_directory_iterator(dir)) {
+        // Taken apart by name alone: a name through a link is the link's own.
+        const std::string name = item.path().lexically_relative(dir).string();
+        const fs::file_status status = item.symlink_status();
+        if (fs::is_symlink(status))
+            found[name] = "-> " + fs::read_symlink(item.path()).string();
+        else if (fs::is_regular_file(status))
+            found[name] = read_file(item.path().string());
+        else
+            found[name] = "(other)";
+    }
+    return found;
+}
+
 static void prepare_directory(const program_run &run, const std::string &dir)
 {
     for (const auto &[name, bytes] : run.files) {

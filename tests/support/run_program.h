@@ -45,3 +45,7 @@ struct temp_dir {
 
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
+
+// Every entry below dir by its relative path: a regular file as its bytes, a
+// symbolic link as "-> " and its target, anything else as "(other)".
+std::map<std::string, std::string> entries_below(const std::string &dir);

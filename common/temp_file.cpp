@@ -39,10 +39,7 @@ int link_unnamed(int fd, int dir_fd, const std::string &leaf)
 
 temp_file::~temp_file()
 {
-    if (fd >= 0)
-        ::close(fd);
-    if (!name.empty())
-        unlinkat(dir_fd, name.c_str(), 0);
+    discard_temp_file(*this);
 }
 
 int create_temp_file(int dir_fd, temp_file &file, mode_t mode)
@@ -119,4 +116,14 @@ int close_temp_file(temp_file &file)
     int fd = file.fd;
     file.fd = -1;
     return ::close(fd) == 0 ? 0 : errno;
+}
+
+void discard_temp_file(temp_file &file)
+{
+    if (file.fd >= 0)
+        ::close(file.fd);
+    file.fd = -1;
+    if (!file.name.empty())
+        unlinkat(file.dir_fd, file.name.c_str(), 0);
+    file.name.clear();
 }

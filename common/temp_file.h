@@ -14,7 +14,7 @@ struct temp_file {
     int fd = -1;
     std::string name; // its own name in dir_fd, while it has one
     temp_file() = default;
-    ~temp_file(); // closes it, and removes it unless it was published
+    ~temp_file(); // discard_temp_file()
     temp_file(const temp_file &) = delete;
     temp_file &operator=(const temp_file &) = delete;
 };
@@ -43,3 +43,7 @@ publish_result publish_temp_file(temp_file &file, const std::string &leaf, bool 
 
 // 0, or the errno of a failed close.
 int close_temp_file(temp_file &file);
+
+// Closes the file, and removes it unless it was published; afterwards it
+// holds nothing.
+void discard_temp_file(temp_file &file);

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// A small file system to fill up, for runs that must meet a full disk.
+#pragma once
+
+#include <string>
+
+// A 1 MiB tmpfs mounted at `path` for the life of the value, where the
+// process may mount one (root); `mounted` tells, and errno says why not.
+struct small_tmpfs {
+    std::string path;
+    bool mounted = false;
+    explicit small_tmpfs(const std::string &where);
+    ~small_tmpfs();
+    small_tmpfs(const small_tmpfs &) = delete;
+    small_tmpfs &operator=(const small_tmpfs &) = delete;
+};
