@@ -27,6 +27,15 @@ static void report_unmade_consumer(const char *consumer_text)
         std::fputs("Cannot make MLT's default consumer\n", stderr);
 }
 
+static void report_unmade_service(const unmade_service &unmade)
+{
+    const std::string name = printable(unmade.name);
+    if (unmade.kind == service_kind::clip)
+        std::fprintf(stderr, "Cannot load clip \"%s\"\n", name.c_str());
+    else
+        std::fprintf(stderr, "Cannot make %s \"%s\"\n", service_kind_name(unmade.kind), name.c_str());
+}
+
 int main(int argc, char **argv)
 {
     if (!open_standard_streams())
@@ -74,8 +83,8 @@ int main(int argc, char **argv)
         std::fputs("No project could be made from the arguments\n", stderr);
         return 1;
     }
-    if (!loaded.failed_clips.empty()) {
-        std::fprintf(stderr, "Cannot load clip \"%s\"\n", printable(loaded.failed_clips.front()).c_str());
+    if (!loaded.unmade.empty()) {
+        report_unmade_service(loaded.unmade.front());
         return 1;
     }
     if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {

@@ -248,6 +248,59 @@ TEST(renderer, a_consumer_that_stops_at_once_prints_nothing)
     EXPECT_NE(result.files["out.xml"].find("title=\"done\""), std::string::npos);
 }
 
+TEST(renderer, a_service_mlt_cannot_make_fails_the_run_before_anything_is_written)
+{
+    const files_left projects = {{"filter.inigo", "colour:red\nout=4\n-filter\nnosuchfilter\n"},
+                                 {"link.inigo", "-chain\ncolour:red\nout=4\n-link\nnosuchlink\n"}};
+    const struct {
+        std::vector<std::string> project;
+        std::string err;
+    } cases[] = {
+        {{"colour:red", "out=4", "-filter", "nosuchfilter"}, "Cannot make filter \"nosuchfilter\"\n"},
+        // Named by service, without its argument.
+        {{"colour:red", "out=4", "-filter", "nosuchfilter:arg", "level=2"}, "Cannot make filter \"nosuchfilter\"\n"},
+        {{"colour:red", "out=4", "-attach", "nosuchfilter"}, "Cannot make filter \"nosuchfilter\"\n"},
+        {{"colour:red", "out=4", "-attach-cut", "nosuchfilter"}, "Cannot make filter \"nosuchfilter\"\n"},
+        {{"colour:red", "out=4", "-attach-track", "nosuchfilter"}, "Cannot make filter \"nosuchfilter\"\n"},
+        {{"colour:red", "out=4", "-attach-clip", "nosuchfilter"}, "Cannot make filter \"nosuchfilter\"\n"},
+        {{"colour:red", "out=4", "-track", "colour:blue", "out=4", "-transition", "nosuchtransition"},
+         "Cannot make transition \"nosuchtransition\"\n"},
+        {{"colour:red", "out=4", "colour:blue", "out=4", "-mix", "2", "-mixer", "nosuchmixer"},
+         "Cannot make transition \"nosuchmixer\"\n"},
+        {{"-chain", "colour:red", "out=4", "-link", "nosuchlink"}, "Cannot make link \"nosuchlink\"\n"},
+        {{"filter.inigo"}, "Cannot make filter \"nosuchfilter\"\n"},
+        {{"link.inigo"}, "Cannot make link \"nosuchlink\"\n"},
+        {{"colour:red", "out=4", "-filter", "first", "-filter", "second"}, "Cannot make filter \"first\"\n"},
+        {{"colour:red", "out=4", "-filter", "bad\033[2Jname"}, "Cannot make filter \"bad\\033[2Jname\"\n"},
+    };
+    const std::vector<std::string> outcomes[] = {{"-consumer", "xml:out.xml"}, {"-serialise", "p.inigo"}};
+    for (const auto &c : cases) {
+        for (const auto &outcome : outcomes) {
+            std::vector<std::string> args = c.project;
+            args.insert(args.end(), outcome.begin(), outcome.end());
+            program_result result = run_renderer({args, projects});
+            EXPECT_EQ(result.status, 1) << c.err;
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.files, projects) << c.err;
+        }
+    }
+}
+
+TEST(renderer, services_mlt_makes_are_not_refused)
+{
+    // MLT tries other services of its own while it makes these, some in vain.
+    program_result result = run_renderer(
+        {{"colour:red", "out=4",     "-attach-track", "greyscale", "-track",       "-chain",     "colour:blue", "out=4",
+          "-link",      "timeremap", "-filter",       "greyscale", "colour:green", "out=4",      "-mix",        "2",
+          "-mixer",     "luma",      "-transition",   "composite", "-consumer",    "xml:out.xml"}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string &doc = result.files["out.xml"];
+    for (const char *service : {"greyscale", "timeremap", "luma", "composite"})
+        EXPECT_NE(doc.find(std::string(">") + service + "<"), std::string::npos) << service;
+}
+
 struct consumer_case {
     const char *name;
     std::vector<std::string> args;
