@@ -17,6 +17,7 @@
 #include "project_text.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
+#include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
 static void report_unmade_consumer(const char *consumer_text)
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
     watch_consumer_errors(run.consumer.get(), consumer_errors);
     catch_stop_signals();
+    xml_write_watch xml_writes;
     if (mlt_consumer_start(run.consumer.get()) != 0) {
         std::fprintf(stderr, "Cannot start consumer \"%s\"\n", consumer_service(run.consumer.get()).c_str());
         mlt_consumer_stop(run.consumer.get());
@@ -146,6 +148,7 @@ int main(int argc, char **argv)
 
     // The name is needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
+    const std::string output = consumer_output_name(run.consumer.get());
     const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
     const wait_messages messages = {stderr, stats_on, stats_on == 0 && isatty(STDERR_FILENO) != 0};
     const int stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), consumer_errors);
@@ -161,6 +164,11 @@ int main(int argc, char **argv)
     }
     if (consumer_errors.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
+        return 1;
+    }
+    if (xml_writes.failed) {
+        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
+                     xml_writes.reason.c_str());
         return 1;
     }
     return 0;

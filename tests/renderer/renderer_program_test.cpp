@@ -301,6 +301,48 @@ TEST(renderer, services_mlt_makes_are_not_refused)
         EXPECT_NE(doc.find(std::string(">") + service + "<"), std::string::npos) << service;
 }
 
+TEST(renderer, an_xml_document_that_cannot_be_written_fails_the_run)
+{
+    const struct {
+        std::string consumer;
+        files_left files, links;
+        std::vector<std::string> launcher;
+        std::string err;
+    } cases[] = {
+        {"xml:missing_dir/out.xml",
+         {},
+         {},
+         {},
+         "Consumer \"xml\" could not write missing_dir/out.xml: No such file or directory\n"},
+        {"xml:out.xml", {{"out.xml/kept", ""}}, {}, {}, "Consumer \"xml\" could not write out.xml: Is a directory\n"},
+        {"xml:full.xml",
+         {},
+         {{"full.xml", "/dev/full"}},
+         {},
+         "Consumer \"xml\" could not write full.xml: No space left on device\n"},
+        {"xml:bad\033[2J/out.xml",
+         {},
+         {},
+         {},
+         "Consumer \"xml\" could not write bad\\033[2J/out.xml: No such file or directory\n"},
+        // Without a file the document goes to standard output.
+        {"xml",
+         {},
+         {},
+         {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"},
+         "Consumer \"xml\" could not write standard output: No space left on device\n"},
+    };
+    for (const auto &c : cases) {
+        renderer_run run{{"colour:red", "out=4", "-consumer", c.consumer}, c.files, c.links};
+        run.launcher = c.launcher;
+        program_result result = run_renderer(run);
+        EXPECT_EQ(result.status, 1) << c.consumer;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.files, c.files) << c.consumer;
+    }
+}
+
 struct consumer_case {
     const char *name;
     std::vector<std::string> args;

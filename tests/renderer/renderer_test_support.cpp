@@ -61,6 +61,7 @@ program_result run_renderer(const renderer_run &run)
     program.env = renderer_env(run.env);
     program.timeout_seconds = run.timeout_seconds;
     program.closed_fds = run.closed_fds;
+    program.launcher = run.launcher;
     return run_program(program);
 }
 

@@ -19,7 +19,8 @@ struct renderer_run {
     std::string dir{};              // run here instead of a fresh directory
     // Sanitizer builds take seconds per run, mostly in the leak check at exit.
     int timeout_seconds = 600;
-    std::vector<int> closed_fds{}; // see program_run
+    std::vector<int> closed_fds{};       // see program_run
+    std::vector<std::string> launcher{}; // see program_run
 };
 
 // MLT's default consumer is "null" unless the run names another in env.
