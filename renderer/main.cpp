@@ -18,6 +18,7 @@
 #include "project_text.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
+#include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
 static void report_unmade_consumer(const char *consumer_text)
@@ -26,6 +27,15 @@ static void report_unmade_consumer(const char *consumer_text)
         std::fprintf(stderr, "Cannot make consumer \"%s\"\n", split_consumer_text(consumer_text).id->c_str());
     else
         std::fputs("Cannot make MLT's default consumer\n", stderr);
+}
+
+static void report_unmade_service(const unmade_service &unmade)
+{
+    const std::string name = printable(unmade.name);
+    if (unmade.kind == service_kind::clip)
+        std::fprintf(stderr, "Cannot load clip \"%s\"\n", name.c_str());
+    else
+        std::fprintf(stderr, "Cannot make %s \"%s\"\n", service_kind_name(unmade.kind), name.c_str());
 }
 
 int main(int argc, char **argv)
@@ -75,8 +85,8 @@ int main(int argc, char **argv)
         std::fputs("No project could be made from the arguments\n", stderr);
         return 1;
     }
-    if (!loaded.failed_clips.empty()) {
-        std::fprintf(stderr, "Cannot load clip \"%s\"\n", printable(loaded.failed_clips.front()).c_str());
+    if (!loaded.unmade.empty()) {
+        report_unmade_service(loaded.unmade.front());
         return 1;
     }
     if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
@@ -137,8 +147,10 @@ int main(int argc, char **argv)
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
     watch_consumer(run.consumer.get(), watch);
     catch_stop_signals();
-    // The name is needed after the consumer is closed.
+    xml_write_watch xml_writes;
+    // The names are needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
+    const std::string output = consumer_output_name(run.consumer.get());
     int stopped_by = 0;
     // A consumer that stopped by itself before the end, without an error,
     // lost the race of its start after all; it starts once more.
@@ -173,6 +185,11 @@ int main(int argc, char **argv)
     }
     if (watch.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
+        return 1;
+    }
+    if (xml_writes.failed) {
+        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
+                     xml_writes.reason.c_str());
         return 1;
     }
     return 0;

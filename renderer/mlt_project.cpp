@@ -15,13 +15,42 @@ static void *make_inigo_producer(mlt_profile profile, mlt_service_type, const ch
     return mlt_factory_producer(profile, "melt", args);
 }
 
+const char *service_kind_name(service_kind kind)
+{
+    switch (kind) {
+    case service_kind::clip:
+        return "clip";
+    case service_kind::filter:
+        return "filter";
+    case service_kind::transition:
+        return "transition";
+    case service_kind::link:
+        return "link";
+    }
+    return "service";
+}
+
+// The factory's events for a kind are named after its service type.
+static std::string factory_event(service_kind kind, const char *stage)
+{
+    const char *type = kind == service_kind::clip ? "producer" : service_kind_name(kind);
+    return std::string(type) + "-create-" + stage;
+}
+
 mlt_repository start_mlt_factory()
 {
     mlt_log_set_level(MLT_LOG_QUIET);
     mlt_repository repository = mlt_factory_init(nullptr);
     mlt_log_set_level(MLT_LOG_WARNING);
-    if (repository != nullptr)
-        mlt_repository_register(repository, mlt_service_producer_type, "inigo", make_inigo_producer);
+    if (repository == nullptr)
+        return nullptr;
+    mlt_repository_register(repository, mlt_service_producer_type, "inigo", make_inigo_producer);
+    // MLT 7 fires these as it makes a link, as for every other kind of
+    // service, but never registers them, and so they reach no listener.
+    // Registered here, before anything listens.
+    mlt_properties events = mlt_factory_event_object();
+    mlt_events_register(events, factory_event(service_kind::link, "request").c_str());
+    mlt_events_register(events, factory_event(service_kind::link, "done").c_str());
     return repository;
 }
 
@@ -71,12 +100,20 @@ chosen_profile choose_profile(const std::optional<std::string> &option_name)
 
 namespace {
 
-// The factory reports every producer request and its end, nested as the
-// services make each other; a clip is what a project producer asks for.
+// The factory reports every request for a service and its end, nested as the
+// services make each other; what a project producer asks for itself is what
+// the command line or a project file names.
 struct load_watch {
-    std::vector<std::string> requests;
-    std::vector<std::string> failed_clips;
+    std::vector<std::string> requests; // services asked for and not yet made, innermost last
+    std::vector<unmade_service> unmade;
     std::vector<std::string> project_files;
+};
+
+// The events of every kind share one watch; each kind has its own listener,
+// which tells the handlers what kind an event is about.
+struct kind_listener {
+    load_watch *watch;
+    service_kind kind;
 };
 
 } // namespace
@@ -86,28 +123,47 @@ static bool is_project_producer(const std::string &service)
     return service == "melt" || service == "melt_file";
 }
 
+static const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
+{
+    return static_cast<const mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
+}
+
+// The event holds the address of the caller's variable, of the service's own
+// pointer type, which is null when nothing was made.
+static void *made_service(const mlt_factory_event_data &event)
+{
+    void *made = nullptr;
+    if (event.service != nullptr)
+        std::memcpy(&made, event.service, sizeof made);
+    return made;
+}
+
 static void on_request(mlt_properties, void *data, mlt_event_data event_data)
 {
-    auto *watch = static_cast<load_watch *>(data);
-    auto *event = static_cast<mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
+    load_watch *watch = static_cast<kind_listener *>(data)->watch;
+    const mlt_factory_event_data *event = factory_event_data(event_data);
     watch->requests.emplace_back(event != nullptr && event->name != nullptr ? event->name : "");
 }
 
 static void on_done(mlt_properties, void *data, mlt_event_data event_data)
 {
-    auto *watch = static_cast<load_watch *>(data);
-    auto *event = static_cast<mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
+    const kind_listener &listener = *static_cast<kind_listener *>(data);
+    load_watch *watch = listener.watch;
+    const mlt_factory_event_data *event = factory_event_data(event_data);
     if (watch->requests.empty() || event == nullptr)
         return;
     std::string service = watch->requests.back();
     watch->requests.pop_back();
-    mlt_producer made = event->service != nullptr ? *static_cast<mlt_producer *>(event->service) : nullptr;
+    void *made = made_service(*event);
     if (made == nullptr) {
-        if (!watch->requests.empty() && is_project_producer(watch->requests.back()))
-            watch->failed_clips.emplace_back(event->input != nullptr ? static_cast<const char *>(event->input)
-                                                                     : service.c_str());
-    } else if (service == "melt_file") {
-        const char *resource = mlt_properties_get(MLT_PRODUCER_PROPERTIES(made), "resource");
+        if (watch->requests.empty() || !is_project_producer(watch->requests.back()))
+            return;
+        // A clip's text is the loader's input; the other kinds are named by
+        // service, their argument apart.
+        const bool by_input = listener.kind == service_kind::clip && event->input != nullptr;
+        watch->unmade.push_back({listener.kind, by_input ? static_cast<const char *>(event->input) : service});
+    } else if (listener.kind == service_kind::clip && service == "melt_file") {
+        const char *resource = mlt_properties_get(MLT_PRODUCER_PROPERTIES(static_cast<mlt_producer>(made)), "resource");
         if (resource == nullptr)
             resource = static_cast<const char *>(event->input);
         if (resource != nullptr)
@@ -118,13 +174,20 @@ static void on_done(mlt_properties, void *data, mlt_event_data event_data)
 project_load make_project(mlt_profile profile, char **args)
 {
     load_watch watch;
+    kind_listener listeners[] = {{&watch, service_kind::clip},
+                                 {&watch, service_kind::filter},
+                                 {&watch, service_kind::transition},
+                                 {&watch, service_kind::link}};
     mlt_properties events = mlt_factory_event_object();
-    mlt_events_listen(events, &watch, "producer-create-request", on_request);
-    mlt_events_listen(events, &watch, "producer-create-done", on_done);
+    for (kind_listener &listener : listeners) {
+        mlt_events_listen(events, &listener, factory_event(listener.kind, "request").c_str(), on_request);
+        mlt_events_listen(events, &listener, factory_event(listener.kind, "done").c_str(), on_done);
+    }
     project_load loaded;
     loaded.producer.reset(mlt_factory_producer(profile, "inigo", args));
-    mlt_events_disconnect(events, &watch);
-    loaded.failed_clips = std::move(watch.failed_clips);
+    for (kind_listener &listener : listeners)
+        mlt_events_disconnect(events, &listener);
+    loaded.unmade = std::move(watch.unmade);
     loaded.project_files = std::move(watch.project_files);
     return loaded;
 }

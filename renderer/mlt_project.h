@@ -28,15 +28,29 @@ struct chosen_profile {
 // read nor one of MLT's profiles; name is then that name.
 chosen_profile choose_profile(const std::optional<std::string> &option_name);
 
+// The kinds of service a command line or project file names.
+enum class service_kind { clip, filter, transition, link };
+
+// The word for a kind in messages.
+const char *service_kind_name(service_kind kind);
+
+// A service that MLT could not make: a clip by its whole text, as the command
+// line or project file names it, anything else by its service name.
+struct unmade_service {
+    service_kind kind;
+    std::string name;
+};
+
 // What making the project found.
 struct project_load {
     producer_handle producer;
-    std::vector<std::string> failed_clips;  // as the command line or project file names them
+    std::vector<unmade_service> unmade;     // in the order MLT tried them
     std::vector<std::string> project_files; // every project file that was read, by its name
 };
 
-// Makes the project with the "inigo" service and notes each clip of the
-// command line or of a project file that MLT could not load.
+// Makes the project with the "inigo" service and notes each clip, filter,
+// transition and link of the command line or of a project file that MLT
+// could not make; MLT's producer for command lines goes on without them.
 project_load make_project(mlt_profile profile, char **args);
 
 // The first project file of the list that cannot be opened for reading, with

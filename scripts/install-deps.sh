@@ -12,8 +12,8 @@ build_packages=(
   cmake make g++ pkg-config
   # boingle-sheetpress's PNG sheets
   libpng-dev
-  # reelwright_renderer
-  libmlt-dev
+  # reelwright_renderer, and libxml2, through which MLT's xml consumer writes
+  libmlt-dev libxml2-dev
   # audioreport
   libopenal-dev
 )

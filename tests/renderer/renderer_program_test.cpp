@@ -246,6 +246,130 @@ TEST(renderer, a_consumer_that_stops_at_once_prints_nothing)
     EXPECT_NE(result.files["out.xml"].find("title=\"done\""), std::string::npos);
 }
 
+struct unmade_case {
+    const char *name;
+    std::vector<std::string> project;
+    std::string err;
+};
+
+void PrintTo(const unmade_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class renderer_unmade_service : public testing::TestWithParam<unmade_case> {};
+
+TEST_P(renderer_unmade_service, fails_the_run_before_anything_is_written)
+{
+    const unmade_case &c = GetParam();
+    const files_left projects = {{"filter.inigo", "colour:red\nout=4\n-filter\nnosuchfilter\n"},
+                                 {"link.inigo", "-chain\ncolour:red\nout=4\n-link\nnosuchlink\n"}};
+    const std::vector<std::string> outcomes[] = {{"-consumer", "xml:out.xml"}, {"-serialise", "p.inigo"}};
+    for (const auto &outcome : outcomes) {
+        std::vector<std::string> args = c.project;
+        args.insert(args.end(), outcome.begin(), outcome.end());
+        program_result result = run_renderer({args, projects});
+        EXPECT_EQ(result.status, 1) << outcome.front();
+        EXPECT_EQ(result.err, c.err) << outcome.front();
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.files, projects) << outcome.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, renderer_unmade_service,
+    testing::Values(
+        unmade_case{
+            "filter", {"colour:red", "out=4", "-filter", "nosuchfilter"}, "Cannot make filter \"nosuchfilter\"\n"},
+        // Named by service, without its argument.
+        unmade_case{"filter_with_argument",
+                    {"colour:red", "out=4", "-filter", "nosuchfilter:arg", "level=2"},
+                    "Cannot make filter \"nosuchfilter\"\n"},
+        unmade_case{
+            "attach", {"colour:red", "out=4", "-attach", "nosuchfilter"}, "Cannot make filter \"nosuchfilter\"\n"},
+        unmade_case{"attach_cut",
+                    {"colour:red", "out=4", "-attach-cut", "nosuchfilter"},
+                    "Cannot make filter \"nosuchfilter\"\n"},
+        unmade_case{"attach_track",
+                    {"colour:red", "out=4", "-attach-track", "nosuchfilter"},
+                    "Cannot make filter \"nosuchfilter\"\n"},
+        unmade_case{"attach_clip",
+                    {"colour:red", "out=4", "-attach-clip", "nosuchfilter"},
+                    "Cannot make filter \"nosuchfilter\"\n"},
+        unmade_case{"transition",
+                    {"colour:red", "out=4", "-track", "colour:blue", "out=4", "-transition", "nosuchtransition"},
+                    "Cannot make transition \"nosuchtransition\"\n"},
+        unmade_case{"mixer",
+                    {"colour:red", "out=4", "colour:blue", "out=4", "-mix", "2", "-mixer", "nosuchmixer"},
+                    "Cannot make transition \"nosuchmixer\"\n"},
+        unmade_case{
+            "link", {"-chain", "colour:red", "out=4", "-link", "nosuchlink"}, "Cannot make link \"nosuchlink\"\n"},
+        unmade_case{"filter_in_a_project_file", {"filter.inigo"}, "Cannot make filter \"nosuchfilter\"\n"},
+        unmade_case{"link_in_a_project_file", {"link.inigo"}, "Cannot make link \"nosuchlink\"\n"},
+        unmade_case{"the_first_is_named",
+                    {"colour:red", "out=4", "-filter", "first", "-filter", "second"},
+                    "Cannot make filter \"first\"\n"},
+        unmade_case{"name_escaped",
+                    {"colour:red", "out=4", "-filter", "bad\033[2Jname"},
+                    "Cannot make filter \"bad\\033[2Jname\"\n"}),
+    [](const testing::TestParamInfo<unmade_case> &info) { return std::string(info.param.name); });
+
+TEST(renderer, services_mlt_makes_are_not_refused)
+{
+    // MLT tries other services of its own while it makes these, some in vain.
+    program_result result = run_renderer(
+        {{"colour:red", "out=4",     "-attach-track", "greyscale", "-track",       "-chain",     "colour:blue", "out=4",
+          "-link",      "timeremap", "-filter",       "greyscale", "colour:green", "out=4",      "-mix",        "2",
+          "-mixer",     "luma",      "-transition",   "composite", "-consumer",    "xml:out.xml"}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string &doc = result.files["out.xml"];
+    for (const char *service : {"greyscale", "timeremap", "luma", "composite"})
+        EXPECT_NE(doc.find(std::string(">") + service + "<"), std::string::npos) << service;
+}
+
+TEST(renderer, an_xml_document_that_cannot_be_written_fails_the_run)
+{
+    const struct {
+        std::string consumer;
+        files_left files, links;
+        std::vector<std::string> launcher;
+        std::string err;
+    } cases[] = {
+        {"xml:missing_dir/out.xml",
+         {},
+         {},
+         {},
+         "Consumer \"xml\" could not write missing_dir/out.xml: No such file or directory\n"},
+        {"xml:out.xml", {{"out.xml/kept", ""}}, {}, {}, "Consumer \"xml\" could not write out.xml: Is a directory\n"},
+        {"xml:full.xml",
+         {},
+         {{"full.xml", "/dev/full"}},
+         {},
+         "Consumer \"xml\" could not write full.xml: No space left on device\n"},
+        {"xml:bad\033[2J/out.xml",
+         {},
+         {},
+         {},
+         "Consumer \"xml\" could not write bad\\033[2J/out.xml: No such file or directory\n"},
+        // Without a file the document goes to standard output.
+        {"xml",
+         {},
+         {},
+         {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"},
+         "Consumer \"xml\" could not write standard output: No space left on device\n"},
+    };
+    for (const auto &c : cases) {
+        renderer_run run{{"colour:red", "out=4", "-consumer", c.consumer}, c.files, c.links};
+        run.launcher = c.launcher;
+        program_result result = run_renderer(run);
+        EXPECT_EQ(result.status, 1) << c.consumer;
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.files, c.files) << c.consumer;
+    }
+}
+
 struct consumer_case {
     const char *name;
     std::vector<std::string> args;
