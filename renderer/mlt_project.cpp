@@ -15,14 +15,18 @@ static void *make_inigo_producer(mlt_profile profile, mlt_service_type, const ch
     return mlt_factory_producer(profile, "melt", args);
 }
 
-mlt_repository start_mlt_factory()
+mlt_repository start_mlt_factory(int log_level)
 {
-    mlt_log_set_level(MLT_LOG_QUIET);
+    mlt_log_set_level(log_level >= MLT_LOG_VERBOSE ? log_level : MLT_LOG_QUIET);
     mlt_repository repository = mlt_factory_init(nullptr);
-    mlt_log_set_level(MLT_LOG_WARNING);
+    mlt_log_set_level(log_level);
+    return repository;
+}
+
+void offer_inigo_producer(mlt_repository repository)
+{
     if (repository != nullptr)
         mlt_repository_register(repository, mlt_service_producer_type, "inigo", make_inigo_producer);
-    return repository;
 }
 
 static bool is_mlt_profile_name(const char *name)
