@@ -10,8 +10,9 @@
 #include <string>
 
 // Writes the answer to the operand (none: the overview of every kind of
-// service) to out and flushes it. False when there is nothing to answer
-// with, or writing failed; failure then says why.
+// service) to out and flushes it. out is standard output, where the avformat
+// consumer prints its lists of formats and codecs itself. False when there
+// is nothing to answer with, or writing failed; failure then says why.
 bool write_query_answer(std::FILE *out, mlt_repository repository, const std::optional<std::string> &operand,
                         std::string &failure);
 
