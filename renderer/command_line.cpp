@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "boingle_version.h"
+#include "run_options.h"
 
 void write_usage(std::FILE *stream)
 {
@@ -82,7 +83,7 @@ renderer_arguments scan_arguments(int count, char *const *args)
             scanned.consumers.push_back(std::move(request));
         } else if (std::strcmp(args[i], "-serialise") == 0) {
             i++;
-        } else {
+        } else if (!is_run_option(args[i])) {
             scanned.project_text.push_back(args[i]);
         }
     }

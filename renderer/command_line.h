@@ -33,7 +33,7 @@ struct consumer_request {
 
 // The arguments as the renderer acts on them, in order: every "-consumer"
 // with its text and settings, and the arguments a project text holds (all but
-// those and "-serialise" with its operand).
+// those, "-serialise" with its operand, and the options of run_options.h).
 struct renderer_arguments {
     std::vector<consumer_request> consumers;
     std::vector<const char *> project_text;

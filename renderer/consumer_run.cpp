@@ -173,6 +173,9 @@ int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_
         }
         if (messages.stats_on != 0)
             report_position(messages.stream, static_cast<int32_t>(mlt_producer_position(producer)), last_reported);
+        if (messages.frame_records)
+            show_frame_record(messages.stream, progress, mlt_producer_position(producer),
+                              mlt_producer_get_playtime(producer));
         if (messages.progress_line) {
             render_count count = count_rendered(producer, consumer, watch);
             show_progress(messages.stream, progress, count.frame, count.frames);

@@ -30,6 +30,7 @@ struct wait_messages {
     std::FILE *stream;
     int stats_on;       // non-zero: "Current Position" lines
     bool progress_line; // a progress line rewritten in place, for a terminal
+    bool frame_records; // "Current Frame" records, terminal or not
 };
 
 // Waits for a started consumer until the producer is done, the consumer stops

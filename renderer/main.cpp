@@ -16,6 +16,8 @@
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "project_text.h"
+#include "run_options.h"
+#include "service_query.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
 #include "xml_write_errors.h"
@@ -42,7 +44,9 @@ int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return 1;
-    switch (find_standard_option(argc, argv)) {
+    const run_options options = read_run_options(argc - 1, argv + 1);
+    const standard_option standard = find_standard_option(argc, argv);
+    switch (standard != standard_option::none ? standard : options.standard) {
     case standard_option::help:
         write_usage(stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -57,7 +61,16 @@ int main(int argc, char **argv)
     const int count = argc - 1;
     char **args = argv + 1;
 
-    mlt_factory_session factory(start_mlt_factory());
+    mlt_factory_session factory(start_mlt_factory(options.log_level));
+    // Asked before "inigo" is added, the repository is MLT's own.
+    if (options.query) {
+        std::string failure;
+        if (write_query_answer(stdout, factory.repository, options.query_operand, failure))
+            return 0;
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
+    offer_inigo_producer(factory.repository);
     if (count < 1) {
         write_usage(stderr);
         return 0;
@@ -161,7 +174,10 @@ int main(int argc, char **argv)
             return 1;
         }
         const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
-        const wait_messages messages = {stderr, stats_on, stats_on == 0 && isatty(STDERR_FILENO) != 0};
+        // A frame record and the terminal's progress line would share one line.
+        const bool shown = !options.silent && !options.progress;
+        const wait_messages messages = {stderr, stats_on, shown && stats_on == 0 && isatty(STDERR_FILENO) != 0,
+                                        options.progress && !options.silent};
         stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
         if (stopped_by != 0)
             release_stop_signals();

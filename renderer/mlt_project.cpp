@@ -37,14 +37,13 @@ static std::string factory_event(service_kind kind, const char *stage)
     return std::string(type) + "-create-" + stage;
 }
 
-mlt_repository start_mlt_factory()
+mlt_repository start_mlt_factory(int log_level)
 {
-    mlt_log_set_level(MLT_LOG_QUIET);
+    mlt_log_set_level(log_level >= MLT_LOG_VERBOSE ? log_level : MLT_LOG_QUIET);
     mlt_repository repository = mlt_factory_init(nullptr);
-    mlt_log_set_level(MLT_LOG_WARNING);
+    mlt_log_set_level(log_level);
     if (repository == nullptr)
         return nullptr;
-    mlt_repository_register(repository, mlt_service_producer_type, "inigo", make_inigo_producer);
     // MLT 7 fires these as it makes a link, as for every other kind of
     // service, but never registers them, and so they reach no listener.
     // Registered here, before anything listens.
@@ -52,6 +51,12 @@ mlt_repository start_mlt_factory()
     mlt_events_register(events, factory_event(service_kind::link, "request").c_str());
     mlt_events_register(events, factory_event(service_kind::link, "done").c_str());
     return repository;
+}
+
+void offer_inigo_producer(mlt_repository repository)
+{
+    if (repository != nullptr)
+        mlt_repository_register(repository, mlt_service_producer_type, "inigo", make_inigo_producer);
 }
 
 static bool is_mlt_profile_name(const char *name)

@@ -11,10 +11,12 @@
 #include "command_line.h"
 #include "mlt_handles.h"
 
-// Starts MLT's factory without the notices its modules print while they load,
-// and makes the producer for MLT command lines available as "inigo" too.
-// From then on MLT prints its warnings, as MLT's own tool shows them.
-mlt_repository start_mlt_factory();
+// Starts MLT's factory and sets MLT's log level for the run. Below the
+// verbose level, the notices its modules print while they load are left out.
+mlt_repository start_mlt_factory(int log_level);
+
+// Makes the producer for MLT command lines available as "inigo" too.
+void offer_inigo_producer(mlt_repository repository);
 
 // The profile a run starts from: the one named by MLT_PROFILE, else by
 // "-profile", else MLT's default, which is then fitted to the project.

@@ -71,3 +71,13 @@ void clear_progress(std::FILE *messages, progress_display &display)
     std::fprintf(messages, "\r%s\r", std::string(display.width, ' ').c_str());
     display.width = 0;
 }
+
+void show_frame_record(std::FILE *messages, progress_display &display, long long position, long long frames)
+{
+    if (position == display.recorded)
+        return;
+    display.recorded = position;
+    long long percent = frames > 0 ? position * 100 / frames : 0;
+    std::fprintf(messages, "Current Frame: %10lld, percentage: %10lld\r", position, percent);
+    std::fflush(messages);
+}

@@ -21,8 +21,16 @@ struct progress_display {
     bool started = false;
     timespec start{};
     timespec shown_at{};
-    std::size_t width = 0; // of the text on the line now; 0 when it is clear
+    std::size_t width = 0;   // of the text on the line now; 0 when it is clear
+    long long recorded = -1; // the position of the last frame record
 };
+
+// The frame record of "-progress", as MLT's own tool prints it: "Current
+// Frame:" and the position, then the percentage of the frames to render,
+// both right-aligned in 10 characters, ended by a carriage return. Printed
+// when the position differs from the one printed last, for logs as well as
+// terminals.
+void show_frame_record(std::FILE *messages, progress_display &display, long long position, long long frames);
 
 // Rewrites the line in place with a carriage return, a few times a second at
 // the most.

@@ -95,6 +95,11 @@ TEST(scan_arguments, separates_consumers_from_the_project_text)
         {{"a", "-consumer", "-serialise", "p.inigo"}, {"-serialise"}, {{}}, {"a", "p.inigo"}},
         {{"a", "-serialise", "-consumer", "xml"}, {}, {}, {"a", "xml"}},
         {{"a", "-serialise"}, {}, {}, {"a"}},
+        // The options that say how the run goes are no part of the project.
+        {{"-verbose", "a", "-progress", "out=2", "-quiet", "-silent", "-debug", "-help", "-version", "-Quiet"},
+         {},
+         {},
+         {"a", "out=2", "-Quiet"}},
     };
     for (auto &c : cases) {
         std::string shown;

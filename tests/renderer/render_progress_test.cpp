@@ -67,3 +67,22 @@ TEST(show_progress, rewrites_one_line_and_clears_it)
     EXPECT_EQ(std::string(text, size), "\rFrame 0 of 10, 0%\r                 \r");
     std::free(text);
 }
+
+TEST(show_frame_record, prints_each_change_of_position_as_a_record)
+{
+    char *text = nullptr;
+    size_t size = 0;
+    std::FILE *messages = open_memstream(&text, &size);
+    progress_display display;
+    for (long long position : {0, 0, 1, 1, 150, 299, 150})
+        show_frame_record(messages, display, position, 301);
+    show_frame_record(messages, display, 2, 0);
+    std::fclose(messages);
+    EXPECT_EQ(std::string(text, size), "Current Frame:          0, percentage:          0\r"
+                                       "Current Frame:          1, percentage:          0\r"
+                                       "Current Frame:        150, percentage:         49\r"
+                                       "Current Frame:        299, percentage:         99\r"
+                                       "Current Frame:        150, percentage:         49\r"
+                                       "Current Frame:          2, percentage:          0\r");
+    std::free(text);
+}

@@ -77,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {"colour:red", "out=29", "-filter", "greyscale", "in=3", "out=7"},
                          {"out=100"},
                          {}},
-        compared_project{"given_profile", {"colour:red", "out=9"}, {}, {"MLT_PROFILE=atsc_720p_25"}}),
+        compared_project{"given_profile", {"colour:red", "out=9"}, {}, {"MLT_PROFILE=atsc_720p_25"}},
+        // MLT's producer for command lines passes over them.
+        compared_project{"run_options",
+                         {"-silent", "colour:red", "-progress", "out=9", "-debug", "-filter", "greyscale", "-quiet",
+                          "colour:blue", "-help", "out=3", "-verbose"},
+                         {},
+                         {}}),
     [](const testing::TestParamInfo<compared_project> &info) { return std::string(info.param.name); });
 
 TEST(renderer_and_melt_clip, write_the_same_document_with_and_without_a_given_profile)

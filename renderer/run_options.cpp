@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#include "run_options.h"
+
+#include <cstring>
+
+namespace {
+
+struct level_option {
+    const char *name;
+    int level;
+};
+
+} // namespace
+
+static const level_option level_options[] = {
+    {"-quiet", MLT_LOG_QUIET},
+    {"-verbose", MLT_LOG_VERBOSE},
+    {"-debug", MLT_LOG_DEBUG},
+};
+
+static const char *const flag_options[] = {"-quiet", "-verbose", "-debug", "-silent", "-progress", "-help", "-version"};
+
+static bool takes_operand(const char *arg)
+{
+    return std::strcmp(arg, "-consumer") == 0 || std::strcmp(arg, "-serialise") == 0 ||
+           std::strcmp(arg, "-profile") == 0;
+}
+
+bool is_run_option(const char *arg)
+{
+    for (const char *name : flag_options)
+        if (std::strcmp(arg, name) == 0)
+            return true;
+    return false;
+}
+
+run_options read_run_options(int count, char *const *args)
+{
+    run_options options;
+    if (count == 1 && std::strcmp(args[0], "-help") == 0) {
+        options.standard = standard_option::help;
+        return options;
+    }
+    for (int i = 0; i < count; i++) {
+        const char *arg = args[i];
+        if (takes_operand(arg)) {
+            i++;
+            continue;
+        }
+        for (const level_option &option : level_options)
+            if (std::strcmp(arg, option.name) == 0)
+                options.log_level = option.level;
+        if (std::strcmp(arg, "-quiet") == 0 || std::strcmp(arg, "-silent") == 0)
+            options.silent = true;
+        else if (std::strcmp(arg, "-progress") == 0)
+            options.progress = true;
+        if (options.standard != standard_option::none || options.query)
+            continue;
+        if (std::strcmp(arg, "-version") == 0) {
+            options.standard = standard_option::version;
+        } else if (std::strcmp(arg, "-query") == 0) {
+            options.query = true;
+            // As with MLT's own tool, an option after "-query" is no operand of it.
+            if (i + 1 < count && args[i + 1][0] != '-')
+                options.query_operand = args[++i];
+        }
+    }
+    return options;
+}

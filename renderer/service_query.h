@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// The answers to "-query": the services, profiles and presets in MLT's
+// repository, and the metadata of one of them, in the text MLT's own
+// command-line tool prints for the same question.
+#pragma once
+
+#include <cstdio>
+#include <framework/mlt.h>
+#include <optional>
+#include <string>
+
+// Writes the answer to the operand (none: the overview of every kind of
+// service) to out and flushes it. out is standard output, where the avformat
+// consumer prints its lists of formats and codecs itself. False when there
+// is nothing to answer with, or writing failed; failure then says why.
+bool write_query_answer(std::FILE *out, mlt_repository repository, const std::optional<std::string> &operand,
+                        std::string &failure);
+
+// The text with every byte that is neither printable ASCII, a tab, a line
+// feed nor part of a well-formed UTF-8 character of U+00A0 and above shown
+// as a backslash escape, so that text read from MLT's files cannot drive a
+// terminal.
+std::string terminal_text(const std::string &text);
