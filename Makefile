@@ -4,7 +4,8 @@
 
 JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOINGLE_WERROR=ON
-CTEST = ctest --output-on-failure --timeout 900 -j $(JOBS)
+# Cases without a timeout of their own get the same as the GoogleTest ones.
+CTEST = ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 .PHONY: all deps deps-test build build-tests build-32 build-san build-fuzz build-package demo
 .PHONY: test test-64 test-32 test-san test-fuzz test-package-build test-package test-format fuzz install clean uninstall package

@@ -23,6 +23,11 @@ if(BOINGLE_FUZZ)
   add_custom_target(boingle_fuzz_targets)
 endif()
 
+# A hung case fails on its own within this, named, instead of holding up the
+# whole run; the slowest case, a sanitized render beside MLT's own tool on a
+# loaded machine, takes well under half of it.
+set(BOINGLE_TEST_TIMEOUT 300 CACHE STRING "Seconds a CTest case may take")
+
 # boingle_add_test(NAME SOURCES ... LIBS ...)
 # A GoogleTest executable whose cases are registered with CTest one by one.
 function(boingle_add_test name)
@@ -30,7 +35,8 @@ function(boingle_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}.")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}."
+                       PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT})
 endfunction()
 
 # boingle_add_fuzz(NAME SOURCE file LIBS ... CORPUS dir... [DICT file])

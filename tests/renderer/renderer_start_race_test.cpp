@@ -77,7 +77,7 @@ TEST(renderer_slow_start, a_consumer_that_stops_early_starts_once_more)
         renderer_run run{{"colour:red", "out=9", "-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1"},
                          {},
                          {},
-                         start_delay_env("reelwright_renderer", 3000),
+                         start_delay_env("libmltavformat", 3000),
                          dir.path};
         run.env.push_back(std::string("BOINGLE_START_DELAY_COUNT=") + count);
         program_result result = run_renderer(run);

@@ -18,8 +18,9 @@ struct renderer_run {
     std::map<std::string, std::string> links{};
     std::vector<std::string> env{}; // added after the defaults, so these win
     std::string dir{};              // run here instead of a fresh directory
-    // Sanitizer builds take seconds per run, mostly in the leak check at exit.
-    int timeout_seconds = 600;
+    // Sanitizer builds take seconds per run, mostly in the leak check at
+    // exit; a hung run is stopped well before its test's own timeout.
+    int timeout_seconds = 180;
     std::vector<int> closed_fds{};       // see program_run
     std::vector<std::string> launcher{}; // see program_run
     mode_t umask_bits = 022;
