@@ -34,7 +34,6 @@ static void note_furthest(std::atomic<int32_t> &furthest, mlt_event_data event_d
 static void on_frame_show(mlt_properties, void *data, mlt_event_data event_data)
 {
     auto *watch = static_cast<consumer_watch *>(data);
-    watch->shown++;
     note_furthest(watch->furthest, event_data);
     note_furthest(watch->furthest_shown, event_data);
 }
@@ -70,7 +69,6 @@ int start_consumer(mlt_consumer consumer, consumer_watch &watch)
 {
     watch.failed = false;
     watch.stopped = false;
-    watch.shown = 0;
     watch.furthest = -1;
     watch.furthest_shown = -1;
     hold_new_threads();
@@ -80,16 +78,11 @@ int start_consumer(mlt_consumer consumer, consumer_watch &watch)
     return result;
 }
 
-static int32_t project_out(mlt_producer producer)
-{
-    return mlt_producer_get_out(producer);
-}
-
 bool stopped_early(const consumer_watch &watch, mlt_producer producer)
 {
     return !watch.failed && !watch.stopped_at_start &&
            mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(producer), "done") == 0 &&
-           watch.furthest < project_out(producer);
+           watch.furthest < mlt_producer_get_out(producer);
 }
 
 void rewind_project(mlt_producer producer)
@@ -110,7 +103,7 @@ static render_count counted(mlt_producer producer, long long frame)
 render_count count_rendered(mlt_producer producer, mlt_consumer consumer, const consumer_watch &watch)
 {
     // The consumer's position is that of the last frame it put out.
-    if (watch.shown == 0)
+    if (watch.furthest_shown < 0)
         return counted(producer, 0);
     return counted(producer,
                    static_cast<long long>(mlt_consumer_position(consumer)) - mlt_producer_get_in(producer) + 1);
@@ -141,7 +134,7 @@ static const long long idle_limit_ms = 500;
 static bool idles_at_end(mlt_producer producer, mlt_consumer consumer, const consumer_watch &watch)
 {
     return mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(consumer), "terminate_on_pause") != 0 &&
-           mlt_producer_get_speed(producer) == 0 && watch.furthest_shown >= project_out(producer);
+           mlt_producer_get_speed(producer) == 0 && watch.furthest_shown >= mlt_producer_get_out(producer);
 }
 
 static void sleep_between_polls()

@@ -12,7 +12,6 @@
 struct consumer_watch {
     std::atomic<bool> failed{false};         // it gave up, e.g. it cannot open its output; it still just stops
     std::atomic<bool> stopped{false};        // its work has ended, however it ended
-    std::atomic<int32_t> shown{0};           // frames it has put out
     std::atomic<int32_t> furthest{-1};       // the furthest position of a frame it has taken or put out
     std::atomic<int32_t> furthest_shown{-1}; // the furthest position of a frame it has put out
     bool stopped_at_start = false;           // it was stopped when its start returned

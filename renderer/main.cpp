@@ -164,6 +164,9 @@ int main(int argc, char **argv)
     // The names are needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
     const std::string output = consumer_output_name(run.consumer.get());
+    // A frame record and the terminal's progress line would share one line.
+    const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
+    const bool frame_records = options.progress && !options.silent;
     int stopped_by = 0;
     // A consumer that stopped by itself before the end, without an error,
     // lost the race of its start after all; it starts once more.
@@ -174,10 +177,7 @@ int main(int argc, char **argv)
             return 1;
         }
         const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
-        // A frame record and the terminal's progress line would share one line.
-        const bool shown = !options.silent && !options.progress;
-        const wait_messages messages = {stderr, stats_on, shown && stats_on == 0 && isatty(STDERR_FILENO) != 0,
-                                        options.progress && !options.silent};
+        const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records};
         stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
         if (stopped_by != 0)
             release_stop_signals();
