@@ -16,6 +16,7 @@
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "project_text.h"
+#include "render_choice.h"
 #include "run_options.h"
 #include "service_query.h"
 #include "standard_streams.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
 
     project_load loaded = make_project(run.profile.get(), args);
     run.producer = std::move(loaded.producer);
+    run.services = std::move(loaded.services);
     if (run.producer == nullptr) {
         write_usage(stderr);
         std::fputs("No project could be made from the arguments\n", stderr);
@@ -157,6 +159,13 @@ int main(int argc, char **argv)
     }
 
     apply_consumer_range(run.consumer.get(), run.producer.get());
+    if (options.speedup) {
+        const render_choice choice =
+            choose_render(run.consumer.get(), run.producer.get(), run.services, usable_processors());
+        apply_render_choice(run.consumer.get(), choice);
+        if (options.log_level >= MLT_LOG_VERBOSE)
+            report_render_choice(stderr, choice);
+    }
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
     watch_consumer(run.consumer.get(), watch);
     catch_stop_signals();

@@ -112,6 +112,7 @@ struct load_watch {
     std::vector<std::string> requests; // services asked for and not yet made, innermost last
     std::vector<unmade_service> unmade;
     std::vector<std::string> project_files;
+    std::vector<made_service> made;
 };
 
 // The events of every kind share one watch; each kind has its own listener,
@@ -135,7 +136,7 @@ static const mlt_factory_event_data *factory_event_data(mlt_event_data event_dat
 
 // The event holds the address of the caller's variable, of the service's own
 // pointer type, which is null when nothing was made.
-static void *made_service(const mlt_factory_event_data &event)
+static void *made_object(const mlt_factory_event_data &event)
 {
     void *made = nullptr;
     if (event.service != nullptr)
@@ -159,7 +160,9 @@ static void on_done(mlt_properties, void *data, mlt_event_data event_data)
         return;
     std::string service = watch->requests.back();
     watch->requests.pop_back();
-    void *made = made_service(*event);
+    void *made = made_object(*event);
+    if (made != nullptr)
+        watch->made.push_back({listener.kind, service});
     if (made == nullptr) {
         if (watch->requests.empty() || !is_project_producer(watch->requests.back()))
             return;
@@ -194,6 +197,7 @@ project_load make_project(mlt_profile profile, char **args)
         mlt_events_disconnect(events, &listener);
     loaded.unmade = std::move(watch.unmade);
     loaded.project_files = std::move(watch.project_files);
+    loaded.services = std::move(watch.made);
     return loaded;
 }
 
@@ -240,11 +244,12 @@ profile_outcome settle_render_profile(render_objects &run, bool profile_named, c
     const frame_format before = frame_format_of(run.profile.get());
     pass_consumer_settings(run.consumer.get(), run.producer.get(), requests);
     if (!same_frame_format(before, frame_format_of(run.profile.get()))) {
-        producer_handle retimed = make_project(run.profile.get(), args).producer;
-        if (retimed == nullptr)
+        project_load retimed = make_project(run.profile.get(), args);
+        if (retimed.producer == nullptr)
             return profile_outcome::no_project;
-        link_consumer(run.consumer.get(), retimed.get());
-        run.producer = std::move(retimed);
+        link_consumer(run.consumer.get(), retimed.producer.get());
+        run.producer = std::move(retimed.producer);
+        run.services = std::move(retimed.services);
         return profile_outcome::settled;
     }
     if (profile_named)
@@ -256,7 +261,9 @@ profile_outcome settle_render_profile(render_objects &run, bool profile_named, c
     run.consumer.reset();
     run.producer.reset();
     run.profile = std::move(fitted);
-    run.producer = make_project(run.profile.get(), args).producer;
+    project_load refitted = make_project(run.profile.get(), args);
+    run.producer = std::move(refitted.producer);
+    run.services = std::move(refitted.services);
     if (run.producer == nullptr)
         return profile_outcome::no_project;
     run.consumer.reset(make_linked_consumer(run.profile.get(), last_consumer_text(requests), run.producer.get()));

@@ -43,11 +43,18 @@ struct unmade_service {
     std::string name;
 };
 
+// A service that MLT made, by kind and service name.
+struct made_service {
+    service_kind kind;
+    std::string name;
+};
+
 // What making the project found.
 struct project_load {
     producer_handle producer;
     std::vector<unmade_service> unmade;     // in the order MLT tried them
     std::vector<std::string> project_files; // every project file that was read, by its name
+    std::vector<made_service> services;     // every service MLT made for the project, nested ones too
 };
 
 // Makes the project with the "inigo" service and notes each clip, filter,
@@ -80,6 +87,7 @@ struct render_objects {
     profile_handle profile;
     producer_handle producer;
     consumer_handle consumer;
+    std::vector<made_service> services; // those made for this producer
 };
 
 enum class profile_outcome { settled, no_project, no_consumer };

@@ -18,7 +18,8 @@ static const level_option level_options[] = {
     {"-debug", MLT_LOG_DEBUG},
 };
 
-static const char *const flag_options[] = {"-quiet", "-verbose", "-debug", "-silent", "-progress", "-help", "-version"};
+static const char *const flag_options[] = {"-quiet", "-verbose",  "-debug",     "-silent",
+                                           "-progress", "-help", "-version", "-no-speedup"};
 
 static bool takes_operand(const char *arg)
 {
@@ -54,6 +55,8 @@ run_options read_run_options(int count, char *const *args)
             options.silent = true;
         else if (std::strcmp(arg, "-progress") == 0)
             options.progress = true;
+        else if (std::strcmp(arg, "-no-speedup") == 0)
+            options.speedup = false;
         if (options.standard != standard_option::none || options.query)
             continue;
         if (std::strcmp(arg, "-version") == 0) {

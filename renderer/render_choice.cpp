@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+#include "render_choice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sched.h>
+
+// MLT renders at most this many frames side by side here: each render thread
+// holds a frame's images and its filters' buffers, some 80 MB at 1080p with
+// a few filters, and three keep the peak within half as much again as the
+// default render's while they take the filters off the critical path.
+static const int most_render_threads = 3;
+
+// Services that make each frame from its own position alone, so that
+// frames rendered side by side come out as they do one after another: the
+// services that make and join projects, MLT's normalisers, and plain image
+// filters and transitions. Sound is taken in order however the images are
+// rendered. frei0r's plug-ins are judged by MLT's own list.
+static const char *const frame_by_frame_services[] = {
+    // producers
+    "melt", "melt_file", "inigo", "loader", "loader-nogl", "avformat", "avformat-novalidate", "colour", "color",
+    "tractor", "multitrack", "playlist", "xml", "xml-string",
+    // normalisers that MLT's loader attaches
+    "deinterlace", "avdeinterlace", "fieldorder", "crop", "swscale", "rescale", "resize", "swresample",
+    "audiochannels", "resample", "channelcopy", "mono", "audiomap", "audioconvert", "avcolor_space",
+    "avcolour_space", "imageconvert",
+    // image filters
+    "brightness", "greyscale", "grayscale", "gamma", "invert", "mirror", "sepia", "charcoal", "boxblur",
+    "box_blur", "obscure", "volume", "panner",
+    // transitions
+    "luma", "mix", "composite", "affine"};
+
+// Normalisers do what every render does; they give render threads no work
+// worth sharing out.
+static const char *const normalisers[] = {"deinterlace", "avdeinterlace", "fieldorder", "crop",  "swscale",
+                                          "rescale",     "resize",        "swresample", "audiochannels",
+                                          "resample",    "channelcopy",   "mono",       "audioconvert",
+                                          "avcolor_space", "avcolour_space", "imageconvert"};
+
+template <std::size_t n> static bool listed(const char *const (&names)[n], const std::string &name)
+{
+    return std::any_of(std::begin(names), std::end(names), [&](const char *listed) { return name == listed; });
+}
+
+int usable_processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return CPU_COUNT(&set);
+}
+
+static mlt_service_type service_type(service_kind kind)
+{
+    switch (kind) {
+    case service_kind::clip:
+        return mlt_service_producer_type;
+    case service_kind::filter:
+        return mlt_service_filter_type;
+    case service_kind::transition:
+        return mlt_service_transition_type;
+    case service_kind::link:
+        return mlt_service_link_type;
+    }
+    return mlt_service_invalid_type;
+}
+
+// MLT's metadata says in its notes when a service cannot be rendered side by
+// side ("Parallel processing ... is not supported").
+static bool marked_unsafe_in_metadata(const made_service &service)
+{
+    mlt_repository repository = mlt_factory_repository();
+    if (repository == nullptr)
+        return false;
+    mlt_properties metadata = mlt_repository_metadata(repository, service_type(service.kind), service.name.c_str());
+    if (metadata == nullptr)
+        return false;
+    for (const char *field : {"notes", "description"}) {
+        const char *text = mlt_properties_get(metadata, field);
+        if (text != nullptr && std::strstr(text, "Parallel processing") != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// MLT lists the frei0r plug-ins that are not safe to run side by side, one
+// a line, optionally with the first version that is; a listed one is taken
+// as unsafe in every version. An unreadable list makes every one unsafe.
+static bool frei0r_plugin_listed_unsafe(const std::string &plugin)
+{
+    const char *data = mlt_environment("MLT_DATA");
+    if (data == nullptr)
+        return true;
+    std::ifstream list(std::string(data) + "/frei0r/not_thread_safe.txt");
+    if (!list)
+        return true;
+    std::string line;
+    while (std::getline(list, line)) {
+        const std::size_t end = line.find_first_of(" \t=");
+        if (!line.empty() && line[0] != '#' && line.substr(0, end) == plugin)
+            return true;
+    }
+    return false;
+}
+
+bool renders_side_by_side(const made_service &service, std::string &why_not)
+{
+    static const std::string frei0r = "frei0r.";
+    const bool is_frei0r = service.name.compare(0, frei0r.size(), frei0r) == 0;
+    if (marked_unsafe_in_metadata(service) ||
+        (is_frei0r && frei0r_plugin_listed_unsafe(service.name.substr(frei0r.size())))) {
+        why_not = "MLT marks " + std::string(service_kind_name(service.kind)) + " \"" + service.name +
+                  "\" unsafe to render frames side by side";
+        return false;
+    }
+    if (!is_frei0r && !listed(frame_by_frame_services, service.name)) {
+        why_not = std::string(service_kind_name(service.kind)) + " \"" + service.name +
+                  "\" is not known to give the same frames rendered side by side";
+        return false;
+    }
+    return true;
+}
+
+// Whether the user (a setting, or a preset that a setting loads) gave the
+// consumer this property: its value differs from a new consumer's, or the
+// settings name it.
+static bool set_by_user(mlt_consumer consumer, mlt_consumer fresh, mlt_properties group, const char *name)
+{
+    if (group != nullptr && mlt_properties_get(group, name) != nullptr)
+        return true;
+    const char *value = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name);
+    const char *fresh_value = fresh != nullptr ? mlt_properties_get(MLT_CONSUMER_PROPERTIES(fresh), name) : nullptr;
+    if (value == nullptr || fresh_value == nullptr)
+        return value != fresh_value;
+    return std::strcmp(value, fresh_value) != 0;
+}
+
+static bool render_settings_given(mlt_consumer consumer, mlt_producer producer)
+{
+    auto group =
+        static_cast<mlt_properties>(mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
+    mlt_consumer fresh = mlt_factory_consumer(mlt_service_profile(MLT_CONSUMER_SERVICE(consumer)), "avformat", nullptr);
+    bool given = false;
+    for (const char *name : {"real_time", "threads"})
+        given = given || set_by_user(consumer, fresh, group, name);
+    if (fresh != nullptr)
+        mlt_consumer_close(fresh);
+    return given;
+}
+
+static bool has_work_to_share(const std::vector<made_service> &services)
+{
+    return std::any_of(services.begin(), services.end(), [](const made_service &service) {
+        return (service.kind == service_kind::filter || service.kind == service_kind::transition) &&
+               !listed(normalisers, service.name);
+    });
+}
+
+render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<made_service> &services,
+                            int processors)
+{
+    render_choice choice;
+    const char *id = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "mlt_service");
+    // The file consumer is the one whose frames are known to come out the
+    // same; others show or pass on frames, where speed is not the point.
+    if (id == nullptr || std::strcmp(id, "avformat") != 0) {
+        choice.reason = "the consumer is not avformat";
+        return choice;
+    }
+    if (render_settings_given(consumer, producer)) {
+        choice.reason = "real_time or threads is set";
+        return choice;
+    }
+    if (processors < 2) {
+        choice.reason = "there is one processor";
+        return choice;
+    }
+    if (!has_work_to_share(services)) {
+        choice.reason = "the project has no filter or transition: decoding and encoding set the pace";
+        return choice;
+    }
+    for (const made_service &service : services)
+        if (!renders_side_by_side(service, choice.reason))
+            return choice;
+    choice.render_threads = std::min(processors, most_render_threads);
+    choice.reason = "every service gives the same frames rendered side by side";
+    return choice;
+}
+
+void apply_render_choice(mlt_consumer consumer, const render_choice &choice)
+{
+    // A negative real_time renders with that many threads and drops no frame.
+    if (choice.render_threads > 0)
+        mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(consumer), "real_time", -choice.render_threads);
+}
+
+void report_render_choice(std::FILE *stream, const render_choice &choice)
+{
+    // The reason may hold a service name from a project file.
+    const std::string reason = printable(choice.reason);
+    if (choice.render_threads > 0)
+        std::fprintf(stream, "Rendering %d frames side by side: %s\n", choice.render_threads, reason.c_str());
+    else
+        std::fprintf(stream, "Rendering as asked: %s\n", reason.c_str());
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The renderer's own choice of how to render a project faster than MLT's
+// default render, never at the cost of a frame: several of MLT's render
+// threads working on frames side by side, where every service of the
+// project is known to give the same frames that way and the render has work
+// for them.
+#pragma once
+
+#include <cstdio>
+#include <framework/mlt.h>
+#include <string>
+#include <vector>
+
+#include "mlt_project.h"
+
+struct render_choice {
+    int render_threads = 0; // frames rendered side by side; 0: the render as it was asked for
+    std::string reason;     // why, in words
+};
+
+// The processors this process may run on.
+int usable_processors();
+
+// Chooses for a consumer that has all its settings and the project it
+// renders; services are all those MLT made for the project.
+render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<made_service> &services,
+                            int processors);
+
+// Sets the consumer up as chosen.
+void apply_render_choice(mlt_consumer consumer, const render_choice &choice);
+
+// Says what was chosen and why, in one line.
+void report_render_choice(std::FILE *stream, const render_choice &choice);
+
+// Whether MLT gives a service's frames unchanged when they are rendered side
+// by side: one that MLT's own metadata does not mark unsafe for that, and
+// known to keep nothing from one frame to the next; why not when it is not.
+bool renders_side_by_side(const made_service &service, std::string &why_not);

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+// The renderer's own choice of a faster render: the frames of every stream
+// are those of MLT's own tool and of the renderer with the choice turned
+// off, and a project with a service that is not known to be safe is
+// rendered as it was asked for.
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <sched.h>
+#include <string>
+#include <vector>
+
+#include "renderer_test_support.h"
+
+namespace {
+
+struct clips : testing::Test {
+    static temp_dir *dir;
+
+    static void SetUpTestSuite()
+    {
+        dir = new temp_dir;
+        const std::string sound = "sine=frequency=440:sample_rate=48000";
+        make_clip(dir->path, "a.mp4",
+                  {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", sound, "-t", "2",
+                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+        make_clip(dir->path, "b.mp4",
+                  {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p"});
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+};
+
+temp_dir *clips::dir = nullptr;
+
+int usable_processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// The line that -verbose prints about the choice, "" when there is none.
+std::string choice_line(const std::string &err)
+{
+    const std::string::size_type at = err.find("Rendering ");
+    return at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
+}
+
+struct speed_case {
+    const char *name;
+    std::vector<std::string> project;
+    std::vector<std::string> settings; // after "-consumer avformat:FILE"
+    const char *output_extension;
+};
+
+void PrintTo(const speed_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::vector<std::string> command_line(const speed_case &c, const std::string &output)
+{
+    std::vector<std::string> args = c.project;
+    args.insert(args.end(), {"-consumer", "avformat:" + output + c.output_extension});
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    return args;
+}
+
+struct frames_rendered_side_by_side : clips, testing::WithParamInterface<speed_case> {};
+
+} // namespace
+
+TEST_P(frames_rendered_side_by_side, are_the_frames_rendered_one_after_another)
+{
+    const speed_case &c = GetParam();
+    std::vector<std::string> fast = command_line(c, "fast"), plain = command_line(c, "plain");
+    fast.push_back("-verbose");
+    plain.push_back("-no-speedup");
+    program_result ours = run_renderer({fast, {}, {}, {}, dir->path});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    if (usable_processors() >= 2) {
+        EXPECT_EQ(choice_line(ours.err).rfind("Rendering ", 0), 0u) << ours.err;
+        EXPECT_NE(choice_line(ours.err).find(" frames side by side: "), std::string::npos) << ours.err;
+    }
+    program_result as_melt = run_renderer({plain, {}, {}, {}, dir->path});
+    ASSERT_EQ(as_melt.status, 0) << as_melt.err;
+    program_result melt = run_melt(command_line(c, "melt"), dir->path, {});
+    ASSERT_EQ(melt.status, 0) << melt.err;
+
+    const std::string expected = frame_md5s(dir->path + "/melt" + c.output_extension);
+    ASSERT_NE(expected, "");
+    EXPECT_EQ(frame_md5s(dir->path + "/fast" + c.output_extension), expected);
+    EXPECT_EQ(frame_md5s(dir->path + "/plain" + c.output_extension), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    projects, frames_rendered_side_by_side,
+    testing::Values(
+        speed_case{"x264_three_filters",
+                   {"a.mp4", "-filter", "greyscale", "-filter", "boxblur", "-filter", "frei0r.glow"},
+                   {"vcodec=libx264", "acodec=aac"},
+                   ".mp4"},
+        speed_case{"ffv1_brightness", {"a.mp4", "-filter", "brightness", "level=0.7"}, {"vcodec=ffv1"}, ".mkv"},
+        speed_case{"luma_between_tracks",
+                   {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24"},
+                   {"vcodec=ffv1", "acodec=pcm_s16le"},
+                   ".mkv"},
+        speed_case{"mix_and_sound_filter",
+                   {"a.mp4", "out=30", "b.mp4", "-mix", "10", "-mixer", "luma", "-filter", "volume", "gain=0.5"},
+                   {"vcodec=ffv1", "acodec=pcm_s16le"},
+                   ".mkv"},
+        speed_case{"retimed_by_the_consumer",
+                   {"a.mp4", "-filter", "invert"},
+                   {"vcodec=ffv1", "acodec=pcm_s16le", "width=160", "height=120", "frame_rate_num=50"},
+                   ".mkv"}),
+    [](const testing::TestParamInfo<speed_case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct kept_case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *choice; // the line -verbose prints
+};
+
+void PrintTo(const kept_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+struct render_as_asked : clips, testing::WithParamInterface<kept_case> {};
+
+} // namespace
+
+TEST_P(render_as_asked, says_why)
+{
+    const kept_case &c = GetParam();
+    std::vector<std::string> args = c.args;
+    args.push_back("-verbose");
+    program_result ours = run_renderer({args, {}, {}, {}, dir->path});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(choice_line(ours.err), c.choice) << ours.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    projects, render_as_asked,
+    testing::Values(
+        kept_case{"frei0r_plugin_listed_by_mlt",
+                  {"a.mp4", "out=5", "-filter", "frei0r.baltan", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: MLT marks filter \"frei0r.baltan\" unsafe to render frames side by side"},
+        kept_case{"marked_in_metadata",
+                  {"a.mp4", "out=5", "-filter", "vidstab", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: MLT marks filter \"vidstab\" unsafe to render frames side by side"},
+        // Its grain and scratches come from a random number generator.
+        kept_case{"not_known_safe",
+                  {"a.mp4", "out=5", "-filter", "greyscale", "-filter", "oldfilm", "-consumer", "avformat:out.mkv",
+                   "vcodec=ffv1"},
+                  "Rendering as asked: filter \"oldfilm\" is not known to give the same frames rendered side by side"},
+        kept_case{"unsafe_in_a_later_track",
+                  {"a.mp4", "out=5", "-track", "b.mp4", "out=5", "-filter", "frei0r.delay0r", "-transition", "luma",
+                   "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: MLT marks filter \"frei0r.delay0r\" unsafe to render frames side by side"},
+        kept_case{"real_time_given",
+                  {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "avformat:out.mkv", "real_time=-1"},
+                  "Rendering as asked: real_time or threads is set"},
+        kept_case{"threads_given",
+                  {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "avformat:out.mp4", "threads=2"},
+                  "Rendering as asked: real_time or threads is set"},
+        kept_case{"threads_from_a_preset",
+                  {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "avformat:out.mp4",
+                   "properties=x264-medium"},
+                  "Rendering as asked: real_time or threads is set"},
+        kept_case{"no_filter",
+                  {"a.mp4", "out=5", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: the project has no filter or transition: decoding and encoding set the pace"},
+        kept_case{"not_a_file",
+                  {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "xml:out.mlt"},
+                  "Rendering as asked: the consumer is not avformat"},
+        kept_case{"turned_off",
+                  {"a.mp4", "out=5", "-filter", "greyscale", "-no-speedup", "-consumer", "avformat:out.mkv"},
+                  ""}),
+    [](const testing::TestParamInfo<kept_case> &info) { return std::string(info.param.name); });
