@@ -18,8 +18,8 @@ static const level_option level_options[] = {
     {"-debug", MLT_LOG_DEBUG},
 };
 
-static const char *const flag_options[] = {"-quiet", "-verbose",  "-debug",     "-silent",
-                                           "-progress", "-help", "-version", "-no-speedup"};
+static const char *const flag_options[] = {"-quiet",    "-verbose", "-debug",   "-silent",
+                                           "-progress", "-help",    "-version", "-no-speedup"};
 
 static bool takes_operand(const char *arg)
 {
