@@ -40,33 +40,66 @@ static bool names_project_file(const char *name)
     return std::strstr(name, ".inigo") != nullptr || (length >= 5 && std::strcmp(name + length - 5, ".melt") == 0);
 }
 
-// The operand of the last option with this name, of those that name a
-// project file if `project_names_only`; the operand is stepped over, so it is
-// never taken for an option itself.
-static std::optional<std::string> find_last_operand(int count, char *const *args, const char *option,
-                                                    bool project_names_only)
+bool serialise_has_operand(int count, char *const *args, int i)
 {
-    std::optional<std::string> operand;
+    return i + 1 < count && args[i + 1][0] != '-';
+}
+
+// The last "-serialise" that has no name or names a project file: 1 + the
+// index of its name, 0 when it has none, -1 when there is no such option.
+static int find_project_serialise(int count, char *const *args)
+{
+    int found = -1;
     for (int i = 0; i < count; i++) {
-        if (std::strcmp(args[i], option) != 0)
+        if (std::strcmp(args[i], "-serialise") != 0)
             continue;
-        if (i + 1 >= count)
-            break;
+        if (!serialise_has_operand(count, args, i)) {
+            found = 0;
+            continue;
+        }
         i++;
-        if (!project_names_only || names_project_file(args[i]))
-            operand = args[i];
+        if (names_project_file(args[i]))
+            found = i + 1;
     }
-    return operand;
+    return found;
 }
 
 std::optional<std::string> find_project_file_name(int count, char *const *args)
 {
-    return find_last_operand(count, args, "-serialise", true);
+    const int found = find_project_serialise(count, args);
+    if (found <= 0)
+        return std::nullopt;
+    return std::string(args[found - 1]);
+}
+
+bool writes_project_to_standard_output(int count, char *const *args)
+{
+    return find_project_serialise(count, args) == 0;
+}
+
+bool project_text_holds_consumers(const std::string &name)
+{
+    return name.size() >= 5 && name.compare(name.size() - 5, 5, ".melt") == 0;
+}
+
+std::vector<char *> producer_arguments(int count, char *const *args)
+{
+    std::vector<char *> given;
+    for (int i = 0; i < count; i++)
+        if (std::strcmp(args[i], "-serialise") != 0 || serialise_has_operand(count, args, i))
+            given.push_back(args[i]);
+    given.push_back(nullptr);
+    return given;
 }
 
 std::optional<std::string> find_profile_name(int count, char *const *args)
 {
-    return find_last_operand(count, args, "-profile", false);
+    std::optional<std::string> operand;
+    // The operand is stepped over, so it is never taken for the option itself.
+    for (int i = 0; i + 1 < count; i++)
+        if (std::strcmp(args[i], "-profile") == 0)
+            operand = args[++i];
+    return operand;
 }
 
 renderer_arguments scan_arguments(int count, char *const *args)
@@ -74,17 +107,25 @@ renderer_arguments scan_arguments(int count, char *const *args)
     renderer_arguments scanned;
     for (int i = 0; i < count; i++) {
         if (std::strcmp(args[i], "-consumer") == 0) {
+            const int first = i;
             consumer_request request;
             // The consumer text is taken whatever it looks like.
             if (i + 1 < count)
                 request.text = args[++i];
             while (i + 1 < count && is_setting(args[i + 1]))
                 request.settings.push_back(args[++i]);
+            scanned.text_with_consumers.push_back(args[first]);
+            if (request.text != nullptr)
+                scanned.text_with_consumers.push_back(request.text);
+            scanned.text_with_consumers.insert(scanned.text_with_consumers.end(), request.settings.begin(),
+                                               request.settings.end());
             scanned.consumers.push_back(std::move(request));
         } else if (std::strcmp(args[i], "-serialise") == 0) {
-            i++;
+            if (serialise_has_operand(count, args, i))
+                i++;
         } else if (!is_run_option(args[i])) {
             scanned.project_text.push_back(args[i]);
+            scanned.text_with_consumers.push_back(args[i]);
         }
     }
     return scanned;

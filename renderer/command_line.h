@@ -15,10 +15,26 @@ void write_usage(std::FILE *stream);
 // Writes the program's release and MLT's, one line each.
 void write_version(std::FILE *stream);
 
-// The operand of the last "-serialise" whose operand contains ".inigo" or
-// ends in ".melt", if any.
+// Whether the "-serialise" at index i has a name after it: an argument that
+// does not begin with a dash, as MLT's own tool reads it. Without one, the
+// project text goes to standard output.
 // args holds the count arguments after the program name.
+bool serialise_has_operand(int count, char *const *args, int i);
+
+// Of the "-serialise" options that have no name or one that contains
+// ".inigo" or ends in ".melt", the last one decides: its name, or none.
 std::optional<std::string> find_project_file_name(int count, char *const *args);
+// Whether that one has no name.
+bool writes_project_to_standard_output(int count, char *const *args);
+
+// Whether a project text in that file holds the "-consumer" options too, as
+// MLT's own tool writes them in a ".melt" file.
+bool project_text_holds_consumers(const std::string &name);
+
+// The arguments that MLT's producer for command lines is given: all of them
+// but each "-serialise" without a name, which it would take the next
+// argument for; null-terminated.
+std::vector<char *> producer_arguments(int count, char *const *args);
 
 // The operand of the last "-profile", if any; a "-profile" that is the last
 // argument names nothing.
@@ -37,6 +53,7 @@ struct consumer_request {
 struct renderer_arguments {
     std::vector<consumer_request> consumers;
     std::vector<const char *> project_text;
+    std::vector<const char *> text_with_consumers; // the project text with each "-consumer" in its place
 };
 
 renderer_arguments scan_arguments(int count, char *const *args);

@@ -3,11 +3,14 @@
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "boingle_version.h"
 #include "command_line.h"
@@ -39,6 +42,17 @@ static void report_unmade_service(const unmade_service &unmade)
         std::fprintf(stderr, "Cannot load clip \"%s\"\n", name.c_str());
     else
         std::fprintf(stderr, "Cannot make %s \"%s\"\n", service_kind_name(unmade.kind), name.c_str());
+}
+
+static bool write_project_to_stdout(const std::vector<const char *> &text)
+{
+    for (const char *arg : text)
+        if (std::fputs(arg, stdout) == EOF || std::fputc('\n', stdout) == EOF)
+            break;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return true;
+    std::fprintf(stderr, "Cannot write the project text to standard output: %s\n", std::strerror(errno));
+    return false;
 }
 
 int main(int argc, char **argv)
@@ -78,6 +92,8 @@ int main(int argc, char **argv)
     }
 
     std::optional<std::string> project_file_name = find_project_file_name(count, args);
+    const bool text_to_stdout = writes_project_to_standard_output(count, args);
+    std::vector<char *> producer_args = producer_arguments(count, args);
 
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
@@ -92,7 +108,7 @@ int main(int argc, char **argv)
     render_objects run;
     run.profile = std::move(chosen.profile);
 
-    project_load loaded = make_project(run.profile.get(), args);
+    project_load loaded = make_project(run.profile.get(), producer_args.data());
     run.producer = std::move(loaded.producer);
     run.services = std::move(loaded.services);
     if (run.producer == nullptr) {
@@ -116,16 +132,22 @@ int main(int argc, char **argv)
     }
 
     const renderer_arguments scanned = scan_arguments(count, args);
+    const std::vector<const char *> &saved_text =
+        text_to_stdout || (project_file_name && project_text_holds_consumers(*project_file_name))
+            ? scanned.text_with_consumers
+            : scanned.project_text;
     // Saved one a line, such an argument would load as two.
-    const char *unsavable = project_file_name ? find_unsavable_argument(scanned.project_text) : nullptr;
+    const char *unsavable = project_file_name || text_to_stdout ? find_unsavable_argument(saved_text) : nullptr;
     if (unsavable != nullptr) {
         std::fprintf(stderr, "Cannot save argument \"%s\" in a project text: it holds a line feed\n",
                      printable(unsavable).c_str());
         return 1;
     }
+    if (text_to_stdout)
+        return write_project_to_stdout(saved_text) ? 0 : 1;
     project_file project;
     std::string reason;
-    if (project_file_name && project_reads_its_file(*project_file_name, scanned.project_text)) {
+    if (project_file_name && project_reads_its_file(*project_file_name, saved_text)) {
         std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", project_file_name->c_str());
         return 1;
     }
@@ -136,7 +158,7 @@ int main(int argc, char **argv)
 
     run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
     if (project.fd >= 0)
-        return save_project_text(project, scanned.project_text, stderr) ? 0 : 1;
+        return save_project_text(project, saved_text, stderr) ? 0 : 1;
 
     // A consumer that was asked for by name is never swapped for the default.
     const char *consumer_text = last_consumer_text(scanned.consumers);
@@ -147,7 +169,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    switch (settle_render_profile(run, chosen.named, args, scanned.consumers)) {
+    switch (settle_render_profile(run, chosen.named, producer_args.data(), scanned.consumers)) {
     case profile_outcome::no_project:
         std::fputs("No project could be made from the arguments\n", stderr);
         return 1;

@@ -31,12 +31,16 @@ static const char *const frame_by_frame_services[] = {
     // transitions
     "luma", "mix", "composite", "affine"};
 
-// Normalisers do what every render does; they give render threads no work
-// worth sharing out.
-static const char *const normalisers[] = {"deinterlace", "avdeinterlace", "fieldorder", "crop",  "swscale",
-                                          "rescale",     "resize",        "swresample", "audiochannels",
-                                          "resample",    "channelcopy",   "mono",       "audioconvert",
-                                          "avcolor_space", "avcolour_space", "imageconvert"};
+// Services whose work is a pass or two over each frame, light beside
+// decoding and encoding: MLT's normalisers, which every render has, and
+// plain colour changes and sound filters. With only these the render threads
+// wait on the decoder and the encoder, and more of them only compete for the
+// processors (measured: no gain with brightness alone, at 720p and 1080p).
+static const char *const light_services[] = {
+    "deinterlace", "avdeinterlace", "fieldorder", "crop",   "swscale",  "rescale",        "resize",
+    "swresample",  "audiochannels", "resample",   "channelcopy", "mono", "audioconvert", "avcolor_space",
+    "avcolour_space", "imageconvert", "brightness", "greyscale", "grayscale", "gamma", "invert",
+    "mirror",      "volume",        "panner",     "audiomap"};
 
 template <std::size_t n> static bool listed(const char *const (&names)[n], const std::string &name)
 {
@@ -154,7 +158,7 @@ static bool has_work_to_share(const std::vector<made_service> &services)
 {
     return std::any_of(services.begin(), services.end(), [](const made_service &service) {
         return (service.kind == service_kind::filter || service.kind == service_kind::transition) &&
-               !listed(normalisers, service.name);
+               !listed(light_services, service.name);
     });
 }
 
@@ -178,7 +182,7 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
         return choice;
     }
     if (!has_work_to_share(services)) {
-        choice.reason = "the project has no filter or transition: decoding and encoding set the pace";
+        choice.reason = "the project has no filter or transition heavier than decoding and encoding, which set the pace";
         return choice;
     }
     for (const made_service &service : services)

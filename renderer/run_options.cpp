@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "command_line.h"
+
 namespace {
 
 struct level_option {
@@ -21,10 +23,11 @@ static const level_option level_options[] = {
 static const char *const flag_options[] = {"-quiet",    "-verbose", "-debug",   "-silent",
                                            "-progress", "-help",    "-version", "-no-speedup"};
 
-static bool takes_operand(const char *arg)
+static bool takes_operand(int count, char *const *args, int i)
 {
-    return std::strcmp(arg, "-consumer") == 0 || std::strcmp(arg, "-serialise") == 0 ||
-           std::strcmp(arg, "-profile") == 0;
+    if (std::strcmp(args[i], "-serialise") == 0)
+        return serialise_has_operand(count, args, i);
+    return std::strcmp(args[i], "-consumer") == 0 || std::strcmp(args[i], "-profile") == 0;
 }
 
 bool is_run_option(const char *arg)
@@ -44,7 +47,7 @@ run_options read_run_options(int count, char *const *args)
     }
     for (int i = 0; i < count; i++) {
         const char *arg = args[i];
-        if (takes_operand(arg)) {
+        if (takes_operand(count, args, i)) {
             i++;
             continue;
         }

@@ -46,8 +46,12 @@ TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo_or_ends_
                         {{"colour:red", "-serialise"}, std::nullopt},
                         {{"-serialise", "a.inigo", "-serialise", "b.inigo"}, "b.inigo"},
                         {{"-serialise", "a.inigo", "-serialise", "b.txt"}, "a.inigo"},
-                        // The operand is stepped over, so it is never taken for the option itself.
-                        {{"-serialise", "-serialise", "c.inigo"}, std::nullopt},
+                        // As MLT's own tool reads it, an argument that begins with a
+                        // dash is no name: that "-serialise" writes to standard output.
+                        {{"-serialise", "-serialise", "c.inigo"}, "c.inigo"},
+                        {{"-serialise", "c.inigo", "-serialise"}, std::nullopt},
+                        {{"-serialise", "c.inigo", "-serialise", "-filter"}, std::nullopt},
+                        {{"-serialise", "c.inigo", "-serialise", "-x.inigo"}, std::nullopt},
                         {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
                         {{"colour:red", "-serialise", "p.melt"}, "p.melt"},
                         {{"colour:red", "-serialise", "dir.melt/p.melt"}, "dir.melt/p.melt"},
@@ -93,7 +97,8 @@ TEST(scan_arguments, separates_consumers_from_the_project_text)
         {{"a", "-consumer", "null", "-consumer"}, {"null", "(none)"}, {{}, {}}, {"a"}},
         // Whatever follows "-consumer" is its text, "-serialise" too.
         {{"a", "-consumer", "-serialise", "p.inigo"}, {"-serialise"}, {{}}, {"a", "p.inigo"}},
-        {{"a", "-serialise", "-consumer", "xml"}, {}, {}, {"a", "xml"}},
+        {{"a", "-serialise", "-consumer", "xml"}, {"xml"}, {{}}, {"a"}},
+        {{"a", "-serialise", "b"}, {}, {}, {"a"}},
         {{"a", "-serialise"}, {}, {}, {"a"}},
         // The options that say how the run goes are no part of the project.
         {{"-verbose", "a", "-progress", "out=2", "-quiet", "-silent", "-debug", "-help", "-version", "-Quiet"},
@@ -114,6 +119,38 @@ TEST(scan_arguments, separates_consumers_from_the_project_text)
         EXPECT_EQ(consumer_texts, c.consumer_texts) << shown;
         EXPECT_EQ(settings, c.settings) << shown;
         EXPECT_EQ(texts(scanned.project_text.begin(), scanned.project_text.end()), c.project_text) << shown;
+    }
+}
+
+TEST(scan_arguments, keeps_each_consumer_in_its_place_for_a_text_that_holds_them)
+{
+    std::vector<std::string> args = {"a", "-consumer", "avformat:o.mp4", "vcodec=ffv1", "-filter", "f",
+                                     "-verbose", "-serialise", "p.melt", "-consumer"};
+    std::string shown;
+    std::vector<char *> pointers = argument_list(args, shown);
+    renderer_arguments scanned = scan_arguments(static_cast<int>(args.size()), pointers.data());
+    EXPECT_EQ(std::vector<std::string>(scanned.text_with_consumers.begin(), scanned.text_with_consumers.end()),
+              (std::vector<std::string>{"a", "-consumer", "avformat:o.mp4", "vcodec=ffv1", "-filter", "f",
+                                        "-consumer"}));
+}
+
+TEST(producer_arguments, leave_out_each_serialise_without_a_name)
+{
+    struct {
+        std::vector<std::string> args, given;
+    } cases[] = {
+        {{"a", "-serialise"}, {"a"}},
+        {{"a", "-serialise", "-filter", "f"}, {"a", "-filter", "f"}},
+        {{"a", "-serialise", "p.txt", "-serialise"}, {"a", "-serialise", "p.txt"}},
+        {{"-serialise", "-serialise", "p.melt", "a"}, {"-serialise", "p.melt", "a"}},
+    };
+    for (auto &c : cases) {
+        std::string shown;
+        std::vector<char *> pointers = argument_list(c.args, shown);
+        std::vector<char *> given = producer_arguments(static_cast<int>(c.args.size()), pointers.data());
+        ASSERT_FALSE(given.empty());
+        EXPECT_EQ(given.back(), nullptr) << shown;
+        EXPECT_EQ(std::vector<std::string>(given.begin(), given.end() - 1), c.given) << shown;
     }
 }
 

@@ -98,7 +98,7 @@ TEST(renderer, renders_when_no_serialise_name_names_a_project_file)
 {
     const std::vector<std::vector<std::string>> cases = {
         {"-serialise", "p.INIGO"}, {"-serialise", "p.MELT"}, {"-serialise", "p.melt.txt"},
-        {"-serialise", "p.txt"},   {"-serialise", "p.inig"}, {"-serialise"},
+        {"-serialise", "p.txt"},   {"-serialise", "p.inig"},
     };
     for (const auto &tail : cases) {
         std::vector<std::string> args = {"colour:red", "out=4", "-consumer", "xml:out.xml"};

@@ -210,7 +210,7 @@ TEST(renderer_save, an_argument_with_a_line_feed_is_not_saved)
         << rendered.files["out.xml"];
 }
 
-TEST(renderer_save, a_melt_name_is_saved_as_an_inigo_name_is)
+TEST(renderer_save, a_melt_name_is_saved_with_the_consumers_an_inigo_name_without)
 {
     const std::vector<std::string> project = {"colour:red", "out=24", "-filter", "greyscale"};
     for (const char *name : {"project.melt", "project.inigo", "dir.melt/p.melt", ".melt"}) {
@@ -226,6 +226,39 @@ TEST(renderer_save, a_melt_name_is_saved_as_an_inigo_name_is)
         // Nothing is rendered.
         file_map expected = run.files;
         expected[name] = "colour:red\nout=24\n-filter\ngreyscale\n";
+        if (std::strstr(name, ".inigo") == nullptr)
+            expected[name] += "-consumer\nxml:out.xml\ntitle=saved\n";
         EXPECT_EQ(result.files, expected) << name;
     }
+}
+
+TEST(renderer_save, serialise_without_a_name_writes_the_text_melt_writes_to_standard_output)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"colour:red", "out=9", "-filter", "greyscale", "-consumer", "xml:out.xml", "title=x", "-serialise"},
+        {"colour:red", "out=9", "-serialise", "-filter", "greyscale", "-consumer", "xml:out.xml"},
+        {"-serialise", "-consumer", "xml:out.xml", "colour:red", "out=9"},
+    };
+    for (const auto &args : cases) {
+        temp_dir dir;
+        program_result melt = run_melt(args, dir.path, {});
+        ASSERT_EQ(melt.status, 0) << args.back() << melt.err;
+        program_result ours = run_renderer({args});
+        EXPECT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.err, "");
+        EXPECT_EQ(ours.out, melt.out);
+        EXPECT_NE(ours.out.find("-consumer\nxml:out.xml\n"), std::string::npos) << ours.out;
+        // Nothing is rendered.
+        EXPECT_EQ(ours.files, file_map{});
+    }
+}
+
+TEST(renderer_save, a_full_standard_output_fails_the_run)
+{
+    renderer_run run;
+    run.args = {"colour:red", "out=9", "-serialise"};
+    run.launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+    program_result result = run_renderer(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot write the project text to standard output: No space left on device\n");
 }

@@ -56,7 +56,9 @@ TEST(read_run_options, reads_the_options_that_say_how_the_run_goes)
         {{"a", "-progress"}, "progress"},
         {{"a", "-silent", "-progress"}, "progress silent"},
         // The operands of the renderer's own options are never options.
-        {{"a", "-consumer", "-quiet", "-serialise", "-version", "-profile", "-query"}, ""},
+        {{"a", "-consumer", "-quiet", "-serialise", "x", "-profile", "-query"}, ""},
+        // An argument that begins with a dash is no name for "-serialise".
+        {{"a", "-serialise", "-version"}, "version"},
         {{"a", "-Quiet", "--verbose", "-progress=1", "--version", "-query=filters"}, ""},
     };
     for (auto &c : cases) {
