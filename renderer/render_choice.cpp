@@ -22,12 +22,11 @@ static const char *const frame_by_frame_services[] = {
     "melt", "melt_file", "inigo", "loader", "loader-nogl", "avformat", "avformat-novalidate", "colour", "color",
     "tractor", "multitrack", "playlist", "xml", "xml-string",
     // normalisers that MLT's loader attaches
-    "deinterlace", "avdeinterlace", "fieldorder", "crop", "swscale", "rescale", "resize", "swresample",
-    "audiochannels", "resample", "channelcopy", "mono", "audiomap", "audioconvert", "avcolor_space",
-    "avcolour_space", "imageconvert",
+    "deinterlace", "avdeinterlace", "fieldorder", "crop", "swscale", "rescale", "resize", "swresample", "audiochannels",
+    "resample", "channelcopy", "mono", "audiomap", "audioconvert", "avcolor_space", "avcolour_space", "imageconvert",
     // image filters
-    "brightness", "greyscale", "grayscale", "gamma", "invert", "mirror", "sepia", "charcoal", "boxblur",
-    "box_blur", "obscure", "volume", "panner",
+    "brightness", "greyscale", "grayscale", "gamma", "invert", "mirror", "sepia", "charcoal", "boxblur", "box_blur",
+    "obscure", "volume", "panner",
     // transitions
     "luma", "mix", "composite", "affine"};
 
@@ -37,10 +36,10 @@ static const char *const frame_by_frame_services[] = {
 // wait on the decoder and the encoder, and more of them only compete for the
 // processors (measured: no gain with brightness alone, at 720p and 1080p).
 static const char *const light_services[] = {
-    "deinterlace", "avdeinterlace", "fieldorder", "crop",   "swscale",  "rescale",        "resize",
-    "swresample",  "audiochannels", "resample",   "channelcopy", "mono", "audioconvert", "avcolor_space",
-    "avcolour_space", "imageconvert", "brightness", "greyscale", "grayscale", "gamma", "invert",
-    "mirror",      "volume",        "panner",     "audiomap"};
+    "deinterlace",    "avdeinterlace", "fieldorder", "crop",        "swscale",   "rescale",      "resize",
+    "swresample",     "audiochannels", "resample",   "channelcopy", "mono",      "audioconvert", "avcolor_space",
+    "avcolour_space", "imageconvert",  "brightness", "greyscale",   "grayscale", "gamma",        "invert",
+    "mirror",         "volume",        "panner",     "audiomap"};
 
 template <std::size_t n> static bool listed(const char *const (&names)[n], const std::string &name)
 {
@@ -182,7 +181,8 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
         return choice;
     }
     if (!has_work_to_share(services)) {
-        choice.reason = "the project has no filter or transition heavier than decoding and encoding, which set the pace";
+        choice.reason =
+            "the project has no filter or transition heavier than decoding and encoding, which set the pace";
         return choice;
     }
     for (const made_service &service : services)

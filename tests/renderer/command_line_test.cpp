@@ -36,35 +36,34 @@ static void expect_operands(operand_finder find, std::vector<operand_case> cases
 
 TEST(find_project_file_name, takes_the_last_operand_that_contains_inigo_or_ends_in_melt)
 {
-    expect_operands(find_project_file_name,
-                    {
-                        {{"colour:red"}, std::nullopt},
-                        {{"colour:red", "-serialise", "p.inigo"}, "p.inigo"},
-                        {{"-serialise", "p.inigo.txt", "colour:red"}, "p.inigo.txt"},
-                        {{"colour:red", "-serialise", "p.INIGO"}, std::nullopt},
-                        {{"colour:red", "-serialise", "p.txt"}, std::nullopt},
-                        {{"colour:red", "-serialise"}, std::nullopt},
-                        {{"-serialise", "a.inigo", "-serialise", "b.inigo"}, "b.inigo"},
-                        {{"-serialise", "a.inigo", "-serialise", "b.txt"}, "a.inigo"},
-                        // As MLT's own tool reads it, an argument that begins with a
-                        // dash is no name: that "-serialise" writes to standard output.
-                        {{"-serialise", "-serialise", "c.inigo"}, "c.inigo"},
-                        {{"-serialise", "c.inigo", "-serialise"}, std::nullopt},
-                        {{"-serialise", "c.inigo", "-serialise", "-filter"}, std::nullopt},
-                        {{"-serialise", "c.inigo", "-serialise", "-x.inigo"}, std::nullopt},
-                        {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
-                        {{"colour:red", "-serialise", "p.melt"}, "p.melt"},
-                        {{"colour:red", "-serialise", "dir.melt/p.melt"}, "dir.melt/p.melt"},
-                        {{"colour:red", "-serialise", ".melt"}, ".melt"},
-                        {{"-serialise", "a.inigo", "-serialise", "b.melt"}, "b.melt"},
-                        {{"-serialise", "a.melt", "-serialise", "b.txt"}, "a.melt"},
-                        // Only at the end, and only in these letters.
-                        {{"colour:red", "-serialise", "p.melt.txt"}, std::nullopt},
-                        {{"colour:red", "-serialise", "p.MELT"}, std::nullopt},
-                        {{"colour:red", "-serialise", "p.meltx"}, std::nullopt},
-                        {{"colour:red", "-serialise", "melt"}, std::nullopt},
-                        {{"colour:red", "-serialise", "p_melt"}, std::nullopt},
-                    });
+    expect_operands(find_project_file_name, {
+                                                {{"colour:red"}, std::nullopt},
+                                                {{"colour:red", "-serialise", "p.inigo"}, "p.inigo"},
+                                                {{"-serialise", "p.inigo.txt", "colour:red"}, "p.inigo.txt"},
+                                                {{"colour:red", "-serialise", "p.INIGO"}, std::nullopt},
+                                                {{"colour:red", "-serialise", "p.txt"}, std::nullopt},
+                                                {{"colour:red", "-serialise"}, std::nullopt},
+                                                {{"-serialise", "a.inigo", "-serialise", "b.inigo"}, "b.inigo"},
+                                                {{"-serialise", "a.inigo", "-serialise", "b.txt"}, "a.inigo"},
+                                                // As MLT's own tool reads it, an argument that begins with a
+                                                // dash is no name: that "-serialise" writes to standard output.
+                                                {{"-serialise", "-serialise", "c.inigo"}, "c.inigo"},
+                                                {{"-serialise", "c.inigo", "-serialise"}, std::nullopt},
+                                                {{"-serialise", "c.inigo", "-serialise", "-filter"}, std::nullopt},
+                                                {{"-serialise", "c.inigo", "-serialise", "-x.inigo"}, std::nullopt},
+                                                {{"x.inigo", "-Serialise", "y.inigo"}, std::nullopt},
+                                                {{"colour:red", "-serialise", "p.melt"}, "p.melt"},
+                                                {{"colour:red", "-serialise", "dir.melt/p.melt"}, "dir.melt/p.melt"},
+                                                {{"colour:red", "-serialise", ".melt"}, ".melt"},
+                                                {{"-serialise", "a.inigo", "-serialise", "b.melt"}, "b.melt"},
+                                                {{"-serialise", "a.melt", "-serialise", "b.txt"}, "a.melt"},
+                                                // Only at the end, and only in these letters.
+                                                {{"colour:red", "-serialise", "p.melt.txt"}, std::nullopt},
+                                                {{"colour:red", "-serialise", "p.MELT"}, std::nullopt},
+                                                {{"colour:red", "-serialise", "p.meltx"}, std::nullopt},
+                                                {{"colour:red", "-serialise", "melt"}, std::nullopt},
+                                                {{"colour:red", "-serialise", "p_melt"}, std::nullopt},
+                                            });
 }
 
 TEST(find_profile_name, takes_the_operand_of_the_last_profile_option)
@@ -124,14 +123,14 @@ TEST(scan_arguments, separates_consumers_from_the_project_text)
 
 TEST(scan_arguments, keeps_each_consumer_in_its_place_for_a_text_that_holds_them)
 {
-    std::vector<std::string> args = {"a", "-consumer", "avformat:o.mp4", "vcodec=ffv1", "-filter", "f",
-                                     "-verbose", "-serialise", "p.melt", "-consumer"};
+    std::vector<std::string> args = {"a", "-consumer", "avformat:o.mp4", "vcodec=ffv1", "-filter",
+                                     "f", "-verbose",  "-serialise",     "p.melt",      "-consumer"};
     std::string shown;
     std::vector<char *> pointers = argument_list(args, shown);
     renderer_arguments scanned = scan_arguments(static_cast<int>(args.size()), pointers.data());
-    EXPECT_EQ(std::vector<std::string>(scanned.text_with_consumers.begin(), scanned.text_with_consumers.end()),
-              (std::vector<std::string>{"a", "-consumer", "avformat:o.mp4", "vcodec=ffv1", "-filter", "f",
-                                        "-consumer"}));
+    EXPECT_EQ(
+        std::vector<std::string>(scanned.text_with_consumers.begin(), scanned.text_with_consumers.end()),
+        (std::vector<std::string>{"a", "-consumer", "avformat:o.mp4", "vcodec=ffv1", "-filter", "f", "-consumer"}));
 }
 
 TEST(producer_arguments, leave_out_each_serialise_without_a_name)

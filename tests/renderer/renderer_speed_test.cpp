@@ -22,8 +22,8 @@ struct clips : testing::Test {
         dir = new temp_dir;
         const std::string sound = "sine=frequency=440:sample_rate=48000";
         make_clip(dir->path, "a.mp4",
-                  {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", sound, "-t", "2",
-                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
+                  {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", sound, "-t", "2", "-c:v",
+                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
         make_clip(dir->path, "b.mp4",
                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2", "-c:v", "libx264", "-preset",
                    "ultrafast", "-pix_fmt", "yuv420p"});
@@ -101,28 +101,27 @@ TEST_P(frames_rendered_side_by_side, are_the_frames_rendered_one_after_another)
 
 INSTANTIATE_TEST_SUITE_P(
     projects, frames_rendered_side_by_side,
-    testing::Values(
-        speed_case{"x264_three_filters",
-                   {"a.mp4", "-filter", "greyscale", "-filter", "boxblur", "-filter", "frei0r.glow"},
-                   {"vcodec=libx264", "acodec=aac"},
-                   ".mp4"},
-        speed_case{"ffv1_brightness_and_frei0r",
-                   {"a.mp4", "-filter", "brightness", "level=0.7", "-filter", "frei0r.sharpness"},
-                   {"vcodec=ffv1"},
-                   ".mkv"},
-        speed_case{"luma_between_tracks",
-                   {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24"},
-                   {"vcodec=ffv1", "acodec=pcm_s16le"},
-                   ".mkv"},
-        speed_case{"mix_and_sound_filter",
-                   {"a.mp4", "out=30", "b.mp4", "-mix", "10", "-mixer", "luma", "-mixer", "mix", "-filter", "volume",
-                    "gain=0.5"},
-                   {"vcodec=ffv1", "acodec=pcm_s16le"},
-                   ".mkv"},
-        speed_case{"retimed_by_the_consumer",
-                   {"a.mp4", "-filter", "invert", "-filter", "charcoal"},
-                   {"vcodec=ffv1", "acodec=pcm_s16le", "width=160", "height=120", "frame_rate_num=50"},
-                   ".mkv"}),
+    testing::Values(speed_case{"x264_three_filters",
+                               {"a.mp4", "-filter", "greyscale", "-filter", "boxblur", "-filter", "frei0r.glow"},
+                               {"vcodec=libx264", "acodec=aac"},
+                               ".mp4"},
+                    speed_case{"ffv1_brightness_and_frei0r",
+                               {"a.mp4", "-filter", "brightness", "level=0.7", "-filter", "frei0r.sharpness"},
+                               {"vcodec=ffv1"},
+                               ".mkv"},
+                    speed_case{"luma_between_tracks",
+                               {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24"},
+                               {"vcodec=ffv1", "acodec=pcm_s16le"},
+                               ".mkv"},
+                    speed_case{"mix_and_sound_filter",
+                               {"a.mp4", "out=30", "b.mp4", "-mix", "10", "-mixer", "luma", "-mixer", "mix", "-filter",
+                                "volume", "gain=0.5"},
+                               {"vcodec=ffv1", "acodec=pcm_s16le"},
+                               ".mkv"},
+                    speed_case{"retimed_by_the_consumer",
+                               {"a.mp4", "-filter", "invert", "-filter", "charcoal"},
+                               {"vcodec=ffv1", "acodec=pcm_s16le", "width=160", "height=120", "frame_rate_num=50"},
+                               ".mkv"}),
     [](const testing::TestParamInfo<speed_case> &info) { return std::string(info.param.name); });
 
 namespace {
@@ -177,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "avformat:out.mp4", "threads=2"},
                   "Rendering as asked: real_time or threads is set"},
         kept_case{"threads_from_a_preset",
-                  {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "avformat:out.mp4",
-                   "properties=x264-medium"},
+                  {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "avformat:out.mp4", "properties=x264-medium"},
                   "Rendering as asked: real_time or threads is set"},
         kept_case{"no_filter",
                   {"a.mp4", "out=5", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
