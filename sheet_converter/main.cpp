@@ -24,6 +24,7 @@
 #include "sheet_png.h"
 #include "standard_streams.h"
 #include "stream_handle.h"
+#include "terminal_escape.h"
 
 namespace {
 
@@ -388,6 +389,7 @@ int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return exit_failure;
+    read_name_charset();
     switch (find_standard_option(argc, argv)) {
     case standard_option::help:
         print_help();

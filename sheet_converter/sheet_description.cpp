@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "stream_handle.h"
+#include "terminal_escape.h"
 
 sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
                                      const std::vector<sheet_placement> &placements)
@@ -160,34 +160,9 @@ token_kind next_token(description_input &input, std::string &token, uint64_t &li
     return too_long ? token_kind::too_long : token_kind::word;
 }
 
-// Bytes that a terminal would not show as themselves are escaped, the way
-// GNU tar shows names: \n, \t and the like, \\, and octal for the rest.
-std::string escaped(const std::string &text)
-{
-    static const char named[] = "\a\b\t\n\v\f\r";
-    static const char letters[] = "abtnvfr";
-    std::string shown;
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (c >= 0x20 && c < 0x7f) {
-            shown.push_back(ch);
-        } else if (c != 0 && std::strchr(named, ch) != nullptr) {
-            shown.push_back('\\');
-            shown.push_back(letters[std::strchr(named, ch) - named]);
-        } else {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
-            shown += octal;
-        }
-    }
-    return shown;
-}
-
 std::string quoted(const std::string &key)
 {
-    return "\"" + escaped(key) + "\"";
+    return "\"" + escaped_name(key) + "\"";
 }
 
 std::string image_name(int32_t index)
@@ -240,7 +215,7 @@ void warn_of_base(const description_reader &state, uint64_t line, const std::str
                                      value == 0 ? "" : magnitude) == 0)
         return;
     warn(state, line,
-         quoted(key) + " " + escaped(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
+         quoted(key) + " " + escaped_name(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
              std::to_string(value));
 }
 

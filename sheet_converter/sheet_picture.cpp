@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sys/types.h>
 
-#include "byte_order.h"
+#include "little_endian.h"
 #include "stream_handle.h"
 
 sheet_palette default_sheet_palette()

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "byte_order.h"
+#include "little_endian.h"
 #include "sheet_picture.h"
 #include "stream_handle.h"
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "byte_order.h"
 #include "fuzz_support.h"
 #include "gob_bank.h"
+#include "little_endian.h"
 #include "sheet_layout.h"
 
 namespace {
