@@ -57,6 +57,12 @@ bool report_name_list_problem(const name_list_result &read, const char *path)
     case name_list_problem::bad_line:
         report_failure("name list %s: line %llu holds a bad escape or a NUL byte\n", shown.c_str(), read.line);
         break;
+    case name_list_problem::empty_line:
+        report_failure("name list %s: line %llu is empty, and no member has an empty name\n", shown.c_str(), read.line);
+        break;
+    case name_list_problem::name_too_long:
+        report_failure("name list %s: line %llu holds a name longer than 12 chars\n", shown.c_str(), read.line);
+        break;
     case name_list_problem::too_many:
         report_failure("name list %s: line %llu is one name more than a datafile holds\n", shown.c_str(), read.line);
         break;
