@@ -171,8 +171,9 @@ bool extract_directory(const datafile_directory &directory, unpack_source &sourc
         if (!selection.empty() && selection.count(name) == 0)
             continue;
         report_progress("Extracting %s ", escaped_name(name).c_str());
-        // Once standard output fails, the member under way is not written.
-        if (standard_output_failed())
+        // The line goes out before its member is written, so that standard
+        // output lost at any line stops the run before that line's member.
+        if (!flush_standard_output())
             return false;
         if (report_unpack_problem(extract_member(source, target_fd, entry, name, options.make_directories), path,
                                   options.target, walk.next - 1, name))
