@@ -308,9 +308,9 @@ void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std:
         return;
     const bool larger = layout.width >= read.width && layout.height >= read.height;
     warnings.push_back("Note: " + name + ": the next unpack lays it out on a " +
-                       sheet_size_name(layout.width, layout.height) + " sheet, " +
-                       (larger ? "larger than" : "not") + " the " + sheet_size_name(read.width, read.height) +
-                       " of " + picture_name + ": " + explain_sheet_layout(layout));
+                       sheet_size_name(layout.width, layout.height) + " sheet, " + (larger ? "larger than" : "not") +
+                       " the " + sheet_size_name(read.width, read.height) + " of " + picture_name + ": " +
+                       explain_sheet_layout(layout));
 }
 
 // Things that build the bank as asked but may not be what was meant go to

@@ -108,7 +108,7 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
     std::string first;
     std::string more;
     size_t missing = 0;
-    std::map<int, size_t> shared_pixels;             // by the index they became
+    std::map<int, size_t> shared_pixels; // by the index they became
     const sheet_canvas &canvas = mapping.canvas;
     std::vector<uint8_t> seen(sheet_pixel_count(canvas), 0); // a pixel that two cuts take counts once
     for (const sheet_placement &cut : cuts) {

@@ -18,9 +18,9 @@ struct sheet_layout {
     int32_t cell_width = 0;
     int32_t cell_height = 0;
     int32_t columns = 0;
-    int32_t rows = 0;   // rows of cells that the images fill
-    int64_t width = 0;  // the sheet's size
-    int64_t height = 0; // 64 bits: a bank can ask for more than 32 bits hold
+    int32_t rows = 0;                        // rows of cells that the images fill
+    int64_t width = 0;                       // the sheet's size
+    int64_t height = 0;                      // 64 bits: a bank can ask for more than 32 bits hold
     int32_t widest_image = -1;               // the first image of the largest width, -1 when no image is wider than 0
     int32_t tallest_image = -1;              // likewise for the height
     std::vector<sheet_placement> placements; // one per image, in image order; none when the sheet is too large

@@ -133,7 +133,8 @@ sheet_result check_pixel_room(FILE *in, const pcx_header &header, bool run_lengt
     sheet_result result = measure_file_length(in, length);
     if (result.status != sheet_status::ok || fseeko(in, static_cast<off_t>(pcx_header_size), SEEK_SET) != 0)
         return result.status != sheet_status::ok ? result : short_read(in);
-    const uint64_t decoded = uint64_t{header.bytes_per_line} * header.planes * static_cast<uint64_t>(picture_height(header));
+    const uint64_t decoded =
+        uint64_t{header.bytes_per_line} * header.planes * static_cast<uint64_t>(picture_height(header));
     const uint64_t least = run_length ? (decoded + pcx_run_count_mask - 1) / pcx_run_count_mask * 2 : decoded;
     if (length - pcx_header_size < least)
         return pixels_ended(in, header);

@@ -319,7 +319,8 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
         return sheet_failure(sheet_status::bad_input, size_fault);
     // Deflate packs at most 1032 bytes into one, so a file too short for its
     // pixels even so is found before room is made for them.
-    const uint64_t line_bytes = (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
+    const uint64_t line_bytes =
+        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
     if (read.length * 1032 < line_bytes * facts.height)
         return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
@@ -354,11 +355,10 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
             const uint8_t index = pixels[p];
             // Only the indices are taken as they are; a colour needs its entry.
             if (use == png_sheet_use::colours && index >= facts.palette_entries)
-                return sheet_failure(sheet_status::bad_input, "the pixel at " + std::to_string(p % width) + ", " +
-                                                                  std::to_string(p / width) + " has the index " +
-                                                                  std::to_string(index) + ", past the " +
-                                                                  std::to_string(facts.palette_entries) +
-                                                                  " entries of its palette");
+                return sheet_failure(sheet_status::bad_input,
+                                     "the pixel at " + std::to_string(p % width) + ", " + std::to_string(p / width) +
+                                         " has the index " + std::to_string(index) + ", past the " +
+                                         std::to_string(facts.palette_entries) + " entries of its palette");
             picture.indices.bytes[p] = index;
             std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
             picture.alpha[p] = facts.entry_alpha[index];

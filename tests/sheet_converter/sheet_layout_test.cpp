@@ -45,19 +45,19 @@ TEST(lay_out_sheet, makes_the_sheet_larger_where_the_bank_needs_it)
         int64_t sheet_width, sheet_height;
     };
     const size_case cases[] = {
-        {133, 30, 20, 12, 12, 400, 264},    // one image more than 400 x 256 holds
-        {3, 398, 1, 1, 3, 400, 256},        // one column, still 400 wide
-        {3, 399, 1, 1, 3, 401, 256},        // a cell wider than 400
-        {3, 1, 254, 133, 1, 400, 256},      //
-        {3, 1, 255, 133, 1, 400, 257},      // a cell taller than 256
-        {400, 16, 16, 22, 19, 400, 342},    // a tile set
-        {1, 2000, 40, 1, 1, 2002, 256},     // a wide picture
+        {133, 30, 20, 12, 12, 400, 264}, // one image more than 400 x 256 holds
+        {3, 398, 1, 1, 3, 400, 256},     // one column, still 400 wide
+        {3, 399, 1, 1, 3, 401, 256},     // a cell wider than 400
+        {3, 1, 254, 133, 1, 400, 256},   //
+        {3, 1, 255, 133, 1, 400, 257},   // a cell taller than 256
+        {400, 16, 16, 22, 19, 400, 342}, // a tile set
+        {1, 2000, 40, 1, 1, 2002, 256},  // a wide picture
         {5461, 16382, 1, 1, 5461, 16384, 16383},
     };
     for (const size_case &c : cases) {
         const sheet_layout layout = lay_out_sheet(bank_of_sizes(c.count, c.width, c.height));
-        const std::string name = std::to_string(c.count) + " with " + std::to_string(c.width) + " x " +
-                                 std::to_string(c.height);
+        const std::string name =
+            std::to_string(c.count) + " with " + std::to_string(c.width) + " x " + std::to_string(c.height);
         EXPECT_EQ(layout.columns, c.columns) << name;
         EXPECT_EQ(layout.rows, c.rows) << name;
         EXPECT_EQ(layout.width, c.sheet_width) << name;

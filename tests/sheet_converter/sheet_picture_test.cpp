@@ -89,8 +89,8 @@ TEST_F(picture_file, reads_a_picture_of_any_size_a_sheet_may_have)
         padded_lines.width = width;
         padded_lines.height = height;
         for (int32_t y = 0; y < height; ++y)
-            padded_lines.rows.push_back(std::string(canvas.bytes.begin() + y * width,
-                                                    canvas.bytes.begin() + (y + 1) * width) + "\xc1\xc1\xc1");
+            padded_lines.rows.push_back(
+                std::string(canvas.bytes.begin() + y * width, canvas.bytes.begin() + (y + 1) * width) + "\xc1\xc1\xc1");
         padded_lines.end_palette = std::string(768, '\0');
         sheet_canvas from_editor;
         ASSERT_EQ(read(pcx_file_bytes(padded_lines), from_editor).status, sheet_status::ok);
