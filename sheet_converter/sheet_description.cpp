@@ -247,13 +247,13 @@ std::string cut_image(const description_reader &state, const sheet_canvas &canva
     const size_t i = static_cast<size_t>(state.current);
     const int64_t width = bank.width[i];
     const int64_t height = bank.height[i];
-    if (state.x < 0 || state.y < 0 || state.x + width > sheet_width || state.y + height > sheet_height)
+    if (state.x < 0 || state.y < 0 || state.x + width > canvas.width || state.y + height > canvas.height)
         return image_name(state.current) + ": the " + std::to_string(width) + " x " + std::to_string(height) +
-               " rectangle at " + std::to_string(state.x) + ", " + std::to_string(state.y) +
-               " reaches outside the 400 x 256 sheet";
+               " rectangle at " + std::to_string(state.x) + ", " + std::to_string(state.y) + " reaches outside the " +
+               std::to_string(canvas.width) + " x " + std::to_string(canvas.height) + " sheet";
     std::vector<uint8_t> block(static_cast<size_t>(width * height));
     for (int64_t r = 0; r < height; ++r) {
-        const uint8_t *row = &canvas.bytes[static_cast<size_t>((state.y + r) * sheet_width + state.x)];
+        const uint8_t *row = &canvas.bytes[static_cast<size_t>((state.y + r) * canvas.width + state.x)];
         std::copy(row, row + width, block.begin() + r * width);
     }
     bank.pixels[i] = std::move(block);
