@@ -125,7 +125,8 @@ TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
 {
     const file_map files = unpacked(small_bank);
     ASSERT_EQ(names(files), (std::vector<std::string>{"sprites.gob", "sprites.pcx", "sprites.txt"}));
-    EXPECT_EQ(files.at("sprites.txt"), small_description);
+    // The grey ramp that the picture is drawn in is recorded after the images.
+    EXPECT_EQ(files.at("sprites.txt"), small_description + palette_record_lines(default_sheet_palette()));
     const std::string &picture = files.at("sprites.pcx");
     ASSERT_EQ(picture.size(), 103297u + 1);
     EXPECT_EQ(picture.substr(128, 8), bytes_of({1, 2, 3, 0, 0, 193, 200, 0}));
@@ -187,6 +188,11 @@ TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
         EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), expected) << file.substr(0, 20);
     }
 }
+
+// The end of a plain build's refusal of colours that it cannot map back.
+const std::string plain_build_fix = "A plain build maps the colours back to the palette that the sheet was "
+                                    "unpacked with, as sprites.txt records it: save the sheet keeping that palette, "
+                                    "or build with -p PALETTE\n";
 
 struct failing_run {
     const char *what;
@@ -686,6 +692,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
     with_directory["game/x"] = "";
     file_map narrower = files;
     narrower["sprites.pcx"][9] = 0;
+    file_map unrecorded = with_edit;
+    unrecorded["sprites.txt"] = without_palette_record(files.at("sprites.txt"));
     const std::vector<std::string> all = {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt"};
     const failing_run cases[] = {
         {"colour not in the palette",
@@ -720,10 +728,20 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {},
          "Bad sheet picture sprites.pcx: its window is 0, 0 to 143, 255, not 0, 0 to 399, 255\n",
          all},
-        // A plain build takes only the 8-bit sheet, and says how to build the rest.
+        // A plain build maps a truecolour sheet through the recorded palette,
+        // which lacks the colour too.
         {"plain build of a truecolour sheet",
          {"sprites"},
          with_edit,
+         {},
+         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette recorded in "
+         "sprites.txt\n" +
+             plain_build_fix,
+         all},
+        // Without a record it takes only the 8-bit sheet, and says how to build the rest.
+        {"plain build of a truecolour sheet without a recorded palette",
+         {"sprites"},
+         unrecorded,
          {},
          "Bad sheet picture sprites.pcx: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
          "it through the game's palette\n",
@@ -942,9 +960,20 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          "Couldn't open file sprites.png\nNo such file or directory\nsprites.pcx is there: a build without --png "
          "builds from it\n",
          {"game.pcx", "sprites.pcx", "sprites.txt"}},
+        // Entries 7 and 250 share a colour, and with no old bank nothing
+        // tells which of them a pixel was.
         {"a plain build of an RGB sheet",
          {"--png", "sprites"},
          {{"sprites.png", rgb}, {"sprites.txt", description}},
+         {},
+         "Bad sheet picture sprites.png: image 1: the colour #0759f8 at 11, 1 stands at entries 7 and 250 of the "
+         "palette recorded in sprites.txt, and neither the picture nor the old bank tells which; 488 pixels in the "
+         "images are such\n" +
+             plain_build_fix,
+         {"sprites.png", "sprites.txt"}},
+        {"a plain build of an RGB sheet without a recorded palette",
+         {"--png", "sprites"},
+         {{"sprites.png", rgb}, {"sprites.txt", without_palette_record(description)}},
          {},
          "Bad sheet picture sprites.png: it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE "
          "builds it through the game's palette\n",
