@@ -348,9 +348,8 @@ bool read_old_bank(const std::string &name, gob_bank &bank)
 // them; a colour the palette lacks is refused, and so, through the recorded
 // palette, is one whose entry nothing tells.
 int check_mapped_images(const std::string &base, const std::string &picture_name, const sheet_colour_picture &picture,
-                        palette_mapping &mapping,
-                        const std::vector<sheet_placement> &cuts, const build_palette &through, gob_bank &bank,
-                        std::vector<std::string> &warnings)
+                        palette_mapping &mapping, const std::vector<sheet_placement> &cuts,
+                        const build_palette &through, gob_bank &bank, std::vector<std::string> &warnings)
 {
     gob_bank old_bank;
     if (std::find(mapping.shared.begin(), mapping.shared.end(), 1) != mapping.shared.end() &&
@@ -420,7 +419,8 @@ int build_bank(const std::string &base, const char *palette_file, bool png, std:
     sheet_colour_picture picture;
     palette_mapping mapping;
     std::string name = picture_name;
-    const sheet_result read = read_sheet_indices(name, png, through.colours ? &*through.colours : nullptr, picture, mapping);
+    const sheet_result read =
+        read_sheet_indices(name, png, through.colours ? &*through.colours : nullptr, picture, mapping);
     status = report(read, name, "sheet picture", base);
     if (read.status == sheet_status::cannot_open)
         print_other_picture_hint(base, png);

@@ -150,8 +150,8 @@ std::string pixel_colour_name(const sheet_colour_picture &picture, size_t p)
 struct cut_pixel_survey {
     static constexpr size_t listed = 5;
     size_t missing = 0;
-    std::string first_missing; // "image N: the colour ... at X, Y"
-    std::string more;          // the first few
+    std::string first_missing;           // "image N: the colour ... at X, Y"
+    std::string more;                    // the first few
     std::map<int, size_t> shared_pixels; // by the index they became
     std::string first_shared;            // "image N: the colour ... at X, Y"
     int first_shared_index = 0;          // the index that pixel became
@@ -165,8 +165,8 @@ cut_pixel_survey survey_cut_pixels(const sheet_colour_picture &picture, const pa
         const std::string image_name = "image " + std::to_string(image + 1);
         if (mapping.shared[p]) {
             if (survey.shared_pixels.empty()) {
-                survey.first_shared = image_name + ": the colour " + pixel_colour_name(picture, p) + " at " +
-                                      place_name(x, y);
+                survey.first_shared =
+                    image_name + ": the colour " + pixel_colour_name(picture, p) + " at " + place_name(x, y);
                 survey.first_shared_index = mapping.canvas.bytes[p];
             }
             ++survey.shared_pixels[mapping.canvas.bytes[p]];
@@ -177,8 +177,8 @@ cut_pixel_survey survey_cut_pixels(const sheet_colour_picture &picture, const pa
         if (survey.missing == 0)
             survey.first_missing = image_name + ": the colour " + colour + " at " + place_name(x, y);
         if (survey.missing < cut_pixel_survey::listed)
-            survey.more += (survey.missing == 0 ? "" : ", ") + colour + " at " + place_name(x, y) + " (" +
-                           image_name + ")";
+            survey.more +=
+                (survey.missing == 0 ? "" : ", ") + colour + " at " + place_name(x, y) + " (" + image_name + ")";
         ++survey.missing;
     });
     return survey;
@@ -210,7 +210,8 @@ size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_b
             return;
         const uint8_t old_index = old_bank.pixels[i][old_at];
         const uint8_t index = mapping.canvas.bytes[p];
-        if (colour_at(&mapping.palette.rgb[3 * size_t{old_index}]) != colour_at(&mapping.palette.rgb[3 * size_t{index}]))
+        if (colour_at(&mapping.palette.rgb[3 * size_t{old_index}]) !=
+            colour_at(&mapping.palette.rgb[3 * size_t{index}]))
             return;
         bank.pixels[i][offset] = old_index;
         mapping.shared[p] = 0;
@@ -221,35 +222,33 @@ size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_b
 
 sheet_result check_cut_colours(const sheet_colour_picture &picture, const palette_mapping &mapping,
                                const gob_bank &bank, const std::vector<sheet_placement> &cuts,
-                               const std::string &palette_name, std::vector<std::string> &warnings,
-                               bool refuse_shared)
+                               const std::string &palette_name, std::vector<std::string> &warnings, bool refuse_shared)
 {
     const cut_pixel_survey survey = survey_cut_pixels(picture, mapping, bank, cuts);
     if (survey.missing > 0)
-        return sheet_failure(
-            sheet_status::bad_input,
-            survey.first_missing + " is not in the palette " + palette_name +
-                (survey.missing == 1 ? ""
-                                     : "\n" + std::to_string(survey.missing) +
-                                           " pixels in the images have colours that the palette lacks; the first " +
-                                           std::to_string(std::min(survey.missing, cut_pixel_survey::listed)) + ": " +
-                                           survey.more));
+        return sheet_failure(sheet_status::bad_input,
+                             survey.first_missing + " is not in the palette " + palette_name +
+                                 (survey.missing == 1
+                                      ? ""
+                                      : "\n" + std::to_string(survey.missing) +
+                                            " pixels in the images have colours that the palette lacks; the first " +
+                                            std::to_string(std::min(survey.missing, cut_pixel_survey::listed)) + ": " +
+                                            survey.more));
     if (refuse_shared && !survey.shared_pixels.empty()) {
         size_t count = 0;
         for (const auto &entry : survey.shared_pixels)
             count += entry.second;
         const size_t index = static_cast<size_t>(survey.first_shared_index);
-        return sheet_failure(sheet_status::bad_input,
-                             survey.first_shared + " stands at " + entries_of(mapping.palette, index) +
-                                 " of the palette " + palette_name +
-                                 ", and neither the picture nor the old bank tells which; " + pixels_of(count) +
-                                 " in the images are such");
+        return sheet_failure(sheet_status::bad_input, survey.first_shared + " stands at " +
+                                                          entries_of(mapping.palette, index) + " of the palette " +
+                                                          palette_name +
+                                                          ", and neither the picture nor the old bank tells which; " +
+                                                          pixels_of(count) + " in the images are such");
     }
     for (const auto &[index, count] : survey.shared_pixels)
-        warnings.push_back("the colour " +
-                           colour_name(colour_at(&mapping.palette.rgb[3 * static_cast<size_t>(index)])) +
-                           " stands at " + entries_of(mapping.palette, static_cast<size_t>(index)) + " of the palette " +
-                           palette_name + "; its " + pixels_of(count) + " in the images became index " +
-                           std::to_string(index));
+        warnings.push_back(
+            "the colour " + colour_name(colour_at(&mapping.palette.rgb[3 * static_cast<size_t>(index)])) +
+            " stands at " + entries_of(mapping.palette, static_cast<size_t>(index)) + " of the palette " +
+            palette_name + "; its " + pixels_of(count) + " in the images became index " + std::to_string(index));
     return sheet_ok();
 }

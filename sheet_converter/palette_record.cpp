@@ -67,7 +67,6 @@ std::string check_palette_record(const palette_record &record)
         ++first;
     const size_t others = 256 - record.entries - 1;
     return "the recorded palette has " + std::to_string(record.entries) + " of its 256 entries; it lacks \"" +
-           key_start + std::to_string(first) + ":\"" +
-           (others == 0 ? "" : " and " + std::to_string(others) + " more") +
+           key_start + std::to_string(first) + ":\"" + (others == 0 ? "" : " and " + std::to_string(others) + " more") +
            " (remove every \"palette_\" line to build as the picture's indices are)";
 }

@@ -451,7 +451,8 @@ void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &co
     warnings.push_back("its pixels show the colours of its palette (PLTE) in another order than the palette holds "
                        "them; the palette's order was taken, in which colour " +
                        std::to_string(n + 1) + " is " + hex_colour(entries[n]) + ", not " +
-                       hex_colour(colours.first[n]) + " as in the pixels (a PNG without a palette is read in pixel "
+                       hex_colour(colours.first[n]) +
+                       " as in the pixels (a PNG without a palette is read in pixel "
                        "order)");
 }
 

@@ -182,8 +182,8 @@ std::string palette_record_lines(const sheet_palette &palette)
     std::string lines;
     for (size_t n = 0; n < 256; ++n) {
         char line[32];
-        std::snprintf(line, sizeof line, "palette_%zu: 0x%02x%02x%02x\n", n, palette.rgb[3 * n],
-                      palette.rgb[3 * n + 1], palette.rgb[3 * n + 2]);
+        std::snprintf(line, sizeof line, "palette_%zu: 0x%02x%02x%02x\n", n, palette.rgb[3 * n], palette.rgb[3 * n + 1],
+                      palette.rgb[3 * n + 2]);
         lines += line;
     }
     return lines;
