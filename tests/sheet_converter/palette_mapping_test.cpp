@@ -155,4 +155,48 @@ TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
                            "of the palette game.pcx; its 1 pixel in the images became index 0");
 }
 
+// Entries 5 and 9 share a colour, and 20, 30 and 40 another: the old bank's
+// index wins where it is one of the entries of the pixel's colour.
+TEST(settle_shared_by_old_bank, takes_the_old_index_where_it_has_the_colour)
+{
+    sheet_palette game = game_palette();
+    set_colour(game, 30, 0x140102);
+    set_colour(game, 40, 0x140102);
+    sheet_colour_picture picture;
+    for (size_t p = 0; p < sheet_canvas_size; ++p)
+        set_pixel(picture, p, 0x000102);
+    // Image 1, 4 x 2 at 10, 0: five pixels of shared colours.
+    for (size_t k : {10, 11, 12})
+        set_pixel(picture, k, 0x140102);
+    set_pixel(picture, 13, 0x050102);
+    set_pixel(picture, 400 + 10, 0x050102);
+    palette_mapping mapping;
+    map_to_palette(picture, game, mapping);
+    const std::vector<sheet_placement> cuts = {{0, 10, 0}};
+    gob_bank bank = make_bank({{4, 2, 0, 0, {20, 20, 20, 5, 5, 0, 0, 0}}});
+    // The old image, 3 x 1: 40 and 30 are of the colour, 9 is not; its
+    // second row is gone, so the pixel below stays as mapped.
+    const gob_bank old_bank = make_bank({{3, 1, 0, 0, {40, 9, 30}}});
+    EXPECT_EQ(settle_shared_by_old_bank(mapping, old_bank, cuts, bank), 2u);
+    EXPECT_EQ(bank.pixels[0], (std::vector<uint8_t>{40, 20, 30, 5, 5, 0, 0, 0}));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(check_cut_colours(picture, mapping, bank, cuts, "game.pcx", warnings).status, sheet_status::ok);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "the colour #050102 stands at entries 5 and 9 of the palette game.pcx; its 2 pixels in "
+                            "the images became index 5",
+                            "the colour #140102 stands at entries 20, 30 and 40 of the palette game.pcx; its 1 pixel "
+                            "in the images became index 20",
+                        }));
+
+    // Where nothing settles them, ties can be refused instead, naming the first.
+    sheet_result refused = check_cut_colours(picture, mapping, bank, cuts, "recorded in sprites.txt", warnings, true);
+    EXPECT_EQ(refused.status, sheet_status::bad_input);
+    EXPECT_EQ(refused.reason, "image 1: the colour #140102 at 11, 0 stands at entries 20, 30 and 40 of the palette "
+                              "recorded in sprites.txt, and neither the picture nor the old bank tells which; 3 "
+                              "pixels in the images are such");
+
+    // An old bank of fewer images settles nothing.
+    EXPECT_EQ(settle_shared_by_old_bank(mapping, make_bank({}), cuts, bank), 0u);
+}
+
 } // namespace
