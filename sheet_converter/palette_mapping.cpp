@@ -67,9 +67,10 @@ std::string entries_of(const sheet_palette &palette, size_t index)
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping)
 {
     const std::vector<uint32_t> entries = sorted_entries(palette);
-    mapping.canvas.bytes.resize(sheet_canvas_size);
-    mapping.missing.resize(sheet_canvas_size);
-    mapping.shared.resize(sheet_canvas_size);
+    resize_sheet_canvas(mapping.canvas, picture.indices.width, picture.indices.height);
+    const size_t pixel_count = sheet_pixel_count(mapping.canvas);
+    mapping.missing.assign(pixel_count, 0);
+    mapping.shared.assign(pixel_count, 0);
     mapping.palette = palette;
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
@@ -81,7 +82,7 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
                                          ? static_cast<int>(own)
                                          : lowest_index(entries, colour, own_index_shared[own]);
         }
-    for (size_t p = 0; p < sheet_canvas_size; ++p) {
+    for (size_t p = 0; p < pixel_count; ++p) {
         bool shared = false;
         int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
                                     : lowest_index(entries, colour_at(&picture.rgb[3 * p]), shared);
@@ -105,9 +106,10 @@ namespace {
 // takes on the sheet, once each: a pixel that two cuts take counts for the
 // first. `offset` is the pixel's place in the image's own block.
 template <typename visitor>
-void for_each_cut_pixel(const gob_bank &bank, const std::vector<sheet_placement> &cuts, visitor visit)
+void for_each_cut_pixel(const sheet_canvas &canvas, const gob_bank &bank, const std::vector<sheet_placement> &cuts,
+                        visitor visit)
 {
-    std::vector<uint8_t> seen(sheet_canvas_size, 0);
+    std::vector<uint8_t> seen(sheet_pixel_count(canvas), 0);
     for (const sheet_placement &cut : cuts) {
         if (cut.index < 0 || cut.index >= bank.num_images)
             continue;
@@ -116,9 +118,9 @@ void for_each_cut_pixel(const gob_bank &bank, const std::vector<sheet_placement>
             for (int32_t k = 0; k < bank.width[i]; ++k) {
                 const int64_t x = int64_t{cut.x} + k;
                 const int64_t y = int64_t{cut.y} + r;
-                if (x < 0 || y < 0 || x >= sheet_width || y >= sheet_height)
+                if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height)
                     continue;
-                const size_t p = static_cast<size_t>(y) * sheet_width + static_cast<size_t>(x);
+                const size_t p = static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x);
                 if (seen[p])
                     continue;
                 seen[p] = 1;
@@ -161,7 +163,7 @@ cut_pixel_survey survey_cut_pixels(const sheet_colour_picture &picture, const pa
                                    const gob_bank &bank, const std::vector<sheet_placement> &cuts)
 {
     cut_pixel_survey survey;
-    for_each_cut_pixel(bank, cuts, [&](int32_t image, int64_t x, int64_t y, size_t p, size_t) {
+    for_each_cut_pixel(mapping.canvas, bank, cuts, [&](int32_t image, int64_t x, int64_t y, size_t p, size_t) {
         const std::string image_name = "image " + std::to_string(image + 1);
         if (mapping.shared[p]) {
             if (survey.shared_pixels.empty()) {
@@ -195,7 +197,7 @@ size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_b
                                  const std::vector<sheet_placement> &cuts, gob_bank &bank)
 {
     size_t settled = 0;
-    for_each_cut_pixel(bank, cuts, [&](int32_t image, int64_t, int64_t, size_t p, size_t offset) {
+    for_each_cut_pixel(mapping.canvas, bank, cuts, [&](int32_t image, int64_t, int64_t, size_t p, size_t offset) {
         const size_t i = static_cast<size_t>(image);
         if (!mapping.shared[p] || image >= old_bank.num_images)
             return;
