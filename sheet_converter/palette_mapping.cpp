@@ -62,6 +62,23 @@ std::string entries_of(const sheet_palette &palette, size_t index)
     return text;
 }
 
+// Whether every index that the picture's pixels use, and whose colour the
+// palette holds, holds that colour at that index in the palette too.
+bool own_indices_kept(const sheet_colour_picture &picture, const sheet_palette &palette)
+{
+    std::array<bool, 256> used{};
+    for (uint8_t index : picture.indices.bytes)
+        used[index] = true;
+    const std::vector<uint32_t> entries = sorted_entries(palette);
+    for (size_t own = 0; own < 256; ++own) {
+        const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
+        bool shared = false;
+        if (used[own] && colour_at(&palette.rgb[3 * own]) != colour && lowest_index(entries, colour, shared) >= 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping)
@@ -75,12 +92,17 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
     std::array<bool, 256> own_index_shared{};
+    const bool kept = picture.indexed && own_indices_kept(picture, palette);
     if (picture.indexed)
         for (size_t own = 0; own < 256; ++own) {
             const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
-            own_index_maps_to[own] = colour_at(&palette.rgb[3 * own]) == colour
-                                         ? static_cast<int>(own)
-                                         : lowest_index(entries, colour, own_index_shared[own]);
+            const int lowest = lowest_index(entries, colour, own_index_shared[own]);
+            // In a picture whose palette was reordered or rebuilt, an own
+            // index that holds a shared colour in the palette is chance.
+            const bool own_holds_it = colour_at(&palette.rgb[3 * own]) == colour;
+            own_index_maps_to[own] = own_holds_it && (kept || !own_index_shared[own]) ? static_cast<int>(own) : lowest;
+            if (own_holds_it && kept)
+                own_index_shared[own] = false;
         }
     for (size_t p = 0; p < pixel_count; ++p) {
         bool shared = false;

@@ -23,7 +23,11 @@ struct palette_mapping {
 
 // Where the palette holds the pixel's colour at the pixel's own index, the
 // index stays; otherwise the palette's lowest index of exactly that colour is
-// taken. A truecolour pixel has no index of its own. Where the picture has
+// taken. A truecolour pixel has no index of its own, and neither has, for a
+// colour that stands at several entries, a pixel of a picture whose palette
+// was reordered or rebuilt: one in which some index that the pixels use
+// holds another colour than the palette has there, one that the palette
+// holds elsewhere. Where the picture has
 // opacities, a fully transparent pixel is index 0 and a partly transparent one
 // a colour the palette lacks.
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping);

@@ -43,7 +43,9 @@ TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_low
     set_colour(picture.palette, 7, 0x030102);
     set_colour(picture.palette, 4, 0x050102);
     set_colour(picture.palette, 200, 0xc8a037);
-    const std::pair<uint8_t, int> cases[] = {{9, 9}, {5, 5}, {3, 7}, {7, 3}, {4, 5}, {200, -1}, {0, 0}, {255, 255}};
+    // Reordered, the picture's own index of a colour at two entries is
+    // chance: 9 takes the lowest of its colour's entries, as 4 does.
+    const std::pair<uint8_t, int> cases[] = {{9, 5}, {5, 5}, {3, 7}, {7, 3}, {4, 5}, {200, -1}, {0, 0}, {255, 255}};
     for (size_t k = 0; k < std::size(cases); ++k) {
         picture.indices.bytes[k] = cases[k].first;
         for (size_t c = 0; c < 3; ++c)
@@ -56,9 +58,23 @@ TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_low
         if (cases[k].second >= 0) {
             EXPECT_EQ(mapping.canvas.bytes[k], cases[k].second) << "own index " << int{cases[k].first};
         }
-        // Only own index 4 took the lowest of the two entries of its colour.
-        EXPECT_EQ(mapping.shared[k], cases[k].first == 4 ? 1 : 0) << "own index " << int{cases[k].first};
+        // Own indices 4, 5 and 9 took the lowest of the two entries of their colour.
+        const uint8_t own = cases[k].first;
+        EXPECT_EQ(mapping.shared[k], own == 4 || own == 5 || own == 9 ? 1 : 0) << "own index " << int{cases[k].first};
     }
+    // With the palette's order kept, every own index that holds its colour
+    // stays, 9 too; a colour the palette lacks does not count against it.
+    picture.palette = game;
+    set_colour(picture.palette, 200, 0xc8a037);
+    for (size_t k = 0; k < std::size(cases); ++k)
+        if (cases[k].first == 3 || cases[k].first == 7 || cases[k].first == 4)
+            picture.indices.bytes[k] = 5;
+    map_to_palette(picture, game, mapping);
+    EXPECT_EQ(mapping.canvas.bytes[0], 9);
+    EXPECT_EQ(mapping.shared[0], 0);
+    EXPECT_EQ(mapping.canvas.bytes[1], 5);
+    EXPECT_EQ(mapping.shared[1], 0);
+    EXPECT_EQ(mapping.missing[5], 1);
 
     // A truecolour pixel has no index of its own: the lowest index of its colour.
     sheet_colour_picture truecolour;
