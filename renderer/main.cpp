@@ -24,20 +24,22 @@
 #include "service_query.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
+#include "terminal_escape.h"
 #include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
 static void report_unmade_consumer(const char *consumer_text)
 {
     if (consumer_text != nullptr)
-        std::fprintf(stderr, "Cannot make consumer \"%s\"\n", split_consumer_text(consumer_text).id->c_str());
+        std::fprintf(stderr, "Cannot make consumer \"%s\"\n",
+                     escaped_name(*split_consumer_text(consumer_text).id).c_str());
     else
         std::fputs("Cannot make MLT's default consumer\n", stderr);
 }
 
 static void report_unmade_service(const unmade_service &unmade)
 {
-    const std::string name = printable(unmade.name);
+    const std::string name = escaped_name(unmade.name);
     if (unmade.kind == service_kind::clip)
         std::fprintf(stderr, "Cannot load clip \"%s\"\n", name.c_str());
     else
@@ -79,7 +81,7 @@ static bool check_project(const project_load &loaded, mlt_producer producer)
         return false;
     }
     if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
-        std::fprintf(stderr, "Cannot read project file %s: %s\n", printable(unread->name).c_str(),
+        std::fprintf(stderr, "Cannot read project file %s: %s\n", escaped_name(unread->name).c_str(),
                      unread->reason.c_str());
         return false;
     }
@@ -99,14 +101,14 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
         if (chosen.named)
-            std::fprintf(stderr, "Cannot load MLT profile %s\n", printable(chosen.name).c_str());
+            std::fprintf(stderr, "Cannot load MLT profile %s\n", escaped_name(chosen.name).c_str());
         else
             std::fputs("Cannot make an MLT profile\n", stderr);
         return false;
     }
     if (std::optional<profile_setting> zero = find_undividable_setting(chosen.profile.get())) {
         std::fprintf(stderr, "Cannot use MLT profile %s: its %s is %d, and must be 1 or more\n",
-                     printable(chosen.named ? chosen.name : "(MLT's default)").c_str(), zero->name, zero->value);
+                     escaped_name(chosen.named ? chosen.name : "(MLT's default)").c_str(), zero->name, zero->value);
         return false;
     }
     profile_named = chosen.named;
@@ -129,7 +131,7 @@ static int save_project(render_objects &run, const std::string &name, const rend
     // Saved one a line, such an argument would load as two.
     if (const char *unsavable = find_unsavable_argument(scanned.project_text)) {
         std::fprintf(stderr, "Cannot save argument \"%s\" in a project text: it holds a line feed\n",
-                     printable(unsavable).c_str());
+                     escaped_name(unsavable).c_str());
         return 1;
     }
     if (project_reads_its_file(name, scanned.project_text)) {
@@ -235,9 +237,9 @@ static std::string failed_file_name(const write_failure &failure, const std::vec
     for (const std::string &output : outputs) {
         struct stat file;
         if (stat(output.c_str(), &file) == 0 && file.st_dev == failure.device && file.st_ino == failure.inode)
-            return printable(output);
+            return escaped_name(output);
     }
-    return failure.fd == STDOUT_FILENO ? "standard output" : printable(failure.path);
+    return failure.fd == STDOUT_FILENO ? "standard output" : escaped_name(failure.path);
 }
 
 // Renders the loaded project through its consumer. Returns the exit status.
@@ -287,6 +289,7 @@ int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return 1;
+    read_name_charset();
     const run_options options = read_run_options(argc - 1, argv + 1);
     if (std::optional<int> answered = answer_standard_option(argc, argv, options))
         return *answered;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "consumer.h"
+#include "mlt_log.h"
 
 static void *make_inigo_producer(mlt_profile profile, mlt_service_type, const char *, const void *args)
 {
@@ -41,6 +42,7 @@ static std::string factory_event(service_kind kind, const char *stage)
 
 mlt_repository start_mlt_factory(int log_level)
 {
+    route_mlt_log();
     mlt_log_set_level(log_level >= MLT_LOG_VERBOSE ? log_level : MLT_LOG_QUIET);
     mlt_repository repository = mlt_factory_init(nullptr);
     mlt_log_set_level(log_level);
@@ -221,7 +223,10 @@ project_load make_project(mlt_profile profile, char **args)
         mlt_events_listen(events, &listener, factory_event(listener.kind, "done").c_str(), on_done);
     }
     project_load loaded;
-    loaded.producer.reset(mlt_factory_producer(profile, "inigo", args));
+    {
+        escaped_standard_error escaped;
+        loaded.producer.reset(mlt_factory_producer(profile, "inigo", args));
+    }
     for (kind_listener &listener : listeners)
         mlt_events_disconnect(events, &listener);
     loaded.unmade = std::move(watch.unmade);
