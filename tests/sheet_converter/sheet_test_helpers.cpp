@@ -110,8 +110,8 @@ std::string pcx_file_bytes(const test_pcx &picture)
     header[1] = 5;
     header[2] = static_cast<char>(picture.encoding);
     header[3] = static_cast<char>(picture.bits_per_pixel);
-    put16(8, 399);
-    put16(10, 255);
+    put16(8, picture.width - 1);
+    put16(10, picture.height - 1);
     put16(12, 72);
     put16(14, 72);
     header.replace(16, picture.ega_palette.size(), picture.ega_palette);
@@ -175,4 +175,22 @@ test_pcx few_colour_picture(const sheet_canvas &canvas, int bits_per_pixel, int 
         picture.rows.push_back(row);
     }
     return picture;
+}
+
+std::string palette_record_lines(const sheet_palette &palette)
+{
+    std::string lines;
+    for (size_t n = 0; n < 256; ++n) {
+        char line[32];
+        std::snprintf(line, sizeof line, "palette_%zu: 0x%02x%02x%02x\n", n, palette.rgb[3 * n], palette.rgb[3 * n + 1],
+                      palette.rgb[3 * n + 2]);
+        lines += line;
+    }
+    return lines;
+}
+
+std::string without_palette_record(const std::string &description)
+{
+    const size_t record = description.find("palette_0: ");
+    return record == std::string::npos ? description : description.substr(0, record);
 }
