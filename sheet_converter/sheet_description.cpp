@@ -9,13 +9,8 @@
 #include "stream_handle.h"
 #include "terminal_escape.h"
 
-sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
-                                     const std::vector<sheet_placement> &placements)
+sheet_result write_sheet_description(FILE *out, const gob_bank &bank, const std::vector<sheet_placement> &placements)
 {
-    stream_handle file = open_file(path, "w");
-    if (!file)
-        return open_failure();
-    FILE *out = file.get();
     errno = 0;
     bool failed = std::fprintf(out, "num_images: %i\n\n", static_cast<int>(bank.num_images)) < 0;
     for (const sheet_placement &place : placements) {
@@ -29,7 +24,7 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
     }
     if (failed)
         return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
-    return close_written_file(file);
+    return sheet_ok();
 }
 
 static int digit_value(char c)
@@ -367,9 +362,10 @@ sheet_result parse_error(const std::string &path, uint64_t line, const std::stri
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
                                     std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings)
 {
-    stream_handle file = open_file(path, "r");
-    if (!file)
-        return open_failure();
+    stream_handle file;
+    const sheet_result opened = open_input_file(path, file);
+    if (opened.status != sheet_status::ok)
+        return opened;
     make_room_for_images(bank, 0);
     description_input input;
     input.in = file.get();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,8 @@ struct sheet_placement {
 constexpr size_t sheet_key_max = 1023;
 
 // Writes the bank's full image count, then one record per placement in the
-// order given.
-sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
+// order given. The caller closes the stream.
+sheet_result write_sheet_description(FILE *stream, const gob_bank &bank,
                                      const std::vector<sheet_placement> &placements);
 
 // Fills an empty bank from the description, cutting each image out of the
