@@ -42,4 +42,3 @@ bool answer_standard_option(int argc, char **argv, const char *program, const ch
     }
     return false;
 }
-

@@ -22,8 +22,8 @@
 #include "palette_mapping.h"
 #include "sheet_description.h"
 #include "sheet_layout.h"
-#include "sheet_picture.h"
 #include "sheet_output.h"
+#include "sheet_picture.h"
 #include "sheet_png.h"
 #include "standard_streams.h"
 #include "stream_handle.h"
@@ -345,8 +345,7 @@ void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std:
 // Writes the bank beside the old one, complete but not yet under its name; or,
 // checking, only in memory, where write_gob refuses what it would refuse on
 // a disk.
-int write_bank(const std::string &name, const std::string &base, const gob_bank &bank, bool checking,
-               sheet_output &gob)
+int write_bank(const std::string &name, const std::string &base, const gob_bank &bank, bool checking, sheet_output &gob)
 {
     char *memory_bytes = nullptr;
     size_t memory_size = 0;

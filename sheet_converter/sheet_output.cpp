@@ -24,7 +24,8 @@ sheet_result open_sheet_output(const std::string &path, sheet_output &output)
     if (!exists && errno != ENOENT)
         return open_failure();
     if (exists && !S_ISREG(old.st_mode))
-        return sheet_failure(sheet_status::cannot_open, "it is " + file_kind_name(old.st_mode) + ", not a regular file");
+        return sheet_failure(sheet_status::cannot_open,
+                             "it is " + file_kind_name(old.st_mode) + ", not a regular file");
     // A new file gets the permissions that creating it by name would give.
     const int error = create_replacement(path, exists ? &old : nullptr, 0666, output.replacement);
     if (error != 0)

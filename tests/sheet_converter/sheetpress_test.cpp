@@ -513,15 +513,27 @@ TEST(sheetpress, checks_a_build_in_memory_and_writes_nothing)
         std::string out;
     };
     const check_case cases[] = {
-        {"a sheet that builds", {"sprites", "--check"}, sheet.at("sprites.txt"), 0,
+        {"a sheet that builds",
+         {"sprites", "--check"},
+         sheet.at("sprites.txt"),
+         0,
          "sprites.gob build checked, nothing written\n"},
-        {"the option first, through a palette", {"--check", "-p", "sprites.pal", "sprites"}, sheet.at("sprites.txt"),
-         0, "sprites.gob build checked, nothing written\n"},
-        {"a build's warnings", {"sprites", "--check"}, unknown_key, 0,
+        {"the option first, through a palette",
+         {"--check", "-p", "sprites.pal", "sprites"},
+         sheet.at("sprites.txt"),
+         0,
+         "sprites.gob build checked, nothing written\n"},
+        {"a build's warnings",
+         {"sprites", "--check"},
+         unknown_key,
+         0,
          "sprites.gob build checked, nothing written\nWarning: sprites.txt: line 12: \"X:\" is not a key that is "
          "read, so it and its value 5 are passed over\nWarning: sprites.txt: line 17: image 2 has no \"x:\" line "
          "of its own; it is cut at x 0, from line 4\n"},
-        {"a build's failure", {"sprites", "--check"}, malformed, 255,
+        {"a build's failure",
+         {"sprites", "--check"},
+         malformed,
+         255,
          "Parse error in sprites.txt\nline 19: a second \"num_images:\" line after a count of 2\n"},
     };
     for (const check_case &c : cases) {
@@ -634,7 +646,7 @@ TEST(sheetpress, replaced_files_keep_their_mode_and_owner)
         program_run run;
         run.program = SHEETPRESS;
         run.args = std::string(name) == "sprites.gob" ? std::vector<std::string>{"sprites"}
-                                                       : std::vector<std::string>{"-u", "sprites"};
+                                                      : std::vector<std::string>{"-u", "sprites"};
         run.dir = dir.path;
         run.umask_bits = 077;
         const program_result result = run_program(run);
@@ -680,8 +692,15 @@ TEST(sheetpress, lost_standard_output_fails_the_run_before_the_bank_is_replaced)
     const lost_case cases[] = {
         {"a full standard output", {"sprites"}, to_full, {}, "writing standard output: No space left on device\n"},
         {"a closed standard output", {"sprites"}, {}, {1}, "writing standard output: Bad file descriptor\n"},
-        {"--help to a full standard output", {"--help"}, to_full, {}, "writing standard output: No space left on device\n"},
-        {"--check to a full standard output", {"sprites", "--check"}, to_full, {},
+        {"--help to a full standard output",
+         {"--help"},
+         to_full,
+         {},
+         "writing standard output: No space left on device\n"},
+        {"--check to a full standard output",
+         {"sprites", "--check"},
+         to_full,
+         {},
          "writing standard output: No space left on device\n"},
     };
     for (const lost_case &c : cases) {
@@ -722,7 +741,12 @@ TEST(sheetpress, refuses_files_that_are_not_regular_instead_of_waiting_on_them)
     };
     const std::string fifo = ", not a regular file\n";
     const special_case cases[] = {
-        {"bank to unpack", {"-u", "sprites"}, "sprites.gob", {}, {}, "Couldn't open file sprites.gob\nit is a FIFO" + fifo},
+        {"bank to unpack",
+         {"-u", "sprites"},
+         "sprites.gob",
+         {},
+         {},
+         "Couldn't open file sprites.gob\nit is a FIFO" + fifo},
         {"palette to unpack with",
          {"-u", "sprites", "game.pal"},
          "game.pal",
