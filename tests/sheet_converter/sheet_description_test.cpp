@@ -172,10 +172,12 @@ TEST_F(description_file, records_the_palette_after_the_images_and_reads_it_back)
 {
     const gob_bank bank = make_bank({{3, 2, -1, 5, {}}});
     const sheet_palette colours = test_colours();
-    ASSERT_EQ(
-        write_to_file(path, [&](FILE *out) { return write_sheet_description(out, bank, {{0, 0, 0}}, &colours); })
-            .status,
-        sheet_status::ok);
+    ASSERT_EQ(write_to_file(path,
+                            [&](FILE *out) {
+                                return write_sheet_description(out, bank, {{0, 0, 0}}, &colours);
+                            })
+                  .status,
+              sheet_status::ok);
     const std::string written = read_file(path);
     const std::string images = "num_images: 1\n\nimage: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\n"
                                "hotspot_y: 5\n\n";
