@@ -565,7 +565,10 @@ void print_help()
                 "\t      and RGBA ones too\n"
                 "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
                 "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
-                "\t      --png and -p may stand before or after <file>\n"
+                "\t--check builds in memory and prints what the build would print, but writes nothing\n"
+                "\t      --png, --check and -p may stand before or after <file>\n"
+                "\t-u lays the bank out on a 400 x 256 sheet, or on a larger one (at most 16384 x 16384)\n"
+                "\t      when it does not fit there; every file is replaced only once it is complete\n"
                 "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG,\n"
                 "\t      a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a\n"
                 "\t      count); one that cannot be read is refused. A build's warnings follow its lines.\n");
