@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sched.h>
 
+#include "terminal_escape.h"
+
 // MLT renders at most this many frames side by side here: each render thread
 // holds a frame's images and its filters' buffers, some 80 MB at 1080p with
 // a few filters, and three keep the peak within half as much again as the
@@ -203,7 +205,7 @@ void apply_render_choice(mlt_consumer consumer, const render_choice &choice)
 void report_render_choice(std::FILE *stream, const render_choice &choice)
 {
     // The reason may hold a service name from a project file.
-    const std::string reason = printable(choice.reason);
+    const std::string reason = escaped_name(choice.reason);
     if (choice.render_threads > 0)
         std::fprintf(stream, "Rendering %d frames side by side: %s\n", choice.render_threads, reason.c_str());
     else

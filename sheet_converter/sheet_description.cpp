@@ -5,17 +5,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "stream_handle.h"
+#include "terminal_escape.h"
 
-sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
-                                     const std::vector<sheet_placement> &placements)
+sheet_result write_sheet_description(FILE *out, const gob_bank &bank, const std::vector<sheet_placement> &placements,
+                                     const sheet_palette *palette)
 {
-    stream_handle file = open_file(path, "w");
-    if (!file)
-        return open_failure();
-    FILE *out = file.get();
     errno = 0;
     bool failed = std::fprintf(out, "num_images: %i\n\n", static_cast<int>(bank.num_images)) < 0;
     for (const sheet_placement &place : placements) {
@@ -27,9 +23,11 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
                               static_cast<int>(bank.width[i]), static_cast<int>(bank.height[i]),
                               static_cast<int>(bank.hotspot_x[i]), static_cast<int>(bank.hotspot_y[i])) < 0;
     }
+    if (!failed && palette != nullptr)
+        failed = !write_palette_record(out, *palette);
     if (failed)
         return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
-    return close_written_file(file);
+    return sheet_ok();
 }
 
 static int digit_value(char c)
@@ -102,6 +100,7 @@ struct description_reader {
     uint64_t key_line = 0; // the line of the key being applied
     std::vector<sheet_placement> *cuts = nullptr;
     std::vector<std::string> *warnings = nullptr;
+    palette_record record;
 };
 
 void skip_byte_order_mark(description_input &input)
@@ -160,34 +159,9 @@ token_kind next_token(description_input &input, std::string &token, uint64_t &li
     return too_long ? token_kind::too_long : token_kind::word;
 }
 
-// Bytes that a terminal would not show as themselves are escaped, the way
-// GNU tar shows names: \n, \t and the like, \\, and octal for the rest.
-std::string escaped(const std::string &text)
-{
-    static const char named[] = "\a\b\t\n\v\f\r";
-    static const char letters[] = "abtnvfr";
-    std::string shown;
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (c >= 0x20 && c < 0x7f) {
-            shown.push_back(ch);
-        } else if (c != 0 && std::strchr(named, ch) != nullptr) {
-            shown.push_back('\\');
-            shown.push_back(letters[std::strchr(named, ch) - named]);
-        } else {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
-            shown += octal;
-        }
-    }
-    return shown;
-}
-
 std::string quoted(const std::string &key)
 {
-    return "\"" + escaped(key) + "\"";
+    return "\"" + escaped_name(key) + "\"";
 }
 
 std::string image_name(int32_t index)
@@ -240,7 +214,7 @@ void warn_of_base(const description_reader &state, uint64_t line, const std::str
                                      value == 0 ? "" : magnitude) == 0)
         return;
     warn(state, line,
-         quoted(key) + " " + escaped(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
+         quoted(key) + " " + escaped_name(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
              std::to_string(value));
 }
 
@@ -272,13 +246,13 @@ std::string cut_image(const description_reader &state, const sheet_canvas &canva
     const size_t i = static_cast<size_t>(state.current);
     const int64_t width = bank.width[i];
     const int64_t height = bank.height[i];
-    if (state.x < 0 || state.y < 0 || state.x + width > sheet_width || state.y + height > sheet_height)
+    if (state.x < 0 || state.y < 0 || state.x + width > canvas.width || state.y + height > canvas.height)
         return image_name(state.current) + ": the " + std::to_string(width) + " x " + std::to_string(height) +
-               " rectangle at " + std::to_string(state.x) + ", " + std::to_string(state.y) +
-               " reaches outside the 400 x 256 sheet";
+               " rectangle at " + std::to_string(state.x) + ", " + std::to_string(state.y) + " reaches outside the " +
+               std::to_string(canvas.width) + " x " + std::to_string(canvas.height) + " sheet";
     std::vector<uint8_t> block(static_cast<size_t>(width * height));
     for (int64_t r = 0; r < height; ++r) {
-        const uint8_t *row = &canvas.bytes[static_cast<size_t>((state.y + r) * sheet_width + state.x)];
+        const uint8_t *row = &canvas.bytes[static_cast<size_t>((state.y + r) * canvas.width + state.x)];
         std::copy(row, row + width, block.begin() + r * width);
     }
     bank.pixels[i] = std::move(block);
@@ -327,6 +301,8 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
         state.y_line = state.key_line;
         return {};
     }
+    if (is_palette_record_key(key))
+        return apply_palette_record_key(state.record, key, value);
     if (!is_key(key)) {
         warn(state, state.key_line,
              quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
@@ -390,11 +366,13 @@ sheet_result parse_error(const std::string &path, uint64_t line, const std::stri
 } // namespace
 
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
-                                    std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings)
+                                    std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings,
+                                    palette_record *record)
 {
-    stream_handle file = open_file(path, "r");
-    if (!file)
-        return open_failure();
+    stream_handle file;
+    const sheet_result opened = open_input_file(path, file);
+    if (opened.status != sheet_status::ok)
+        return opened;
     make_room_for_images(bank, 0);
     description_input input;
     input.in = file.get();
@@ -441,5 +419,35 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
             return parse_error(path, 0,
                                image_name(i) + " is declared but no record completes it with a "
                                                "\"hotspot_y:\" line");
+    const std::string incomplete = check_palette_record(state.record);
+    if (!incomplete.empty())
+        return parse_error(path, 0, incomplete);
+    if (record != nullptr)
+        *record = state.record;
     return sheet_ok();
+}
+
+bool find_recorded_palette(const std::string &path, sheet_palette &palette)
+{
+    stream_handle file;
+    if (open_input_file(path, file).status != sheet_status::ok)
+        return false;
+    description_input input;
+    input.in = file.get();
+    skip_byte_order_mark(input);
+    palette_record record;
+    std::string key;
+    std::string value_text;
+    uint64_t line = 0;
+    while (next_token(input, key, line) == token_kind::word &&
+           next_token(input, value_text, line) == token_kind::word) {
+        int32_t value = 0;
+        if (is_palette_record_key(key) &&
+            (!parse_whole_number(value_text, value) || !apply_palette_record_key(record, key, value).empty()))
+            return false;
+    }
+    if (std::ferror(input.in) || record.entries != 256)
+        return false;
+    palette = record.palette;
+    return true;
 }

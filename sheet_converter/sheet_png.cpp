@@ -72,7 +72,7 @@ void write_png_bytes(png_structp png, png_bytep bytes, size_t count)
     png_error(png, "write failed");
 }
 
-// close_written_file flushes the stream once libpng is done.
+// The caller flushes the stream once libpng is done.
 void flush_png(png_structp) {}
 
 struct png_read_handle {
@@ -223,16 +223,17 @@ const char *png_kind_name(int colour_type)
 }
 
 // The canvas's rows as libpng writes them. False when libpng failed.
-bool write_png_rows(png_structp png, png_infop info, const png_color *entries, const uint8_t *pixels)
+bool write_png_rows(png_structp png, png_infop info, const png_color *entries, const sheet_canvas &canvas)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, sheet_width, sheet_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, entries, 256);
     png_write_info(png, info);
-    for (size_t row = 0; row < static_cast<size_t>(sheet_height); ++row)
-        png_write_row(png, pixels + row * sheet_width);
+    const size_t width = static_cast<size_t>(canvas.width);
+    for (size_t row = 0; row < static_cast<size_t>(canvas.height); ++row)
+        png_write_row(png, canvas.bytes.data() + row * width);
     png_write_end(png, info);
     return true;
 }
@@ -251,6 +252,7 @@ struct png_file_read {
     png_io io;
     png_read_handle reader;
     png_header_facts facts;
+    uint64_t length = 0; // of the file
 };
 
 // Opens the file and, when it begins as a PNG does, reads everything before
@@ -259,10 +261,13 @@ struct png_file_read {
 sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png)
 {
     is_png = false;
-    read.file = open_file(path, "rb");
-    if (!read.file)
-        return open_failure();
-    sheet_result result = read_png_signature(read.file.get(), is_png);
+    sheet_result result = open_input_file(path, read.file);
+    if (result.status != sheet_status::ok)
+        return result;
+    result = measure_file_length(read.file.get(), read.length);
+    if (result.status != sheet_status::ok)
+        return result;
+    result = read_png_signature(read.file.get(), is_png);
     if (!is_png)
         return result;
     read.io.file = read.file.get();
@@ -274,7 +279,7 @@ sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png
 
 } // namespace
 
-sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
+sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
 {
     const sheet_palette ramp = default_sheet_palette();
     const sheet_palette &colours = palette != nullptr ? *palette : ramp;
@@ -282,21 +287,16 @@ sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas
     for (size_t n = 0; n < entries.size(); ++n)
         entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
 
-    stream_handle file = open_file(path, "wb");
-    if (!file)
-        return open_failure();
     png_io io;
-    io.file = file.get();
-    {
-        png_write_handle writer;
-        writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
-        if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
-            throw std::bad_alloc();
-        png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
-        if (!write_png_rows(writer.png, writer.info, entries.data(), canvas.bytes.data()))
-            return sheet_failure(sheet_status::write_failed, io.reason);
-    }
-    return close_written_file(file);
+    io.file = stream;
+    png_write_handle writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
+    if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
+        throw std::bad_alloc();
+    png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
+    if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
+        return sheet_failure(sheet_status::write_failed, io.reason);
+    return sheet_ok();
 }
 
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture)
@@ -309,9 +309,15 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (!is_png)
         return sheet_failure(sheet_status::bad_input, "it is not a PNG picture");
     const png_header_facts &facts = read.facts;
-    if (facts.width != sheet_width || facts.height != sheet_height)
-        return sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
-                                                          std::to_string(facts.height) + " pixels, not 400 x 256");
+    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
+    if (!size_fault.empty())
+        return sheet_failure(sheet_status::bad_input, size_fault);
+    // Deflate packs at most 1032 bytes into one, so a file too short for its
+    // pixels even so is found before room is made for them.
+    const uint64_t line_bytes =
+        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
+    if (read.length * 1032 < line_bytes * facts.height)
+        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
     if (!indexed && use == png_sheet_use::indices)
         return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +
@@ -320,12 +326,14 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
                                                           build_through_palette_hint);
 
     const size_t channels = indexed ? 1 : 4;
-    std::vector<uint8_t> pixels(channels * sheet_canvas_size);
-    std::vector<png_bytep> rows(static_cast<size_t>(sheet_height));
+    const size_t width = facts.width;
+    const size_t pixel_count = width * facts.height;
+    std::vector<uint8_t> pixels(channels * pixel_count);
+    std::vector<png_bytep> rows(facts.height);
     for (size_t row = 0; row < rows.size(); ++row)
-        rows[row] = pixels.data() + row * channels * sheet_width;
+        rows[row] = pixels.data() + row * channels * width;
     bool layout_ok = false;
-    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), channels * sheet_width,
+    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), channels * width,
                          layout_ok))
         return png_failure(read.io);
     if (!layout_ok)
@@ -334,26 +342,27 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     picture.indexed = indexed;
     picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
     picture.planes = static_cast<uint8_t>(facts.channels);
-    picture.indices.bytes.resize(sheet_canvas_size);
-    picture.rgb.resize(3 * sheet_canvas_size);
-    picture.alpha.assign(sheet_canvas_size, 255);
+    picture.palette_entries = facts.palette_entries;
+    picture.transparency_chunk = facts.has_transparency;
+    resize_sheet_canvas(picture.indices, static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height));
+    picture.rgb.assign(3 * pixel_count, 0);
+    picture.alpha.assign(pixel_count, 255);
     if (indexed) {
-        for (size_t p = 0; p < sheet_canvas_size; ++p) {
+        for (size_t p = 0; p < pixel_count; ++p) {
             const uint8_t index = pixels[p];
             // Only the indices are taken as they are; a colour needs its entry.
             if (use == png_sheet_use::colours && index >= facts.palette_entries)
-                return sheet_failure(sheet_status::bad_input, "the pixel at " + std::to_string(p % sheet_width) + ", " +
-                                                                  std::to_string(p / sheet_width) + " has the index " +
-                                                                  std::to_string(index) + ", past the " +
-                                                                  std::to_string(facts.palette_entries) +
-                                                                  " entries of its palette");
+                return sheet_failure(sheet_status::bad_input,
+                                     "the pixel at " + std::to_string(p % width) + ", " + std::to_string(p / width) +
+                                         " has the index " + std::to_string(index) + ", past the " +
+                                         std::to_string(facts.palette_entries) + " entries of its palette");
             picture.indices.bytes[p] = index;
             std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
             picture.alpha[p] = facts.entry_alpha[index];
         }
         picture.palette = facts.palette;
     } else {
-        for (size_t p = 0; p < sheet_canvas_size; ++p) {
+        for (size_t p = 0; p < pixel_count; ++p) {
             std::copy_n(&pixels[4 * p], 3, &picture.rgb[3 * p]);
             picture.alpha[p] = pixels[4 * p + 3];
         }
@@ -362,17 +371,133 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     return sheet_ok();
 }
 
-bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result)
+namespace {
+
+// The colours of a palette picture's pixels, each once, in the order the
+// pixels show them first, row by row; `count` counts them all, also past 256.
+struct pixel_colours {
+    std::vector<uint32_t> first; // at most 257
+    size_t count = 0;
+};
+
+uint32_t rgb_at(const uint8_t *rgb)
+{
+    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+}
+
+// Reads the pixels of an open palette picture: an indexed one as the colours
+// of its entries, any other as red, green and blue, its opacity not looked
+// at. False when the picture is too large to read or libpng failed;
+// `result` then says why.
+bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_result &result)
+{
+    const png_header_facts &facts = read.facts;
+    const uint64_t pixels = uint64_t{facts.width} * facts.height;
+    if (pixels > png_palette_pixel_limit) {
+        result = sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
+                                                            std::to_string(facts.height) +
+                                                            " pixels, more than a palette picture may have (" +
+                                                            std::to_string(png_palette_pixel_limit) + ")");
+        return false;
+    }
+    const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
+    const size_t channels = indexed ? 1 : 4;
+    const size_t row_bytes = channels * facts.width;
+    std::vector<uint8_t> bytes(static_cast<size_t>(pixels) * channels);
+    std::vector<png_bytep> rows(facts.height);
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = bytes.data() + row * row_bytes;
+    bool layout_ok = false;
+    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), row_bytes, layout_ok)) {
+        result = png_failure(read.io);
+        return false;
+    }
+    if (!layout_ok) {
+        result = sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
+        return false;
+    }
+    std::vector<bool> seen(size_t{1} << 24, false);
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint32_t colour = indexed ? rgb_at(&facts.palette.rgb[3 * size_t{bytes[p]}]) : rgb_at(&bytes[4 * p]);
+        if (seen[colour])
+            continue;
+        seen[colour] = true;
+        if (++colours.count <= 257)
+            colours.first.push_back(colour);
+    }
+    return true;
+}
+
+std::string hex_colour(uint32_t colour)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(colour));
+    return name;
+}
+
+// An indexed palette picture drawn as a swatch of its palette, whose editor
+// stored the entries in another order than the swatch shows them.
+void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &colours,
+                          std::vector<std::string> &warnings)
+{
+    std::vector<uint32_t> entries;
+    for (int n = 0; n < facts.palette_entries; ++n) {
+        const uint32_t colour = rgb_at(&facts.palette.rgb[3 * static_cast<size_t>(n)]);
+        if (std::find(entries.begin(), entries.end(), colour) == entries.end())
+            entries.push_back(colour);
+    }
+    std::vector<uint32_t> sorted_entries = entries;
+    std::vector<uint32_t> sorted_pixels = colours.first;
+    std::sort(sorted_entries.begin(), sorted_entries.end());
+    std::sort(sorted_pixels.begin(), sorted_pixels.end());
+    if (sorted_entries != sorted_pixels || entries == colours.first)
+        return;
+    size_t n = 0;
+    while (entries[n] == colours.first[n])
+        ++n;
+    warnings.push_back("its pixels show the colours of its palette (PLTE) in another order than the palette holds "
+                       "them; the palette's order was taken, in which colour " +
+                       std::to_string(n + 1) + " is " + hex_colour(entries[n]) + ", not " +
+                       hex_colour(colours.first[n]) +
+                       " as in the pixels (a PNG without a palette is read in pixel "
+                       "order)");
+}
+
+} // namespace
+
+bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result,
+                      std::vector<std::string> *warnings)
 {
     png_file_read read;
     bool is_png = false;
     result = open_png(path, read, is_png);
     if (!is_png || result.status != sheet_status::ok)
         return is_png;
-    if (read.facts.palette_entries == 0) {
-        result = sheet_failure(sheet_status::bad_input, "it is a PNG picture without a palette (PLTE)");
+    const png_header_facts &facts = read.facts;
+    pixel_colours colours;
+    if (facts.palette_entries > 0) {
+        palette = facts.palette;
+        // The order is only looked at; pixels that cannot be read leave the
+        // palette as it is.
+        sheet_result pixels_read;
+        if (warnings != nullptr && facts.colour_type == PNG_COLOR_TYPE_PALETTE &&
+            read_pixel_colours(read, colours, pixels_read))
+            warn_of_swatch_order(facts, colours, *warnings);
         return true;
     }
-    palette = read.facts.palette;
+    if (!read_pixel_colours(read, colours, result))
+        return true;
+    if (colours.count > 256) {
+        result = sheet_failure(sheet_status::bad_input,
+                               "it is a PNG picture without a palette (PLTE), read as a swatch of its pixels' "
+                               "colours, but they are " +
+                                   std::to_string(colours.count) + ", more than the 256 of a palette");
+        return true;
+    }
+    for (size_t n = 0; n < colours.first.size(); ++n) {
+        palette.rgb[3 * n] = static_cast<uint8_t>(colours.first[n] >> 16);
+        palette.rgb[3 * n + 1] = static_cast<uint8_t>(colours.first[n] >> 8);
+        palette.rgb[3 * n + 2] = static_cast<uint8_t>(colours.first[n]);
+    }
     return true;
 }
