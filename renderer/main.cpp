@@ -157,8 +157,8 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
 // and closed unstarted. Returns the exit status.
 static int save_project(render_objects &run, const std::string &name, const renderer_arguments &scanned)
 {
-    const std::vector<const char *> &text =
-        project_text_holds_consumers(name) ? scanned.text_with_consumers : scanned.project_text;
+    const std::vector<const char *> &text = project_text_holds_consumers(name) ? scanned.text_with_consumers
+                                                                               : scanned.project_text;
     if (!check_savable(text))
         return 1;
     if (project_reads_its_file(name, text)) {
