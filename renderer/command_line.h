@@ -12,6 +12,9 @@
 // Writes the twelve-line usage text to the stream.
 void write_usage(std::FILE *stream);
 
+// Writes the usage text and then every option the program reads, one a line.
+void write_help(std::FILE *stream);
+
 // Writes the program's release and MLT's, one line each.
 void write_version(std::FILE *stream);
 
@@ -33,7 +36,7 @@ bool project_text_holds_consumers(const std::string &name);
 
 // The arguments that MLT's producer for command lines is given: all of them
 // but each "-serialise" without a name, which it would take the next
-// argument for; null-terminated.
+// argument for, and "-repository" with its directory; null-terminated.
 std::vector<char *> producer_arguments(int count, char *const *args);
 
 // The operand of the last "-profile", if any; a "-profile" that is the last

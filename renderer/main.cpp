@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
@@ -74,13 +75,26 @@ static int print_project(const renderer_arguments &scanned)
     return 1;
 }
 
+// MLT takes a directory of modules it cannot read for one without any.
+static bool readable_directory(const std::string &name)
+{
+    DIR *directory = opendir(name.c_str());
+    if (directory != nullptr) {
+        closedir(directory);
+        return true;
+    }
+    std::fprintf(stderr, "Cannot read MLT module directory %s: %s\n", escaped_name(name).c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
 // "-help" and "-version" answer on standard output; none means a run.
 static std::optional<int> answer_standard_option(int argc, char **argv, const run_options &options)
 {
     const standard_option standard = find_standard_option(argc, argv);
     switch (standard != standard_option::none ? standard : options.standard) {
     case standard_option::help:
-        write_usage(stdout);
+        write_help(stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     case standard_option::version:
         write_version(stdout);
@@ -332,7 +346,10 @@ int main(int argc, char **argv)
     const int count = argc - 1;
     char **args = argv + 1;
 
-    mlt_factory_session factory(start_mlt_factory(options.log_level));
+    if (options.repository && !readable_directory(*options.repository))
+        return 1;
+    mlt_factory_session factory(
+        start_mlt_factory(options.log_level, options.repository ? options.repository->c_str() : nullptr));
     // Asked before "inigo" is added, the repository is MLT's own.
     if (options.query)
         return answer_query(factory.repository, options.query_operand);

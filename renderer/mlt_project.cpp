@@ -40,11 +40,11 @@ static std::string factory_event(service_kind kind, const char *stage)
     return std::string(type) + "-create-" + stage;
 }
 
-mlt_repository start_mlt_factory(int log_level)
+mlt_repository start_mlt_factory(int log_level, const char *directory)
 {
     route_mlt_log();
     mlt_log_set_level(log_level >= MLT_LOG_VERBOSE ? log_level : MLT_LOG_QUIET);
-    mlt_repository repository = mlt_factory_init(nullptr);
+    mlt_repository repository = mlt_factory_init(directory);
     mlt_log_set_level(log_level);
     if (repository == nullptr)
         return nullptr;

@@ -13,7 +13,8 @@
 
 // Starts MLT's factory and sets MLT's log level for the run. Below the
 // verbose level, the notices its modules print while they load are left out.
-mlt_repository start_mlt_factory(int log_level);
+// MLT's modules come from directory, or from MLT's own one when it is null.
+mlt_repository start_mlt_factory(int log_level, const char *directory);
 
 // Closes MLT's factory; the modules' code stays loaded.
 void close_mlt_factory();

@@ -18,16 +18,23 @@ static const level_option level_options[] = {
     {"-quiet", MLT_LOG_QUIET},
     {"-verbose", MLT_LOG_VERBOSE},
     {"-debug", MLT_LOG_DEBUG},
+    {"-timings", MLT_LOG_TIMINGS},
 };
 
 static const char *const flag_options[] = {"-quiet",    "-verbose", "-debug",   "-silent",
-                                           "-progress", "-help",    "-version", "-no-speedup"};
+                                           "-progress", "-help",    "-version", "-no-speedup", "-timings"};
 
 static bool takes_operand(int count, char *const *args, int i)
 {
     if (std::strcmp(args[i], "-serialise") == 0)
         return serialise_has_operand(count, args, i);
-    return std::strcmp(args[i], "-consumer") == 0 || std::strcmp(args[i], "-profile") == 0;
+    return std::strcmp(args[i], "-consumer") == 0 || std::strcmp(args[i], "-profile") == 0 ||
+           is_run_option_with_operand(args[i]);
+}
+
+bool is_run_option_with_operand(const char *arg)
+{
+    return std::strcmp(arg, "-repository") == 0;
 }
 
 bool is_run_option(const char *arg)
@@ -48,6 +55,8 @@ run_options read_run_options(int count, char *const *args)
     for (int i = 0; i < count; i++) {
         const char *arg = args[i];
         if (takes_operand(count, args, i)) {
+            if (is_run_option_with_operand(arg) && i + 1 < count)
+                options.repository = args[i + 1];
             i++;
             continue;
         }

@@ -19,14 +19,19 @@ struct run_options {
     int log_level = MLT_LOG_WARNING;          // of the last "-quiet", "-verbose" or "-debug"
     bool progress = false;                    // "-progress": frame records, terminal or not
     bool silent = false;                      // "-silent" or "-quiet": no progress shown at all
+    std::optional<std::string> repository; // "-repository": the directory of MLT's modules
     bool speedup = true;                      // false with "-no-speedup": rendered as MLT's own tool renders
 };
 
 // args holds the count arguments after the program name. The operands of
-// "-consumer", "-serialise" and "-profile" are stepped over, so they are never
-// taken for one of these options.
+// "-consumer", "-serialise", "-profile" and "-repository" are stepped over,
+// so they are never taken for one of these options.
 run_options read_run_options(int count, char *const *args);
 
 // Whether the argument is one of these options that take no operand; none of
 // them belongs to a saved project.
 bool is_run_option(const char *arg);
+
+// Whether the argument is an option of these that takes an operand: then
+// neither belongs to a saved project, nor is given to MLT's producer.
+bool is_run_option_with_operand(const char *arg);

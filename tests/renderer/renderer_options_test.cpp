@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // End-to-end runs of the options of MLT's own command-line tool that the
 // renderer takes as that tool does: "-query", the log levels, "-progress",
-// "-silent", "-help" and "-version".
+// "-silent", "-help", "-version", "-repository" and "-timings".
 
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "boingle_version.h"
@@ -264,7 +266,7 @@ TEST(renderer, help_and_version_as_melt_takes_them)
 {
     program_result help = run_renderer({{"-help"}});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage_text);
+    expect_help_text(help.out);
     EXPECT_EQ(help.err, "");
 
     const std::string version_start = std::string("reelwright_renderer (boingle tools) ") + boingle_version + "\nMLT ";
@@ -295,4 +297,42 @@ TEST(renderer, run_options_are_not_saved)
     EXPECT_EQ(saved.status, 0);
     EXPECT_EQ(saved.err, "Project saved as p.inigo.\n");
     EXPECT_EQ(saved.files, (files_left{{"p.inigo", "colour:red\nout=9\n-filter\ngreyscale\n"}}));
+}
+
+TEST(renderer, loads_mlt_modules_from_the_repository_given)
+{
+    temp_dir dir;
+    const std::string core_only = dir.path + "/core";
+    ASSERT_EQ(mkdir(core_only.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(MLT_MODULE_DIR "/libmltcore.so", (core_only + "/libmltcore.so").c_str()), 0);
+
+    program_result all = run_renderer(
+        {{"colour:red", "out=3", "-repository", MLT_MODULE_DIR, "-consumer", "xml:out.xml"}, {}, {}, {}, dir.path});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(read_file(dir.path + "/out.xml").find("<mlt "), std::string::npos);
+    // Without the xml module there is no xml consumer.
+    program_result core = run_renderer(
+        {{"colour:red", "out=3", "-repository", core_only, "-consumer", "xml:core.xml"}, {}, {}, {}, dir.path});
+    EXPECT_EQ(core.status, 1);
+    EXPECT_EQ(core.err, "Cannot make consumer \"xml\"\n");
+
+    program_result missing = run_renderer({{"colour:red", "-repository", "no such dir"}});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Cannot read MLT module directory no such dir: No such file or directory\n");
+
+    // Neither the option nor its directory is part of the project.
+    program_result saved =
+        run_renderer({{"colour:red", "-repository", MLT_MODULE_DIR, "out=3", "-serialise", "p.inigo"}});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.files, (files_left{{"p.inigo", "colour:red\nout=3\n"}}));
+}
+
+TEST(renderer, timings_show_mlt_timing_records)
+{
+    program_result timed = run_renderer({{"colour:red", "out=24", "-timings", "-consumer", "null"}});
+    EXPECT_EQ(timed.status, 0) << timed.err;
+    EXPECT_NE(timed.err.find(" us\n"), std::string::npos) << timed.err;
+    EXPECT_NE(timed.err.find(": T("), std::string::npos) << timed.err;
+    program_result plain = run_renderer({{"colour:red", "out=24", "-consumer", "null"}});
+    EXPECT_EQ(plain.err.find(": T("), std::string::npos) << plain.err;
 }

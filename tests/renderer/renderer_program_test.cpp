@@ -30,7 +30,7 @@ TEST(renderer, help_and_version_only_as_the_one_argument)
 {
     program_result help = run_renderer({{"--help"}});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage_text);
+    expect_help_text(help.out);
     EXPECT_EQ(help.err, "");
 
     program_result version = run_renderer({{"--version"}});

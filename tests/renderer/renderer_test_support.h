@@ -12,6 +12,9 @@
 
 extern const char *const usage_text;
 
+// The help text: the usage text, then a line for each form the program reads.
+void expect_help_text(const std::string &help);
+
 struct renderer_run {
     std::vector<std::string> args{};
     std::map<std::string, std::string> files{};
