@@ -83,8 +83,7 @@ static bool readable_directory(const std::string &name)
         closedir(directory);
         return true;
     }
-    std::fprintf(stderr, "Cannot read MLT module directory %s: %s\n", escaped_name(name).c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "Cannot read MLT module directory %s: %s\n", escaped_name(name).c_str(), std::strerror(errno));
     return false;
 }
 

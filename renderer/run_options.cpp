@@ -21,8 +21,8 @@ static const level_option level_options[] = {
     {"-timings", MLT_LOG_TIMINGS},
 };
 
-static const char *const flag_options[] = {"-quiet",    "-verbose", "-debug",   "-silent",
-                                           "-progress", "-help",    "-version", "-no-speedup", "-timings"};
+static const char *const flag_options[] = {"-quiet", "-verbose", "-debug",      "-silent", "-progress",
+                                           "-help",  "-version", "-no-speedup", "-timings"};
 
 static bool takes_operand(int count, char *const *args, int i)
 {

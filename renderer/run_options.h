@@ -19,7 +19,7 @@ struct run_options {
     int log_level = MLT_LOG_WARNING;          // of the last "-quiet", "-verbose" or "-debug"
     bool progress = false;                    // "-progress": frame records, terminal or not
     bool silent = false;                      // "-silent" or "-quiet": no progress shown at all
-    std::optional<std::string> repository; // "-repository": the directory of MLT's modules
+    std::optional<std::string> repository;    // "-repository": the directory of MLT's modules
     bool speedup = true;                      // false with "-no-speedup": rendered as MLT's own tool renders
 };
 

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <ctime>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sstream>
 #include <stdexcept>
@@ -32,14 +32,42 @@ const char *const usage_text = "Usage: reelwright_renderer [ -group [ name=value
 void expect_help_text(const std::string &help)
 {
     EXPECT_EQ(help.compare(0, std::strlen(usage_text), usage_text), 0) << help;
-    for (const char *form :
-         {"-attach filter", "-attach-cut", "-attach-track", "-attach-clip", "-audio-track | -hide-video",
-          "-video-track | -hide-audio", "-null-track | -hide-track", "-blank frames", "-chain id", "-link id",
-          "-consumer id", "-filter filter", "-group", "-join clips", "-mix length", "-mixer transition", "-remove",
-          "-repeat times", "-split relative-frame", "-swap", "-track ", "-transition id", "-profile name",
-          "-serialise [name]", "-repository directory", "-no-speedup", "-progress", "-silent",
-          "-quiet | -verbose | -debug | -timings", "-query ", "-query filters", "-query profiles", "-query presets",
-          "-query formats", "-help", "-version"})
+    for (const char *form : {"-attach filter",
+                             "-attach-cut",
+                             "-attach-track",
+                             "-attach-clip",
+                             "-audio-track | -hide-video",
+                             "-video-track | -hide-audio",
+                             "-null-track | -hide-track",
+                             "-blank frames",
+                             "-chain id",
+                             "-link id",
+                             "-consumer id",
+                             "-filter filter",
+                             "-group",
+                             "-join clips",
+                             "-mix length",
+                             "-mixer transition",
+                             "-remove",
+                             "-repeat times",
+                             "-split relative-frame",
+                             "-swap",
+                             "-track ",
+                             "-transition id",
+                             "-profile name",
+                             "-serialise [name]",
+                             "-repository directory",
+                             "-no-speedup",
+                             "-progress",
+                             "-silent",
+                             "-quiet | -verbose | -debug | -timings",
+                             "-query ",
+                             "-query filters",
+                             "-query profiles",
+                             "-query presets",
+                             "-query formats",
+                             "-help",
+                             "-version"})
         EXPECT_NE(help.find("\n  " + std::string(form)), std::string::npos) << form;
     EXPECT_EQ(help.back(), '\n');
 }
