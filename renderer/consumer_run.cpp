@@ -2,6 +2,7 @@
 #include "consumer_run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "render_progress.h"
@@ -153,9 +154,14 @@ int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_
     progress_display progress;
     bool idle = false;
     timespec idle_since{};
+    bool stop_key = false;
     for (;;) {
         if (wait_is_over(producer, consumer, watch))
             break;
+        if (messages.keys != nullptr && read_stop_key(*messages.keys)) {
+            stop_key = true;
+            break;
+        }
         if (!idles_at_end(producer, consumer, watch)) {
             idle = false;
         } else if (!idle) {
@@ -175,7 +181,9 @@ int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_
         }
         sleep_between_polls();
     }
+    if (messages.keys != nullptr)
+        messages.keys->paused = false;
     clear_progress(messages.stream, progress);
     std::fputc('\n', messages.stream);
-    return stop_signal();
+    return stop_key ? SIGINT : stop_signal();
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <framework/mlt.h>
 
+#include "terminal_keys.h"
+
 // What a consumer reports from its own threads, and what its start saw.
 struct consumer_watch {
     std::atomic<bool> failed{false};         // it gave up, e.g. it cannot open its output; it still just stops
@@ -27,15 +29,17 @@ int start_consumer(mlt_consumer consumer, consumer_watch &watch);
 // How the wait prints what it sees.
 struct wait_messages {
     std::FILE *stream;
-    int stats_on;       // non-zero: "Current Position" lines
-    bool progress_line; // a progress line rewritten in place, for a terminal
-    bool frame_records; // "Current Frame" records, terminal or not
+    int stats_on;                  // non-zero: "Current Position" lines
+    bool progress_line;            // a progress line rewritten in place, for a terminal
+    bool frame_records;            // "Current Frame" records, terminal or not
+    terminal_keys *keys = nullptr; // keys typed on the terminal, when they are read
 };
 
 // Waits for a started consumer until the producer is done, the consumer stops
 // or reports that it has stopped, it reports a fatal error, a stop signal
-// comes, or it idles on the project's last frame although it was asked to end
-// there. The wait ends with a lone line feed unless it was over at once.
+// comes, "q" is typed (taken as SIGINT), or it idles on the project's last
+// frame although it was asked to end there. A pause ends with the wait. The
+// wait ends with a lone line feed unless it was over at once.
 // Returns the stop signal, 0 for none.
 int wait_for_consumer(const wait_messages &messages, mlt_producer producer, mlt_consumer consumer,
                       const consumer_watch &watch);

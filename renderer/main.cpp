@@ -27,6 +27,7 @@
 #include "standard_streams.h"
 #include "stop_signals.h"
 #include "terminal_escape.h"
+#include "terminal_keys.h"
 #include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
@@ -238,7 +239,7 @@ struct consumer_end {
 // before the end, without an error, lost the race of its start after all;
 // it starts once more.
 static consumer_end run_consumer(const render_objects &run, const run_options &options, consumer_watch &watch,
-                                 const std::string &service)
+                                 terminal_keys &keys, const std::string &service)
 {
     // A frame record and the terminal's progress line would share one line.
     const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
@@ -252,7 +253,8 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
             return end;
         }
         const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
-        const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records};
+        const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records,
+                                        keys.active ? &keys : nullptr};
         end.stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
         if (end.stopped_by != 0)
             release_stop_signals();
@@ -282,20 +284,28 @@ static std::string failed_file_name(const write_failure &failure, const std::vec
     return failure.fd == STDOUT_FILENO ? "standard output" : escaped_name(failure.path);
 }
 
+// The program's own choice of a faster render, unless it is turned off.
+static void choose_how_to_render(const render_objects &run, const run_options &options)
+{
+    if (!options.speedup)
+        return;
+    const render_choice choice =
+        choose_render(run.consumer.get(), run.producer.get(), run.services, usable_processors());
+    apply_render_choice(run.consumer.get(), choice);
+    if (options.log_level >= MLT_LOG_VERBOSE)
+        report_render_choice(stderr, choice);
+}
+
 // Renders the loaded project through its consumer. Returns the exit status.
 static int render_project(render_objects &run, const run_options &options, bool profile_named, char **args,
-                          const renderer_arguments &scanned, consumer_watch &watch)
+                          const renderer_arguments &scanned, consumer_watch &watch, terminal_keys &keys)
 {
     if (!prepare_consumer(run, profile_named, args, scanned))
         return 1;
-    if (options.speedup) {
-        const render_choice choice =
-            choose_render(run.consumer.get(), run.producer.get(), run.services, usable_processors());
-        apply_render_choice(run.consumer.get(), choice);
-        if (options.log_level >= MLT_LOG_VERBOSE)
-            report_render_choice(stderr, choice);
-    }
+    choose_how_to_render(run, options);
     watch_consumer(run.consumer.get(), watch);
+    if (start_terminal_keys(keys))
+        pause_consumer_on_keys(run.consumer.get(), keys);
     catch_stop_signals();
     xml_write_watch xml_writes;
     // The names are needed after the consumer is closed.
@@ -303,7 +313,8 @@ static int render_project(render_objects &run, const run_options &options, bool 
     const std::string output = consumer_output_name(run.consumer.get());
     const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
     watch_output_writes();
-    const consumer_end end = run_consumer(run, options, watch, service);
+    const consumer_end end = run_consumer(run, options, watch, keys, service);
+    end_terminal_keys(keys);
     if (end.status)
         return *end.status;
     const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
@@ -360,6 +371,7 @@ int main(int argc, char **argv)
 
     // Declared before the consumer, which may report to it until it is closed.
     consumer_watch watch;
+    terminal_keys keys;
     render_objects run;
     bool profile_named = false;
     // MLT's producer would take the argument after a "-serialise" for its name.
@@ -371,5 +383,5 @@ int main(int argc, char **argv)
         return print_project(scanned);
     if (std::optional<std::string> project_file_name = find_project_file_name(count, args))
         return save_project(run, *project_file_name, scanned);
-    return render_project(run, options, profile_named, producer_args.data(), scanned, watch);
+    return render_project(run, options, profile_named, producer_args.data(), scanned, watch, keys);
 }

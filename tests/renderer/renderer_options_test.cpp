@@ -336,3 +336,48 @@ TEST(renderer, timings_show_mlt_timing_records)
     program_result plain = run_renderer({{"colour:red", "out=24", "-consumer", "null"}});
     EXPECT_EQ(plain.err.find(": T("), std::string::npos) << plain.err;
 }
+
+// The frame number of the last progress line the terminal showed, -1 for none.
+static long long last_progress_frame(const std::string &shown)
+{
+    const std::string::size_type at = shown.rfind("Frame ");
+    return at == std::string::npos ? -1 : std::stoll(shown.substr(at + 6));
+}
+
+TEST(renderer, q_on_the_terminal_stops_the_render_as_an_interrupt_does)
+{
+    temp_dir dir;
+    typed_run run =
+        run_renderer_typing({"colour:red", "out=999999", "-consumer", "null"}, dir.path, {{" fps", 0, 'q'}});
+    EXPECT_FALSE(run.result.timed_out);
+    EXPECT_EQ(run.result.status, 130) << run.result.err;
+    const std::string::size_type at = run.result.err.find("Interrupted at frame ");
+    ASSERT_NE(at, std::string::npos) << run.result.err;
+    EXPECT_GT(std::stoll(run.result.err.substr(at + 21)), 0) << run.result.err;
+    // A colour clip is 15000 frames long at most.
+    EXPECT_NE(run.result.err.find(" of 15000", at), std::string::npos) << run.result.err;
+}
+
+TEST(renderer, space_on_the_terminal_pauses_and_resumes_the_render)
+{
+    temp_dir dir;
+    typed_run run = run_renderer_typing({"colour:red", "out=999999", "-consumer", "null"}, dir.path,
+                                        {{" fps", 0, ' '}, {"", 700, 0}, {"", 1500, 0}, {"", 0, ' '}, {"", 1500, 'q'}});
+    EXPECT_FALSE(run.result.timed_out);
+    EXPECT_EQ(run.result.status, 130) << run.result.err;
+    ASSERT_EQ(run.shown.size(), 5u) << run.result.err;
+    const long long paused = last_progress_frame(run.shown[1]);
+    EXPECT_GT(paused, 0) << run.shown[1];
+    EXPECT_EQ(last_progress_frame(run.shown[2]), paused) << run.shown[2];
+    EXPECT_GT(last_progress_frame(run.shown[4]), paused) << run.shown[4];
+}
+
+TEST(renderer, keys_are_not_read_from_standard_input_that_is_no_terminal)
+{
+    renderer_run run;
+    run.args = {"colour:red", "out=199", "-consumer", "null"};
+    run.stdin_bytes = "q q q";
+    program_result result = run_renderer(run);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "\n");
+}

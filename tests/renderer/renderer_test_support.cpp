@@ -2,11 +2,13 @@
 #include "renderer_test_support.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sstream>
 #include <stdexcept>
@@ -123,6 +125,7 @@ program_result run_renderer(const renderer_run &run)
     program.closed_fds = run.closed_fds;
     program.launcher = run.launcher;
     program.umask_bits = run.umask_bits;
+    program.stdin_bytes = run.stdin_bytes;
     return run_program(program);
 }
 
@@ -229,6 +232,63 @@ program_result run_renderer_on_terminal(const std::vector<std::string> &args, co
     waitpid(child, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+static long long milliseconds_now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+typed_run run_renderer_typing(const std::vector<std::string> &args, const std::string &dir,
+                              const std::vector<typed_key> &keys)
+{
+    int terminal = -1;
+    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        throw std::runtime_error("forkpty failed");
+    if (child == 0)
+        exec_renderer(args, dir);
+    typed_run run;
+    std::size_t next = 0, since = 0; // the next key, and where the output after the last one starts
+    long long seen_at = -1;          // when the next key's text was shown
+    const long long bound = milliseconds_now() + 120 * 1000;
+    for (;;) {
+        pollfd output = {terminal, POLLIN, 0};
+        if (poll(&output, 1, 20) > 0) {
+            char buffer[4096];
+            ssize_t got = read(terminal, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break; // EIO once the child has closed its side
+            run.result.err.append(buffer, static_cast<size_t>(got));
+        }
+        const long long now = milliseconds_now();
+        if (now > bound) {
+            kill(child, SIGKILL);
+            run.result.timed_out = true;
+            break;
+        }
+        if (next >= keys.size())
+            continue;
+        if (seen_at < 0 && run.result.err.find(keys[next].after, since) != std::string::npos)
+            seen_at = now;
+        if (seen_at >= 0 && now - seen_at >= keys[next].delay_ms) {
+            run.shown.push_back(run.result.err);
+            if (keys[next].key != 0 && write(terminal, &keys[next].key, 1) != 1)
+                throw std::runtime_error("cannot type on the terminal");
+            since = run.result.err.size();
+            seen_at = -1;
+            next++;
+        }
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
 }
 
 program_result run_melt(const std::vector<std::string> &args, const std::string &dir,

@@ -27,7 +27,8 @@ struct renderer_run {
     std::vector<int> closed_fds{};       // see program_run
     std::vector<std::string> launcher{}; // see program_run
     mode_t umask_bits = 022;
-    std::string program{}; // instead of the built renderer (a copy of it, say)
+    std::string program{};     // instead of the built renderer (a copy of it, say)
+    std::string stdin_bytes{}; // see program_run
 };
 
 // MLT's default consumer is "null" unless the run names another in env.
@@ -64,6 +65,26 @@ stopped_run stop_renderer(const std::vector<std::string> &args, const std::strin
 // Runs the renderer with a pseudo-terminal as its standard streams; err holds
 // all that the terminal showed.
 program_result run_renderer_on_terminal(const std::vector<std::string> &args, const std::string &dir);
+
+// A key typed on the terminal of run_renderer_typing: once the terminal has
+// shown `after` since the last key, and delay_ms later. A key of 0 types
+// nothing and only notes what the terminal has shown.
+struct typed_key {
+    std::string after;
+    int delay_ms;
+    char key;
+};
+
+// Runs the renderer with a pseudo-terminal as its standard streams and its
+// controlling terminal, typing the keys; shown holds what the terminal had
+// shown when each key was due. A run that takes more than two minutes is
+// killed.
+struct typed_run {
+    program_result result;
+    std::vector<std::string> shown;
+};
+typed_run run_renderer_typing(const std::vector<std::string> &args, const std::string &dir,
+                              const std::vector<typed_key> &keys);
 
 // ffprobe's summary of every stream and the duration, frames counted by decoding.
 std::string probe_media(const std::string &path);
