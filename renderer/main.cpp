@@ -135,10 +135,16 @@ static bool check_project(const project_load &loaded, mlt_producer producer)
     return true;
 }
 
+static void report_undividable_setting(const profile_setting &zero)
+{
+    std::fprintf(stderr, "Cannot use consumer setting %s=%d: it must be 1 or more\n", zero.name, zero.value);
+}
+
 // Makes the profile and the project into run, each checked as it is made.
 // Returns whether the project can go on; on failure it has said why.
 // profile_named tells whether the profile was named, and so is kept.
-static bool load_project(render_objects &run, bool &profile_named, int count, char **args)
+static bool load_project(render_objects &run, bool &profile_named, int count, char **args,
+                         const renderer_arguments &scanned)
 {
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
@@ -155,6 +161,13 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
     }
     profile_named = chosen.named;
     run.profile = std::move(chosen.profile);
+    if (apply_consumer_format(run.profile.get(), scanned.consumers)) {
+        profile_named = true;
+        if (std::optional<profile_setting> zero = find_undividable_setting(run.profile.get())) {
+            report_undividable_setting(*zero);
+            return false;
+        }
+    }
 
     project_load loaded = make_project(run.profile.get(), args);
     run.producer = std::move(loaded.producer);
@@ -209,11 +222,9 @@ static bool prepare_consumer(render_objects &run, bool profile_named, char **arg
         if (!check_project(rebuilt, run.producer.get()))
             return false;
         break;
-    case profile_outcome::undividable: {
-        const profile_setting zero = *find_undividable_setting(run.profile.get());
-        std::fprintf(stderr, "Cannot use consumer setting %s=%d: it must be 1 or more\n", zero.name, zero.value);
+    case profile_outcome::undividable:
+        report_undividable_setting(*find_undividable_setting(run.profile.get()));
         return false;
-    }
     case profile_outcome::no_project:
         std::fputs("No project could be made from the arguments\n", stderr);
         return false;
@@ -376,9 +387,9 @@ int main(int argc, char **argv)
     bool profile_named = false;
     // MLT's producer would take the argument after a "-serialise" for its name.
     std::vector<char *> producer_args = producer_arguments(count, args);
-    if (!load_project(run, profile_named, static_cast<int>(producer_args.size()) - 1, producer_args.data()))
-        return 1;
     const renderer_arguments scanned = scan_arguments(count, args);
+    if (!load_project(run, profile_named, static_cast<int>(producer_args.size()) - 1, producer_args.data(), scanned))
+        return 1;
     if (writes_project_to_standard_output(count, args))
         return print_project(scanned);
     if (std::optional<std::string> project_file_name = find_project_file_name(count, args))

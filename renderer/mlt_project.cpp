@@ -286,6 +286,38 @@ profile_handle fit_profile(mlt_profile profile, mlt_producer producer)
     return same ? nullptr : std::move(fitted);
 }
 
+// The consumer settings that act on the profile a consumer shares.
+static bool changes_frame_format(const char *setting)
+{
+    const std::string name(setting, std::strchr(setting, '='));
+    for (const char *format : {"width", "height", "frame_rate_num", "frame_rate_den", "mlt_profile"})
+        if (name == format)
+            return true;
+    return false;
+}
+
+bool apply_consumer_format(mlt_profile profile, const std::vector<consumer_request> &requests)
+{
+    bool retimes = false;
+    for (const consumer_request &request : requests)
+        for (const char *setting : request.settings)
+            retimes = retimes || changes_frame_format(setting);
+    if (!retimes)
+        return false;
+    consumer_name name = split_consumer_text(last_consumer_text(requests));
+    mlt_consumer consumer =
+        mlt_factory_consumer(profile, name.id ? name.id->c_str() : nullptr, name.arg ? name.arg->c_str() : nullptr);
+    // One that cannot be made is reported when the run makes it.
+    if (consumer == nullptr)
+        return false;
+    const frame_format before = frame_format_of(profile);
+    for (const consumer_request &request : requests)
+        for (const char *setting : request.settings)
+            mlt_properties_parse(MLT_CONSUMER_PROPERTIES(consumer), setting);
+    mlt_consumer_close(consumer);
+    return !same_frame_format(before, frame_format_of(profile));
+}
+
 profile_outcome settle_render_profile(render_objects &run, bool profile_named, char **args,
                                       const std::vector<consumer_request> &requests, project_load &rebuilt)
 {

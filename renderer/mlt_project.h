@@ -107,6 +107,12 @@ struct render_objects {
 // rebuilt: the project was made again, and is to be checked as it was the
 // first time; undividable: the consumer's settings gave the profile a frame
 // rate or size that find_undividable_setting() refuses.
+// Gives the profile the frame rate and size that the consumer settings ask
+// for, through a consumer of the last "-consumer" made for that alone, so
+// that the project is made once, for them. Returns whether they changed it;
+// such a profile is not fitted to the project.
+bool apply_consumer_format(mlt_profile profile, const std::vector<consumer_request> &requests);
+
 enum class profile_outcome { settled, rebuilt, undividable, no_project, no_consumer };
 
 // Hands the consumer its settings and settles the profile as MLT's own tool
