@@ -669,6 +669,21 @@ TEST(sheetpress, replaced_files_keep_their_mode_and_owner)
             EXPECT_EQ(status.st_gid, 4322u);
         }
     }
+    // A link stays, and the file it leads to is replaced.
+    {
+        temp_dir dir;
+        write_file(dir.path + "/sprites.pcx", sheet.at("sprites.pcx"));
+        write_file(dir.path + "/sprites.txt", sheet.at("sprites.txt"));
+        write_file(dir.path + "/real.gob", old_files_text("bank"));
+        std::filesystem::create_symlink("real.gob", dir.path + "/sprites.gob");
+        program_run build;
+        build.program = SHEETPRESS;
+        build.args = {"sprites"};
+        build.dir = dir.path;
+        ASSERT_EQ(run_program(build).status, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path + "/sprites.gob"));
+        EXPECT_EQ(read_file(dir.path + "/real.gob"), sheet.at("sprites.gob"));
+    }
     // New files get what creating them by name gives.
     program_run run;
     run.program = SHEETPRESS;
