@@ -364,6 +364,8 @@ TEST(sheetpress, unpacks_a_bank_larger_than_one_sheet_and_builds_it_back)
         {"one image more than 400 x 256 holds", one_too_many, 400, 264},
         {"a cell of an odd width wider than 400", {{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}, 401, 256},
         {"a cell taller than 256", {{1, 255, 0, 0, {}}}, 400, 257},
+        // Sized first, its pixels read once its sheet is known.
+        {"more pixels than 400 x 256 holds", std::vector<test_image>(30, test_image{64, 64, 0, 0, {}}), 400, 330},
     };
     const std::array<uint8_t, sheet_palette_size> palette_bytes = default_sheet_palette().rgb;
     for (const large_case &c : cases) {
