@@ -364,6 +364,8 @@ TEST(sheetpress, unpacks_a_bank_larger_than_one_sheet_and_builds_it_back)
         {"one image more than 400 x 256 holds", one_too_many, 400, 264},
         {"a cell of an odd width wider than 400", {{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}, 401, 256},
         {"a cell taller than 256", {{1, 255, 0, 0, {}}}, 400, 257},
+        // Sized first, its pixels read once its sheet is known.
+        {"more pixels than 400 x 256 holds", std::vector<test_image>(30, test_image{64, 64, 0, 0, {}}), 400, 330},
     };
     const std::array<uint8_t, sheet_palette_size> palette_bytes = default_sheet_palette().rgb;
     for (const large_case &c : cases) {
@@ -668,6 +670,21 @@ TEST(sheetpress, replaced_files_keep_their_mode_and_owner)
             EXPECT_EQ(status.st_uid, 4321u);
             EXPECT_EQ(status.st_gid, 4322u);
         }
+    }
+    // A link stays, and the file it leads to is replaced.
+    {
+        temp_dir dir;
+        write_file(dir.path + "/sprites.pcx", sheet.at("sprites.pcx"));
+        write_file(dir.path + "/sprites.txt", sheet.at("sprites.txt"));
+        write_file(dir.path + "/real.gob", old_files_text("bank"));
+        std::filesystem::create_symlink("real.gob", dir.path + "/sprites.gob");
+        program_run build;
+        build.program = SHEETPRESS;
+        build.args = {"sprites"};
+        build.dir = dir.path;
+        ASSERT_EQ(run_program(build).status, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path + "/sprites.gob"));
+        EXPECT_EQ(read_file(dir.path + "/real.gob"), sheet.at("sprites.gob"));
     }
     // New files get what creating them by name gives.
     program_run run;
