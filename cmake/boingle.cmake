@@ -28,15 +28,16 @@ endif()
 # loaded machine, takes well under half of it.
 set(BOINGLE_TEST_TIMEOUT 300 CACHE STRING "Seconds a CTest case may take")
 
-# boingle_add_test(NAME SOURCES ... LIBS ...)
-# A GoogleTest executable whose cases are registered with CTest one by one.
+# boingle_add_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest executable whose cases are registered with CTest one by one,
+# each with the given CTest labels.
 function(boingle_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINITIONS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}."
-                       PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT})
+                       PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 
 # boingle_add_fuzz(NAME SOURCE file LIBS ... CORPUS dir... [DICT file])
