@@ -399,8 +399,12 @@ int choose_build_palette(const std::string &base, const char *palette_file, buil
         through.name = palette_file;
         return read_palette(palette_file, through.colours, warnings);
     }
+    // Only a regular file is looked into here: the build's own read of the
+    // description says what is wrong with anything else.
     sheet_palette recorded;
-    if (find_recorded_palette(base + ".txt", recorded)) {
+    struct stat status;
+    const std::string description = base + ".txt";
+    if (stat_path(description, status) && S_ISREG(status.st_mode) && find_recorded_palette(description, recorded)) {
         through.colours = recorded;
         through.recorded = true;
         through.name = "recorded in " + base + ".txt";
