@@ -85,21 +85,21 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
 {
     program_result help = sheetpress({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out,
-              usage + "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
-                      "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
-                      "\t      greyscale, RGB and RGBA ones too\n"
-                      "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
-                      "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
-                      "\t      --png and -p may stand before or after <file>. Without -p, a build does so\n"
-                      "\t      through the palette that the unpack recorded in <file>.txt wherever the\n"
-                      "\t      picture's colours are not those of its indices there, and refuses colours\n"
-                      "\t      it cannot map back. A colour at several entries takes the index that the\n"
-                      "\t      old <file>.gob has at that pixel, when it is one of them\n"
-                      "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
-                      "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
-                      "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
-                      "\t      refused. A build's warnings follow its lines.\n");
+    EXPECT_EQ(help.out, usage +
+                            "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
+                            "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
+                            "\t      greyscale, RGB and RGBA ones too\n"
+                            "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
+                            "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
+                            "\t      --png and -p may stand before or after <file>. Without -p, a build does so\n"
+                            "\t      through the palette that the unpack recorded in <file>.txt wherever the\n"
+                            "\t      picture's colours are not those of its indices there, and refuses colours\n"
+                            "\t      it cannot map back. A colour at several entries takes the index that the\n"
+                            "\t      old <file>.gob has at that pixel, when it is one of them\n"
+                            "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
+                            "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
+                            "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
+                            "\t      refused. A build's warnings follow its lines.\n");
     EXPECT_EQ(help.err, "");
     program_result version = sheetpress({"--version"});
     EXPECT_EQ(version.status, 0);
