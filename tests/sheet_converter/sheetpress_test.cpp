@@ -819,6 +819,35 @@ TEST(sheetpress, takes_a_png_swatch_as_the_palette)
     const std::string &picture = unpack.files.at("sprites.pcx");
     EXPECT_EQ(picture.substr(picture.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
 
+    // Saved indexed, with the entries in another order than the swatch
+    // shows them, the palette's order is taken, and the build says so.
+    test_png indexed = swatch;
+    indexed.colour_type = png_indexed;
+    indexed.plte.clear();
+    for (size_t n = 0; n < 256; ++n)
+        indexed.plte.append(reinterpret_cast<const char *>(&sheet.palette.rgb[3 * (255 - n)]), 3);
+    indexed.samples.clear();
+    for (size_t n = 0; n < 256; ++n)
+        indexed.samples.push_back(static_cast<uint16_t>(255 - n));
+    file_map with_indexed = sheet.files;
+    with_indexed["swatch.png"] = png_file_bytes(indexed);
+    with_indexed.erase("sprites.gob");
+    program_result build = sheetpress({"-p", "swatch.png", "sprites"}, with_indexed);
+    EXPECT_EQ(build.status, 0);
+    char last[8];
+    char first[8];
+    std::snprintf(last, sizeof last, "#%02x%02x%02x", sheet.palette.rgb[765], sheet.palette.rgb[766],
+                  sheet.palette.rgb[767]);
+    std::snprintf(first, sizeof first, "#%02x%02x%02x", sheet.palette.rgb[0], sheet.palette.rgb[1],
+                  sheet.palette.rgb[2]);
+    EXPECT_NE(build.out.find("\nWarning: swatch.png: its pixels show the colours of its palette (PLTE) in another "
+                             "order than the palette holds them; the palette's order was taken, in which colour 1 "
+                             "is " +
+                             std::string(last) + ", not " + first +
+                             " as in the pixels (a PNG without a palette is read in pixel order)\n"),
+              std::string::npos)
+        << build.out;
+
     swatch.width = 17;
     swatch.samples.resize(17 * 16 * 3, 0);
     for (size_t n = 256; n < 272; ++n)
