@@ -1094,6 +1094,18 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
         EXPECT_EQ(build.files.at("sprites.gob"), original);
     }
 
+    // A check prints the same line and writes nothing.
+    program_result check = sheetpress(
+        {"--png", "--check", "sprites"},
+        {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", "the old bank"}});
+    EXPECT_EQ(check.status, 255);
+    check = sheetpress(
+        {"--png", "--check", "sprites"},
+        {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", original}});
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n");
+    EXPECT_EQ(check.files.at("sprites.gob"), original);
+
     // Reversed without a record, the indices are taken as they are: not the bank drawn.
     program_result build =
         sheetpress({"--png", "sprites"}, {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", unrecorded}});
