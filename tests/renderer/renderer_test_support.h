@@ -24,6 +24,7 @@ struct renderer_run {
     std::vector<int> closed_fds{};       // see program_run
     std::vector<std::string> launcher{}; // see program_run
     mode_t umask_bits = 022;
+    std::string stdin_bytes{};
 };
 
 // MLT's default consumer is "null" unless the run names another in env.
