@@ -47,12 +47,15 @@ class description_file : public ::testing::Test {
 TEST_F(description_file, writes_the_count_and_one_record_per_placement)
 {
     const gob_bank bank = make_bank({{3, 2, -1, 5, {}}, {0, 4, 0, -32768, {}}, {9, 9, 1, 1, {}}});
-    ASSERT_EQ(write_sheet_description(path, bank, {{0, 0, 0}, {1, 7, 0}}).status, sheet_status::ok);
+    const auto write = [this](const gob_bank &written, const std::vector<sheet_placement> &places) {
+        return write_to_file(path, [&](FILE *out) { return write_sheet_description(out, written, places); });
+    };
+    ASSERT_EQ(write(bank, {{0, 0, 0}, {1, 7, 0}}).status, sheet_status::ok);
     EXPECT_EQ(read_file(path), "num_images: 3\n\n"
                                "image: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\nhotspot_y: 5\n\n"
                                "image: 2\nx: 7\ny: 0\nwidth: 0\nheight: 4\nhotspot_x: 0\nhotspot_y: -32768\n\n");
 
-    ASSERT_EQ(write_sheet_description(path, make_bank({}), {}).status, sheet_status::ok);
+    ASSERT_EQ(write(make_bank({}), {}).status, sheet_status::ok);
     EXPECT_EQ(read_file(path), "num_images: 0\n\n");
     gob_bank empty;
     ASSERT_EQ(read("num_images: 0\n\n", empty).status, sheet_status::ok);
@@ -63,7 +66,8 @@ TEST_F(description_file, reads_back_what_it_wrote)
 {
     const gob_bank bank = make_bank({{3, 2, -1, 5, {}}, {0, 4, 0, -32768, {}}, {9, 9, 32767, 1, {}}});
     const std::vector<sheet_placement> places = {{0, 0, 0}, {1, 11, 0}, {2, 0, 247}};
-    ASSERT_EQ(write_sheet_description(path, bank, places).status, sheet_status::ok);
+    ASSERT_EQ(write_to_file(path, [&](FILE *out) { return write_sheet_description(out, bank, places); }).status,
+              sheet_status::ok);
     gob_bank back;
     ASSERT_EQ(read(read_file(path), back).status, sheet_status::ok);
     gob_bank expected = bank;
@@ -168,7 +172,12 @@ TEST_F(description_file, records_the_palette_after_the_images_and_reads_it_back)
 {
     const gob_bank bank = make_bank({{3, 2, -1, 5, {}}});
     const sheet_palette colours = test_colours();
-    ASSERT_EQ(write_sheet_description(path, bank, {{0, 0, 0}}, &colours).status, sheet_status::ok);
+    ASSERT_EQ(write_to_file(path,
+                            [&](FILE *out) {
+                                return write_sheet_description(out, bank, {{0, 0, 0}}, &colours);
+                            })
+                  .status,
+              sheet_status::ok);
     const std::string written = read_file(path);
     const std::string images = "num_images: 1\n\nimage: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\n"
                                "hotspot_y: 5\n\n";
@@ -375,7 +384,9 @@ TEST_F(description_file, warns_of_what_may_not_be_meant_and_reads_the_same)
 
 TEST_F(description_file, reports_write_failures)
 {
-    sheet_result result = write_sheet_description("/dev/full", make_bank({{1, 1, 0, 0, {}}}), {{0, 0, 0}});
+    sheet_result result = write_to_file("/dev/full", [](FILE *out) {
+        return write_sheet_description(out, make_bank({{1, 1, 0, 0, {}}}), {{0, 0, 0}});
+    });
     EXPECT_EQ(result.status, sheet_status::write_failed);
     EXPECT_EQ(result.reason, "No space left on device");
 }
