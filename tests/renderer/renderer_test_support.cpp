@@ -78,6 +78,7 @@ program_result run_renderer(const renderer_run &run)
     program.closed_fds = run.closed_fds;
     program.launcher = run.launcher;
     program.umask_bits = run.umask_bits;
+    program.stdin_bytes = run.stdin_bytes;
     return run_program(program);
 }
 
