@@ -22,6 +22,7 @@
 #include "sheet_layout.h"
 #include "sheet_picture.h"
 #include "sheet_png.h"
+#include "sheet_warnings.h"
 #include "standard_streams.h"
 #include "stream_handle.h"
 
@@ -325,7 +326,7 @@ int build_bank(const std::string &base, const char *palette_file, bool png, std:
         found.clear();
         name = picture_name;
         status = report(check_cut_colours(picture, mapping, bank, cuts, palette_file, found), name, "sheet picture");
-        add_warnings(warnings, name, found);
+        add_warnings(warnings, name, warnings_of_a_kind(found));
         if (status != 0)
             return status;
     }

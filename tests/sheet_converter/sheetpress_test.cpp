@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "boingle_version.h"
@@ -506,6 +507,34 @@ TEST(sheetpress, says_when_memory_runs_out)
     EXPECT_EQ(result.out, "Not enough memory!\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path + "/sprites.pcx"));
 #endif
+}
+
+TEST(sheetpress, builds_a_description_of_millions_of_lines_in_little_memory)
+{
+    // 3 million words that are not keys: each is counted, not kept.
+    const int lines = 3000000;
+    std::string description = "num_images: 1\nx: 0 y: 0 width: 3 height: 2 hotspot_x: -1 hotspot_y: 5\n";
+    description.reserve(description.size() + 5 * lines);
+    for (int i = 0; i < lines; ++i)
+        description += "X: 1\n";
+    const gob_bank one = make_bank({{3, 2, -1, 5, {1, 2, 3, 4, 5, 6}}});
+    file_map files = unpacked(one);
+    files.erase("sprites.gob");
+    files["sprites.txt"] = description;
+    program_result build = sheetpress({"sprites"}, files);
+    struct rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_EQ(build.status, 0);
+    std::string expected = "sprites.gob build\n";
+    for (int line = 3; line < 3 + 20; ++line)
+        expected += "Warning: sprites.txt: line " + std::to_string(line) +
+                    ": \"X:\" is not a key that is read, so it and its value 1 are passed over\n";
+    expected += "Warning: sprites.txt: 2999980 more warnings like the line above are not shown\n";
+    EXPECT_EQ(build.out, expected);
+    EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(one));
+    // The largest process this test has waited for, in KiB: well under what
+    // a line each would take, sanitizer's shadow memory included.
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024);
 }
 
 TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)

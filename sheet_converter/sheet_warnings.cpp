@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "sheet_warnings.h"
+
+void add_warning(bounded_warnings &warnings, const std::string &kind, const std::string &text)
+{
+    warning_kind_count *tally = nullptr;
+    for (warning_kind_count &k : warnings.kinds)
+        if (k.kind == kind)
+            tally = &k;
+    if (tally == nullptr) {
+        warnings.kinds.push_back({kind});
+        tally = &warnings.kinds.back();
+    }
+    if (++tally->count > warnings_shown_per_kind)
+        return;
+    warnings.lines.push_back(text);
+    tally->last_shown = warnings.lines.size() - 1;
+}
+
+std::vector<std::string> warning_lines(const bounded_warnings &warnings)
+{
+    std::vector<std::string> more(warnings.lines.size());
+    for (const warning_kind_count &k : warnings.kinds)
+        if (k.count > warnings_shown_per_kind)
+            more[k.last_shown] = std::to_string(k.count - warnings_shown_per_kind) +
+                                 " more warnings like the line above are not shown";
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < warnings.lines.size(); ++i) {
+        lines.push_back(warnings.lines[i]);
+        if (!more[i].empty())
+            lines.push_back(more[i]);
+    }
+    return lines;
+}
+
+std::vector<std::string> warnings_of_a_kind(const std::vector<std::string> &found)
+{
+    bounded_warnings kept;
+    for (const std::string &text : found)
+        add_warning(kept, "", text);
+    return warning_lines(kept);
+}
