@@ -262,23 +262,32 @@ void print_other_picture_hint(const std::string &base, bool png)
         std::printf("%s is there: %s builds from it\n", other.c_str(), other_picture_option(png));
 }
 
-// A sheet picture of the other kind, changed after the one that was read, is
-// likely the one that was edited.
-void warn_of_newer_other_picture(const std::string &base, bool png, std::vector<std::string> &warnings)
+bool is_newer(const timespec &a, const timespec &b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// A picture of the sheet's base name changed after the sheet picture that was
+// read is likely the one that was edited: the sheet picture of the other kind,
+// or what an editor saves in its own format (GIMP's Ctrl+S writes .xcf) or
+// exported to another.
+void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::string> &warnings)
 {
     const std::string read = base + picture_extension(png);
-    const std::string other = base + picture_extension(!png);
     struct stat read_status;
-    struct stat other_status;
-    if (!stat_path(read, read_status) || !stat_path(other, other_status))
+    if (!stat_path(read, read_status))
         return;
-    const timespec &read_time = read_status.st_mtim;
-    const timespec &other_time = other_status.st_mtim;
-    if (other_time.tv_sec > read_time.tv_sec ||
-        (other_time.tv_sec == read_time.tv_sec && other_time.tv_nsec > read_time.tv_nsec))
-        add_warnings(
-            warnings, other,
-            {"it is newer than " + read + ", which this build read; " + other_picture_option(png) + " builds from it"});
+    for (const char *extension : {picture_extension(!png), ".xcf", ".kra", ".ora", ".psd", ".aseprite", ".ase", ".jpg",
+                                  ".jpeg", ".gif", ".bmp"}) {
+        const std::string other = base + extension;
+        struct stat other_status;
+        if (!stat_path(other, other_status) || !is_newer(other_status.st_mtim, read_status.st_mtim))
+            continue;
+        const std::string fix = extension == picture_extension(!png)
+                                    ? std::string(other_picture_option(png)) + " builds from it"
+                                    : "export it as " + read + " to build from it";
+        add_warnings(warnings, other, {"it is newer than " + read + ", which this build read; " + fix});
+    }
 }
 
 // Things that build the bank as asked but may not be what was meant go to
@@ -312,7 +321,7 @@ int build_bank(const std::string &base, const char *palette_file, bool png, std:
         print_other_picture_hint(base, png);
     if (status != 0)
         return status;
-    warn_of_newer_other_picture(base, png, warnings);
+    warn_of_newer_pictures(base, png, warnings);
 
     gob_bank bank;
     std::vector<sheet_placement> cuts;

@@ -823,31 +823,59 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     EXPECT_EQ(build.files["sprites.gob"], original);
 }
 
-TEST(sheetpress, warns_when_the_sheet_picture_of_the_other_kind_is_newer)
+TEST(sheetpress, warns_when_a_picture_of_the_base_name_is_newer_than_the_sheet)
 {
     // After -u --png over an older unpack, a build without --png would take
-    // the old PCX picture, not the PNG that was edited.
+    // the old PCX picture, not the PNG that was edited; after GIMP's Ctrl+S,
+    // the picture saved is the .xcf one.
     const palette_sheet sheet;
     const std::string original = gob_file_bytes(sheet.bank);
     const std::string png = png_sheet_bytes(sheet.canvas, &sheet.palette);
     struct time_case {
         std::vector<std::string> args;
-        time_t pcx_time;
-        time_t png_time;
-        std::string warning;
+        std::map<std::string, time_t> times; // besides sprites.pcx and sprites.png
+        std::string warnings;
     };
+    const std::string pcx_read = "it is newer than sprites.pcx, which this build read; ";
+    const std::string png_read = "it is newer than sprites.png, which this build read; ";
     const time_case cases[] = {
         {{"sprites"},
-         1000,
-         2000,
-         "Warning: sprites.png: it is newer than sprites.pcx, which this build read; --png builds from it\n"},
+         {{"sprites.pcx", 1000}, {"sprites.png", 2000}},
+         "Warning: sprites.png: " + pcx_read + "--png builds from it\n"},
         {{"sprites", "--png"},
-         2000,
-         1000,
-         "Warning: sprites.pcx: it is newer than sprites.png, which this build read; a build without --png builds "
-         "from it\n"},
-        {{"sprites"}, 2000, 1000, ""},
-        {{"sprites", "--png"}, 1000, 1000, ""},
+         {{"sprites.pcx", 2000}, {"sprites.png", 1000}},
+         "Warning: sprites.pcx: " + png_read + "a build without --png builds from it\n"},
+        {{"sprites"}, {{"sprites.pcx", 2000}, {"sprites.png", 1000}}, ""},
+        {{"sprites", "--png"}, {{"sprites.pcx", 1000}, {"sprites.png", 1000}}, ""},
+        {{"sprites"},
+         {{"sprites.pcx", 1000},
+          {"sprites.png", 999},
+          {"sprites.xcf", 1001},
+          {"sprites.kra", 1000},
+          {"sprites.ora", 999}},
+         "Warning: sprites.xcf: " + pcx_read + "export it as sprites.pcx to build from it\n"},
+        {{"sprites", "--png"},
+         {{"sprites.png", 1000},
+          {"sprites.pcx", 3000},
+          {"sprites.ora", 3000},
+          {"sprites.psd", 3000},
+          {"sprites.aseprite", 3000},
+          {"sprites.ase", 3000},
+          {"sprites.jpg", 3000},
+          {"sprites.jpeg", 3000},
+          {"sprites.gif", 3000},
+          {"sprites.bmp", 3000},
+          {"sprites.kra", 3000},
+          {"sprites.tga", 3000},
+          {"other.xcf", 3000}},
+         "Warning: sprites.pcx: " + png_read + "a build without --png builds from it\n" +
+             [&png_read] {
+                 std::string lines;
+                 for (const char *kind : {"kra", "ora", "psd", "aseprite", "ase", "jpg", "jpeg", "gif", "bmp"})
+                     lines += std::string("Warning: sprites.") + kind + ": " + png_read +
+                              "export it as sprites.png to build from it\n";
+                 return lines;
+             }()},
     };
     for (const time_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -855,8 +883,9 @@ TEST(sheetpress, warns_when_the_sheet_picture_of_the_other_kind_is_newer)
         write_file(dir.path + "/sprites.pcx", sheet.files.at("sprites.pcx"));
         write_file(dir.path + "/sprites.png", png);
         write_file(dir.path + "/sprites.txt", sheet.files.at("sprites.txt"));
-        for (const auto &[name, when] : {std::pair<const char *, time_t>{"sprites.pcx", c.pcx_time},
-                                         std::pair<const char *, time_t>{"sprites.png", c.png_time}}) {
+        for (const auto &[name, when] : c.times) {
+            if (name != "sprites.pcx" && name != "sprites.png")
+                write_file(dir.path + "/" + name, "an editor's own file");
             const timespec times[2] = {{when, 0}, {when, 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, (dir.path + "/" + name).c_str(), times, 0), 0);
         }
@@ -866,7 +895,7 @@ TEST(sheetpress, warns_when_the_sheet_picture_of_the_other_kind_is_newer)
         run.dir = dir.path;
         program_result build = run_program(run);
         EXPECT_EQ(build.status, 0);
-        EXPECT_EQ(build.out, "sprites.gob build\n" + c.warning);
+        EXPECT_EQ(build.out, "sprites.gob build\n" + c.warnings);
         EXPECT_EQ(build.files["sprites.gob"], original);
     }
 }
