@@ -22,8 +22,8 @@ std::vector<std::string> warning_lines(const bounded_warnings &warnings)
     std::vector<std::string> more(warnings.lines.size());
     for (const warning_kind_count &k : warnings.kinds)
         if (k.count > warnings_shown_per_kind)
-            more[k.last_shown] = std::to_string(k.count - warnings_shown_per_kind) +
-                                 " more warnings like the line above are not shown";
+            more[k.last_shown] =
+                std::to_string(k.count - warnings_shown_per_kind) + " more warnings like the line above are not shown";
     std::vector<std::string> lines;
     for (size_t i = 0; i < warnings.lines.size(); ++i) {
         lines.push_back(warnings.lines[i]);
