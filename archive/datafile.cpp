@@ -3,19 +3,7 @@
 
 #include <cstring>
 
-void put_u32_le(unsigned char *at, std::uint32_t value)
-{
-    at[0] = static_cast<unsigned char>(value & 0xFFu);
-    at[1] = static_cast<unsigned char>((value >> 8) & 0xFFu);
-    at[2] = static_cast<unsigned char>((value >> 16) & 0xFFu);
-    at[3] = static_cast<unsigned char>((value >> 24) & 0xFFu);
-}
-
-std::uint32_t get_u32_le(const unsigned char *at)
-{
-    return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-           (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
+#include "little_endian.h"
 
 std::uint64_t datafile_directory_end(std::uint64_t count)
 {
@@ -25,12 +13,12 @@ std::uint64_t datafile_directory_end(std::uint64_t count)
 std::vector<unsigned char> encode_datafile_directory(const std::vector<datafile_entry> &entries)
 {
     std::vector<unsigned char> bytes(datafile_directory_end(entries.size()));
-    put_u32_le(bytes.data(), static_cast<std::uint32_t>(entries.size()));
+    put_u32le(bytes.data(), static_cast<std::uint32_t>(entries.size()));
     unsigned char *at = bytes.data() + datafile_header_size;
     for (const datafile_entry &entry : entries) {
         std::memcpy(at + entry_name_at, entry.name, datafile_name_size);
-        put_u32_le(at + entry_offset_at, entry.offset);
-        put_u32_le(at + entry_size_at, entry.size);
+        put_u32le(at + entry_offset_at, entry.offset);
+        put_u32le(at + entry_size_at, entry.size);
         at += datafile_entry_size;
     }
     return bytes;
@@ -38,19 +26,15 @@ std::vector<unsigned char> encode_datafile_directory(const std::vector<datafile_
 
 int32_t decode_datafile_count(const unsigned char header[datafile_header_size])
 {
-    // Two's complement by value, without an implementation-defined conversion.
-    std::uint32_t raw = get_u32_le(header);
-    if (raw <= 0x7FFFFFFFu)
-        return static_cast<int32_t>(raw);
-    return static_cast<int32_t>(raw - 0x80000000u) - 0x7FFFFFFF - 1;
+    return get_i32le(header);
 }
 
 void decode_datafile_entries(const unsigned char *bytes, std::vector<datafile_entry> &entries)
 {
     for (datafile_entry &entry : entries) {
         std::memcpy(entry.name, bytes + entry_name_at, datafile_name_size);
-        entry.offset = get_u32_le(bytes + entry_offset_at);
-        entry.size = get_u32_le(bytes + entry_size_at);
+        entry.offset = get_u32le(bytes + entry_offset_at);
+        entry.size = get_u32le(bytes + entry_size_at);
         bytes += datafile_entry_size;
     }
 }

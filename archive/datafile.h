@@ -28,9 +28,6 @@ struct datafile_entry {
     std::uint32_t size;
 };
 
-void put_u32_le(unsigned char *at, std::uint32_t value);
-std::uint32_t get_u32_le(const unsigned char *at);
-
 // The bytes of the header and the whole directory, as they stand at the front
 // of the file.
 std::vector<unsigned char> encode_datafile_directory(const std::vector<datafile_entry> &entries);

@@ -10,9 +10,9 @@
 #include <new>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <time.h>
 #include <unistd.h>
 
+#include "monotonic_clock.h"
 #include "stop_signal.h"
 
 owned_fd::~owned_fd()
@@ -171,18 +171,11 @@ struct copy_choice {
 constexpr std::uint64_t trial_size = 4u << 20;
 constexpr std::uint64_t chosen_size = 60u << 20;
 
-std::int64_t now_ns()
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 void start_trial(copy_choice &choice, copy_way way)
 {
     choice.way = way;
     choice.stretch_left = trial_size;
-    choice.trial_started_ns = now_ns();
+    choice.trial_started_ns = monotonic_ns();
 }
 
 copy_choice first_choice(std::uint64_t in_at, std::uint64_t size, int out_fd)
@@ -209,7 +202,7 @@ void note_copied(copy_choice &choice, std::uint64_t n)
     choice.stretch_left -= std::min(n, choice.stretch_left);
     if (choice.stretch_left > 0)
         return;
-    const std::int64_t took = now_ns() - choice.trial_started_ns;
+    const std::int64_t took = monotonic_ns() - choice.trial_started_ns;
     if (choice.way == copy_way::trying_kernel) {
         choice.kernel_trial_ns = took;
         start_trial(choice, copy_way::trying_plain);

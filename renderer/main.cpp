@@ -40,11 +40,9 @@ static void report_unmade_service(const unmade_service &unmade)
         std::fprintf(stderr, "Cannot make %s \"%s\"\n", service_kind_name(unmade.kind), name.c_str());
 }
 
-int main(int argc, char **argv)
+// "-help" and "-version" answer on standard output; none means a run.
+static std::optional<int> answer_standard_option(int argc, char **argv, const run_options &options)
 {
-    if (!open_standard_streams())
-        return 1;
-    const run_options options = read_run_options(argc - 1, argv + 1);
     const standard_option standard = find_standard_option(argc, argv);
     switch (standard != standard_option::none ? standard : options.standard) {
     case standard_option::help:
@@ -56,39 +54,32 @@ int main(int argc, char **argv)
     case standard_option::none:
         break;
     }
+    return std::nullopt;
+}
 
-    // args is null-terminated, as the "inigo" producer expects its argument list.
-    const int count = argc - 1;
-    char **args = argv + 1;
-
-    mlt_factory_session factory(start_mlt_factory(options.log_level));
-    // Asked before "inigo" is added, the repository is MLT's own.
-    if (options.query) {
-        std::string failure;
-        if (write_query_answer(stdout, factory.repository, options.query_operand, failure))
-            return 0;
-        std::fprintf(stderr, "%s\n", failure.c_str());
-        return 1;
-    }
-    offer_inigo_producer(factory.repository);
-    if (count < 1) {
-        write_usage(stderr);
+static int answer_query(mlt_repository repository, const std::optional<std::string> &operand)
+{
+    std::string failure;
+    if (write_query_answer(stdout, repository, operand, failure))
         return 0;
-    }
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+}
 
-    std::optional<std::string> project_file_name = find_project_file_name(count, args);
-
+// Makes the profile and the project into run, each checked as it is made.
+// Returns whether the project can go on; on failure it has said why.
+// profile_named tells whether the profile was named, and so is kept.
+static bool load_project(render_objects &run, bool &profile_named, int count, char **args)
+{
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
         if (chosen.named)
             std::fprintf(stderr, "Cannot load MLT profile %s\n", printable(chosen.name).c_str());
         else
             std::fputs("Cannot make an MLT profile\n", stderr);
-        return 1;
+        return false;
     }
-    // Declared before the consumer, which may report to it until it is closed.
-    consumer_watch watch;
-    render_objects run;
+    profile_named = chosen.named;
     run.profile = std::move(chosen.profile);
 
     project_load loaded = make_project(run.profile.get(), args);
@@ -96,108 +87,142 @@ int main(int argc, char **argv)
     if (run.producer == nullptr) {
         write_usage(stderr);
         std::fputs("No project could be made from the arguments\n", stderr);
-        return 1;
+        return false;
     }
     if (!loaded.unmade.empty()) {
         report_unmade_service(loaded.unmade.front());
-        return 1;
+        return false;
     }
     if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
         std::fprintf(stderr, "Cannot read project file %s: %s\n", printable(unread->name).c_str(),
                      unread->reason.c_str());
-        return 1;
+        return false;
     }
     if (mlt_producer_get_length(run.producer.get()) < 1) {
         write_usage(stderr);
         std::fputs("The project has no frames\n", stderr);
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    const renderer_arguments scanned = scan_arguments(count, args);
+// Saves the project text in the named file; the consumers asked for are made
+// and closed unstarted. Returns the exit status.
+static int save_project(render_objects &run, const std::string &name, const renderer_arguments &scanned)
+{
     // Saved one a line, such an argument would load as two.
-    const char *unsavable = project_file_name ? find_unsavable_argument(scanned.project_text) : nullptr;
-    if (unsavable != nullptr) {
+    if (const char *unsavable = find_unsavable_argument(scanned.project_text)) {
         std::fprintf(stderr, "Cannot save argument \"%s\" in a project text: it holds a line feed\n",
                      printable(unsavable).c_str());
         return 1;
     }
+    if (project_reads_its_file(name, scanned.project_text)) {
+        std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", name.c_str());
+        return 1;
+    }
     project_file project;
     std::string reason;
-    if (project_file_name && project_reads_its_file(*project_file_name, scanned.project_text)) {
-        std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", project_file_name->c_str());
+    if (!open_project_file(project, name, reason)) {
+        std::fprintf(stderr, "Cannot open project file %s: %s\n", name.c_str(), reason.c_str());
         return 1;
     }
-    if (project_file_name && !open_project_file(project, *project_file_name, reason)) {
-        std::fprintf(stderr, "Cannot open project file %s: %s\n", project_file_name->c_str(), reason.c_str());
-        return 1;
-    }
-
     run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
-    if (project.fd >= 0)
-        return save_project_text(project, scanned.project_text, stderr) ? 0 : 1;
+    return save_project_text(project, scanned.project_text, stderr) ? 0 : 1;
+}
 
+// Makes the consumer of the last "-consumer", else MLT's default one, and
+// settles the profile with it. Returns whether there is a consumer to start;
+// on failure it has said why.
+static bool prepare_consumer(render_objects &run, bool profile_named, char **args, const renderer_arguments &scanned)
+{
+    run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
     // A consumer that was asked for by name is never swapped for the default.
     const char *consumer_text = last_consumer_text(scanned.consumers);
     if (run.consumer == nullptr && consumer_text == nullptr)
         run.consumer.reset(make_linked_consumer(run.profile.get(), nullptr, run.producer.get()));
     if (run.consumer == nullptr) {
         report_unmade_consumer(consumer_text);
-        return 1;
+        return false;
     }
-
-    switch (settle_render_profile(run, chosen.named, args, scanned.consumers)) {
+    switch (settle_render_profile(run, profile_named, args, scanned.consumers)) {
     case profile_outcome::no_project:
         std::fputs("No project could be made from the arguments\n", stderr);
-        return 1;
+        return false;
     case profile_outcome::no_consumer:
         report_unmade_consumer(consumer_text);
-        return 1;
+        return false;
     case profile_outcome::settled:
         break;
     }
-
     apply_consumer_range(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
+    return true;
+}
+
+// How a consumer's run ended: the stop signal that ended it (0 for none),
+// or, with a status, a failure that was reported already.
+struct consumer_end {
+    int stopped_by = 0;
+    std::optional<int> status;
+};
+
+// Starts the consumer and waits for it. A consumer that stopped by itself
+// before the end, without an error, lost the race of its start after all;
+// it starts once more.
+static consumer_end run_consumer(const render_objects &run, const run_options &options, consumer_watch &watch,
+                                 const std::string &service)
+{
+    // A frame record and the terminal's progress line would share one line.
+    const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
+    const bool frame_records = options.progress && !options.silent;
+    consumer_end end;
+    for (int start = 1;; start++) {
+        if (start_consumer(run.consumer.get(), watch) != 0) {
+            std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service.c_str());
+            mlt_consumer_stop(run.consumer.get());
+            end.status = 1;
+            return end;
+        }
+        const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
+        const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records};
+        end.stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
+        if (end.stopped_by != 0)
+            release_stop_signals();
+        mlt_consumer_stop(run.consumer.get());
+        if (end.stopped_by != 0 || !stopped_early(watch, run.producer.get()))
+            return end;
+        if (start == 2) {
+            const render_count reached = count_reached(run.producer.get(), watch);
+            std::fprintf(stderr, "Consumer \"%s\" stopped by itself at frame %lld of %lld\n", service.c_str(),
+                         reached.frame, reached.frames);
+            end.status = 1;
+            return end;
+        }
+        rewind_project(run.producer.get());
+    }
+}
+
+// Renders the loaded project through its consumer. Returns the exit status.
+static int render_project(render_objects &run, const run_options &options, bool profile_named, char **args,
+                          const renderer_arguments &scanned, consumer_watch &watch)
+{
+    if (!prepare_consumer(run, profile_named, args, scanned))
+        return 1;
     watch_consumer(run.consumer.get(), watch);
     catch_stop_signals();
     xml_write_watch xml_writes;
     // The names are needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
     const std::string output = consumer_output_name(run.consumer.get());
-    // A frame record and the terminal's progress line would share one line.
-    const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
-    const bool frame_records = options.progress && !options.silent;
-    int stopped_by = 0;
-    // A consumer that stopped by itself before the end, without an error,
-    // lost the race of its start after all; it starts once more.
-    for (int start = 1;; start++) {
-        if (start_consumer(run.consumer.get(), watch) != 0) {
-            std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service.c_str());
-            mlt_consumer_stop(run.consumer.get());
-            return 1;
-        }
-        const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
-        const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records};
-        stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
-        if (stopped_by != 0)
-            release_stop_signals();
-        mlt_consumer_stop(run.consumer.get());
-        if (stopped_by != 0 || !stopped_early(watch, run.producer.get()))
-            break;
-        if (start == 2) {
-            const render_count reached = count_reached(run.producer.get(), watch);
-            std::fprintf(stderr, "Consumer \"%s\" stopped by itself at frame %lld of %lld\n", service.c_str(),
-                         reached.frame, reached.frames);
-            return 1;
-        }
-        rewind_project(run.producer.get());
-    }
+    const consumer_end end = run_consumer(run, options, watch, service);
+    if (end.status)
+        return *end.status;
     const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
     run.consumer.reset();
 
-    if (stopped_by != 0) {
+    if (end.stopped_by != 0) {
         std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
-        return stop_status(stopped_by);
+        return stop_status(end.stopped_by);
     }
     if (watch.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
@@ -209,4 +234,38 @@ int main(int argc, char **argv)
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (!open_standard_streams())
+        return 1;
+    const run_options options = read_run_options(argc - 1, argv + 1);
+    if (std::optional<int> answered = answer_standard_option(argc, argv, options))
+        return *answered;
+
+    // args is null-terminated, as the "inigo" producer expects its argument list.
+    const int count = argc - 1;
+    char **args = argv + 1;
+
+    mlt_factory_session factory(start_mlt_factory(options.log_level));
+    // Asked before "inigo" is added, the repository is MLT's own.
+    if (options.query)
+        return answer_query(factory.repository, options.query_operand);
+    offer_inigo_producer(factory.repository);
+    if (count < 1) {
+        write_usage(stderr);
+        return 0;
+    }
+
+    // Declared before the consumer, which may report to it until it is closed.
+    consumer_watch watch;
+    render_objects run;
+    bool profile_named = false;
+    if (!load_project(run, profile_named, count, args))
+        return 1;
+    const renderer_arguments scanned = scan_arguments(count, args);
+    if (std::optional<std::string> project_file_name = find_project_file_name(count, args))
+        return save_project(run, *project_file_name, scanned);
+    return render_project(run, options, profile_named, args, scanned, watch);
 }

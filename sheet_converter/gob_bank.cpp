@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "byte_order.h"
+#include "little_endian.h"
 #include "stream_handle.h"
 
 void make_room_for_images(gob_bank &bank, int32_t num_images)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "boingle_version.h"
@@ -25,6 +26,7 @@
 #include "sheet_warnings.h"
 #include "standard_streams.h"
 #include "stream_handle.h"
+#include "terminal_escape.h"
 
 namespace {
 
@@ -172,6 +174,38 @@ const char *picture_extension(bool png)
     return png ? ".png" : ".pcx";
 }
 
+// Reads the bank and lays it out. Images laid out on a sheet hold no more
+// pixels than it has, so a bank whose pixels exceed the sheet's is laid out
+// by its sizes alone and its pixels copied only once its sheet is known: a
+// small file whose records share their bytes is never copied into more than
+// its sheet would hold.
+int read_bank_to_lay_out(const std::string &name, const std::string &base, gob_bank &bank, sheet_layout &layout)
+{
+    stream_handle gob = open_file(name, "rb");
+    if (!gob)
+        return report(open_failure(), name, "GOB file", base);
+    uint64_t length = 0;
+    sheet_result read = measure_file_length(gob.get(), length);
+    if (read.status == sheet_status::ok)
+        read = read_gob(gob.get(), bank, length, sheet_canvas_size);
+    if (read.status != sheet_status::ok && read.status != sheet_status::too_large)
+        return report(read, name, "GOB file");
+    layout = lay_out_sheet(bank);
+    const std::string too_large = sheet_layout_fault(layout);
+    if (!too_large.empty()) {
+        std::printf("Couldn't lay out %s: %s\n%s\n", name.c_str(), too_large.c_str(),
+                    explain_sheet_layout(layout).c_str());
+        return exit_failure;
+    }
+    if (read.status == sheet_status::too_large) {
+        bank = gob_bank();
+        read = std::fseek(gob.get(), 0, SEEK_SET) == 0
+                   ? read_gob(gob.get(), bank, length, static_cast<uint64_t>(layout.width * layout.height))
+                   : sheet_failure(sheet_status::read_failed, system_reason("cannot seek"));
+    }
+    return report(read, name, "GOB file");
+}
+
 int unpack(const std::string &base, const char *palette_file, bool png)
 {
     std::optional<sheet_palette> palette;
@@ -181,34 +215,13 @@ int unpack(const std::string &base, const char *palette_file, bool png)
 
     std::string name = base + ".gob";
     gob_bank bank;
-    sheet_result read;
-    {
-        stream_handle gob = open_file(name, "rb");
-        if (!gob)
-            return report(open_failure(), name, "GOB file", base);
-        uint64_t length = 0;
-        read = measure_file_length(gob.get(), length);
-        // Images that all fit on the sheet hold no more pixels than it has,
-        // so a larger bank is sized but its pixels are never copied.
-        if (read.status == sheet_status::ok)
-            read = read_gob(gob.get(), bank, length, sheet_canvas_size);
-        if (read.status != sheet_status::ok && read.status != sheet_status::too_large)
-            return report(read, name, "GOB file");
-    }
-
-    // A sheet that leaves images off would build a smaller bank later.
-    const sheet_layout layout = lay_out_sheet(bank);
-    const std::string left_off = count_images_left_off(bank, layout);
-    if (!left_off.empty()) {
-        std::printf("Couldn't lay out %s: %s\n%s\n", name.c_str(), left_off.c_str(),
-                    explain_sheet_layout(layout).c_str());
-        return exit_failure;
-    }
-    if (read.status != sheet_status::ok)
-        return report(read, name, "GOB file");
+    sheet_layout layout;
+    status = read_bank_to_lay_out(name, base, bank, layout);
+    if (status != 0)
+        return status;
 
     sheet_canvas canvas;
-    draw_sheet_images(bank, layout.placements, canvas);
+    draw_sheet_images(bank, layout, canvas);
 
     name = base + picture_extension(png);
     const sheet_palette *colours = palette ? &*palette : nullptr;
@@ -237,7 +250,7 @@ sheet_result read_sheet_indices(const std::string &name, bool png, const sheet_p
     if (palette != nullptr)
         map_to_palette(picture, *palette, mapping);
     else
-        mapping.canvas.bytes.swap(picture.indices.bytes);
+        std::swap(mapping.canvas, picture.indices);
     return result;
 }
 
@@ -288,6 +301,27 @@ void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::
                                     : "export it as " + read + " to build from it";
         add_warnings(warnings, other, {"it is newer than " + read + ", which this build read; " + fix});
     }
+}
+
+// A bank that the next unpack lays out on a sheet of another size than the
+// one it was built from, or on none, is told of.
+void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std::string &name,
+                      const std::string &picture_name, std::vector<std::string> &warnings)
+{
+    const sheet_layout layout = lay_out_sheet(bank);
+    const std::string too_large = sheet_layout_fault(layout);
+    if (!too_large.empty()) {
+        add_warnings(warnings, name,
+                     {"it will not unpack again, as " + too_large + ": " + explain_sheet_layout(layout)});
+        return;
+    }
+    if (layout.width == read.width && layout.height == read.height)
+        return;
+    const bool larger = layout.width >= read.width && layout.height >= read.height;
+    warnings.push_back("Note: " + name + ": the next unpack lays it out on a " +
+                       sheet_size_name(layout.width, layout.height) + " sheet, " + (larger ? "larger than" : "not") +
+                       " the " + sheet_size_name(read.width, read.height) + " of " + picture_name + ": " +
+                       explain_sheet_layout(layout));
 }
 
 // Things that build the bank as asked but may not be what was meant go to
@@ -353,11 +387,7 @@ int build_bank(const std::string &base, const char *palette_file, bool png, std:
     if (status != 0)
         return status;
     std::printf("%s build\n", name.c_str());
-    const sheet_layout layout = lay_out_sheet(bank);
-    const std::string left_off = count_images_left_off(bank, layout);
-    if (!left_off.empty())
-        add_warnings(warnings, name,
-                     {"it will not unpack again, as " + left_off + ": " + explain_sheet_layout(layout)});
+    note_next_unpack(bank, mapping.canvas, name, picture_name, warnings);
     return 0;
 }
 
@@ -398,6 +428,7 @@ int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return exit_failure;
+    read_name_charset();
     switch (find_standard_option(argc, argv)) {
     case standard_option::help:
         print_help();

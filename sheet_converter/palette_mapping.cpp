@@ -67,9 +67,10 @@ std::string entries_of(const sheet_palette &palette, size_t index)
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping)
 {
     const std::vector<uint32_t> entries = sorted_entries(palette);
-    mapping.canvas.bytes.resize(sheet_canvas_size);
-    mapping.missing.resize(sheet_canvas_size);
-    mapping.shared.resize(sheet_canvas_size);
+    resize_sheet_canvas(mapping.canvas, picture.indices.width, picture.indices.height);
+    const size_t pixel_count = sheet_pixel_count(mapping.canvas);
+    mapping.missing.assign(pixel_count, 0);
+    mapping.shared.assign(pixel_count, 0);
     mapping.palette = palette;
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
@@ -81,7 +82,7 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
                                          ? static_cast<int>(own)
                                          : lowest_index(entries, colour, own_index_shared[own]);
         }
-    for (size_t p = 0; p < sheet_canvas_size; ++p) {
+    for (size_t p = 0; p < pixel_count; ++p) {
         bool shared = false;
         int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
                                     : lowest_index(entries, colour_at(&picture.rgb[3 * p]), shared);
@@ -107,8 +108,9 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
     std::string first;
     std::string more;
     size_t missing = 0;
-    std::map<int, size_t> shared_pixels;             // by the index they became
-    std::vector<uint8_t> seen(sheet_canvas_size, 0); // a pixel that two cuts take counts once
+    std::map<int, size_t> shared_pixels; // by the index they became
+    const sheet_canvas &canvas = mapping.canvas;
+    std::vector<uint8_t> seen(sheet_pixel_count(canvas), 0); // a pixel that two cuts take counts once
     for (const sheet_placement &cut : cuts) {
         if (cut.index < 0 || cut.index >= bank.num_images)
             continue;
@@ -117,9 +119,9 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
             for (int32_t k = 0; k < bank.width[i]; ++k) {
                 const int64_t x = int64_t{cut.x} + k;
                 const int64_t y = int64_t{cut.y} + r;
-                if (x < 0 || y < 0 || x >= sheet_width || y >= sheet_height)
+                if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height)
                     continue;
-                const size_t p = static_cast<size_t>(y) * sheet_width + static_cast<size_t>(x);
+                const size_t p = static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x);
                 if (seen[p])
                     continue;
                 seen[p] = 1;

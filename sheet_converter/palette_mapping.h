@@ -14,7 +14,8 @@
 
 struct palette_mapping {
     sheet_canvas canvas; // the index of every pixel whose colour the palette holds
-    std::vector<uint8_t> missing = std::vector<uint8_t>(sheet_canvas_size, 0); // 1: the palette lacks it
+    // For each pixel of the canvas, 1 where the palette lacks its colour.
+    std::vector<uint8_t> missing = std::vector<uint8_t>(sheet_canvas_size, 0);
     // 1: the index is the lowest of two or more entries of the pixel's colour.
     std::vector<uint8_t> shared = std::vector<uint8_t>(sheet_canvas_size, 0);
     sheet_palette palette; // the palette mapped to

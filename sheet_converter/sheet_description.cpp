@@ -9,6 +9,7 @@
 
 #include "sheet_warnings.h"
 #include "stream_handle.h"
+#include "terminal_escape.h"
 
 sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
                                      const std::vector<sheet_placement> &placements)
@@ -165,34 +166,9 @@ token_kind next_token(description_input &input, std::string &token, uint64_t &li
     return too_long ? token_kind::too_long : token_kind::word;
 }
 
-// Bytes that a terminal would not show as themselves are escaped, the way
-// GNU tar shows names: \n, \t and the like, \\, and octal for the rest.
-std::string escaped(const std::string &text)
-{
-    static const char named[] = "\a\b\t\n\v\f\r";
-    static const char letters[] = "abtnvfr";
-    std::string shown;
-    for (char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (c >= 0x20 && c < 0x7f) {
-            shown.push_back(ch);
-        } else if (c != 0 && std::strchr(named, ch) != nullptr) {
-            shown.push_back('\\');
-            shown.push_back(letters[std::strchr(named, ch) - named]);
-        } else {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
-            shown += octal;
-        }
-    }
-    return shown;
-}
-
 std::string quoted(const std::string &key)
 {
-    return "\"" + escaped(key) + "\"";
+    return "\"" + escaped_name(key) + "\"";
 }
 
 std::string image_name(int32_t index)
@@ -269,7 +245,7 @@ void warn_of_base(description_reader &state, uint64_t line, const std::string &k
                                      value == 0 ? "" : magnitude) == 0)
         return;
     warn(state, number_base_kind, line,
-         quoted(key) + " " + escaped(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
+         quoted(key) + " " + escaped_name(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
              std::to_string(value));
 }
 
@@ -301,13 +277,13 @@ std::string cut_image(const description_reader &state, const sheet_canvas &canva
     const size_t i = static_cast<size_t>(state.current);
     const int64_t width = bank.width[i];
     const int64_t height = bank.height[i];
-    if (state.x < 0 || state.y < 0 || state.x + width > sheet_width || state.y + height > sheet_height)
+    if (state.x < 0 || state.y < 0 || state.x + width > canvas.width || state.y + height > canvas.height)
         return image_name(state.current) + ": the " + std::to_string(width) + " x " + std::to_string(height) +
-               " rectangle at " + std::to_string(state.x) + ", " + std::to_string(state.y) +
-               " reaches outside the 400 x 256 sheet";
+               " rectangle at " + std::to_string(state.x) + ", " + std::to_string(state.y) + " reaches outside the " +
+               std::to_string(canvas.width) + " x " + std::to_string(canvas.height) + " sheet";
     std::vector<uint8_t> block(static_cast<size_t>(width * height));
     for (int64_t r = 0; r < height; ++r) {
-        const uint8_t *row = &canvas.bytes[static_cast<size_t>((state.y + r) * sheet_width + state.x)];
+        const uint8_t *row = &canvas.bytes[static_cast<size_t>((state.y + r) * canvas.width + state.x)];
         std::copy(row, row + width, block.begin() + r * width);
     }
     bank.pixels[i] = std::move(block);

@@ -23,34 +23,45 @@ sheet_layout lay_out_sheet(const gob_bank &bank)
     }
     layout.cell_width = 2 + widest;
     layout.cell_height = 2 + tallest;
-    layout.columns = sheet_width / layout.cell_width;
-    layout.rows = sheet_height / layout.cell_height;
-    const int64_t cells = static_cast<int64_t>(layout.columns) * layout.rows;
-    for (int32_t i = 0; i < bank.num_images && i < cells; ++i)
+    layout.width = std::max(sheet_width, layout.cell_width);
+    layout.columns = static_cast<int32_t>(layout.width / layout.cell_width);
+    const int32_t images = std::max(bank.num_images, int32_t{0});
+    layout.rows = (images + layout.columns - 1) / layout.columns;
+    layout.height = std::max(int64_t{sheet_height}, int64_t{layout.rows} * layout.cell_height);
+    if (!sheet_layout_fault(layout).empty())
+        return layout;
+    for (int32_t i = 0; i < images; ++i)
         layout.placements.push_back(
             {i, i % layout.columns * layout.cell_width, i / layout.columns * layout.cell_height});
     return layout;
 }
 
-void draw_sheet_images(const gob_bank &bank, const std::vector<sheet_placement> &placements, sheet_canvas &canvas)
+std::string sheet_size_name(int64_t width, int64_t height)
 {
-    for (const sheet_placement &place : placements) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string sheet_layout_fault(const sheet_layout &layout)
+{
+    if (layout.width <= sheet_max_side && layout.height <= sheet_max_side)
+        return {};
+    return "the sheet would be " + sheet_size_name(layout.width, layout.height) + " pixels, more than " +
+           sheet_size_name(sheet_max_side, sheet_max_side);
+}
+
+void draw_sheet_images(const gob_bank &bank, const sheet_layout &layout, sheet_canvas &canvas)
+{
+    resize_sheet_canvas(canvas, static_cast<int32_t>(layout.width), static_cast<int32_t>(layout.height));
+    const size_t stride = static_cast<size_t>(canvas.width);
+    for (const sheet_placement &place : layout.placements) {
         const size_t i = static_cast<size_t>(place.index);
         const int32_t width = bank.width[i];
         for (int32_t row = 0; row < bank.height[i] && width > 0; ++row) {
             const uint8_t *from = &bank.pixels[i][static_cast<size_t>(row) * static_cast<size_t>(width)];
-            std::copy(from, from + width, canvas.bytes.begin() + (place.y + row) * sheet_width + place.x);
+            const size_t to = static_cast<size_t>(place.y + row) * stride + static_cast<size_t>(place.x);
+            std::copy(from, from + width, canvas.bytes.begin() + static_cast<std::ptrdiff_t>(to));
         }
     }
-}
-
-std::string count_images_left_off(const gob_bank &bank, const sheet_layout &layout)
-{
-    const int64_t left_off = int64_t{bank.num_images} - static_cast<int64_t>(layout.placements.size());
-    if (left_off <= 0)
-        return {};
-    return std::to_string(left_off) + " of " + std::to_string(bank.num_images) +
-           " images do not fit on the 400 x 256 sheet";
 }
 
 // The size and, where an image has it, which image.
@@ -59,16 +70,15 @@ static std::string largest(int32_t size, int32_t image)
     return std::to_string(size) + (image < 0 ? "" : " (image " + std::to_string(image + 1) + ")");
 }
 
+static std::string counted(int64_t count, const char *what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 std::string explain_sheet_layout(const sheet_layout &layout)
 {
-    const std::string cells = "the cells are " + std::to_string(layout.cell_width) + " x " +
-                              std::to_string(layout.cell_height) + ", the largest width " +
-                              largest(layout.cell_width - 2, layout.widest_image) + " and height " +
-                              largest(layout.cell_height - 2, layout.tallest_image) + " plus 2; ";
-    if (layout.columns == 0)
-        return cells + "a cell is wider than the 400 pixels of the sheet";
-    if (layout.rows == 0)
-        return cells + "a cell is taller than the 256 pixels of the sheet";
-    return cells + std::to_string(layout.columns) + " x " + std::to_string(layout.rows) + " = " +
-           std::to_string(static_cast<int64_t>(layout.columns) * layout.rows) + " of them fit";
+    return "the cells are " + sheet_size_name(layout.cell_width, layout.cell_height) + ", the largest width " +
+           largest(layout.cell_width - 2, layout.widest_image) + " and height " +
+           largest(layout.cell_height - 2, layout.tallest_image) + " plus 2, in " + counted(layout.columns, "column") +
+           " and " + counted(layout.rows, "row");
 }

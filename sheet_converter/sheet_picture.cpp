@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sys/types.h>
 
-#include "byte_order.h"
+#include "little_endian.h"
 #include "stream_handle.h"
 
 sheet_palette default_sheet_palette()
@@ -16,7 +16,29 @@ sheet_palette default_sheet_palette()
     return palette;
 }
 
-static std::array<uint8_t, pcx_header_size> sheet_picture_header()
+void resize_sheet_canvas(sheet_canvas &canvas, int32_t width, int32_t height)
+{
+    canvas.width = width;
+    canvas.height = height;
+    canvas.bytes.assign(sheet_pixel_count(canvas), 0);
+}
+
+std::string sheet_size_fault(int64_t width, int64_t height)
+{
+    if (width >= 1 && height >= 1 && width <= sheet_max_side && height <= sheet_max_side)
+        return {};
+    const std::string most = std::to_string(sheet_max_side);
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
+           (width < 1 || height < 1 ? "which holds none" : "more than the " + most + " x " + most + " of a sheet");
+}
+
+// PCX lines hold an even number of bytes.
+static uint16_t sheet_line_bytes(const sheet_canvas &canvas)
+{
+    return static_cast<uint16_t>((canvas.width + 1) / 2 * 2);
+}
+
+static std::array<uint8_t, pcx_header_size> sheet_picture_header(const sheet_canvas &canvas)
 {
     std::array<uint8_t, pcx_header_size> header{};
     header[pcx_manufacturer_at] = 10;
@@ -25,13 +47,13 @@ static std::array<uint8_t, pcx_header_size> sheet_picture_header()
     header[pcx_bits_per_pixel_at] = 8;
     put_u16le(&header[pcx_x_min_at], 0);
     put_u16le(&header[pcx_y_min_at], 0);
-    put_u16le(&header[pcx_x_max_at], sheet_width - 1);
-    put_u16le(&header[pcx_y_max_at], sheet_height - 1);
+    put_u16le(&header[pcx_x_max_at], static_cast<uint32_t>(canvas.width - 1));
+    put_u16le(&header[pcx_y_max_at], static_cast<uint32_t>(canvas.height - 1));
     // These hold the picture's size, not dots per inch.
-    put_u16le(&header[pcx_h_resolution_at], sheet_width);
-    put_u16le(&header[pcx_v_resolution_at], sheet_height);
+    put_u16le(&header[pcx_h_resolution_at], static_cast<uint32_t>(canvas.width));
+    put_u16le(&header[pcx_v_resolution_at], static_cast<uint32_t>(canvas.height));
     header[pcx_planes_at] = 1;
-    put_u16le(&header[pcx_bytes_per_line_at], sheet_width);
+    put_u16le(&header[pcx_bytes_per_line_at], sheet_line_bytes(canvas));
     put_u16le(&header[pcx_palette_type_at], 1);
     return header;
 }
@@ -42,22 +64,33 @@ sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &ca
     if (!file)
         return open_failure();
 
-    const auto header = sheet_picture_header();
-    std::vector<uint8_t> bytes(header.begin(), header.end());
-    bytes.reserve(pcx_header_size + 2 * sheet_canvas_size + 1 + sheet_palette_size);
-    // Every byte is written on its own; one that would read as a run marker
-    // becomes a run of one.
-    for (uint8_t b : canvas.bytes) {
-        if (b >= pcx_run_flag)
-            bytes.push_back(pcx_run_flag | 1);
-        bytes.push_back(b);
+    const auto header = sheet_picture_header(canvas);
+    sheet_result result = write_all(file.get(), header.data(), header.size());
+    const size_t width = static_cast<size_t>(canvas.width);
+    std::vector<uint8_t> line;
+    line.reserve(2 * size_t{sheet_line_bytes(canvas)});
+    for (size_t row = 0; row < static_cast<size_t>(canvas.height) && result.status == sheet_status::ok; ++row) {
+        line.clear();
+        // Every byte is written on its own; one that would read as a run
+        // marker becomes a run of one.
+        for (size_t x = 0; x < width; ++x) {
+            const uint8_t b = canvas.bytes[row * width + x];
+            if (b >= pcx_run_flag)
+                line.push_back(pcx_run_flag | 1);
+            line.push_back(b);
+        }
+        if (width % 2 != 0)
+            line.push_back(0);
+        result = write_all(file.get(), line.data(), line.size());
     }
-    bytes.push_back(pcx_palette_marker);
+    if (result.status != sheet_status::ok)
+        return result;
+
+    std::vector<uint8_t> end{pcx_palette_marker};
     const sheet_palette ramp = default_sheet_palette();
     const sheet_palette &colours = palette != nullptr ? *palette : ramp;
-    bytes.insert(bytes.end(), colours.rgb.begin(), colours.rgb.end());
-
-    sheet_result result = write_all(file.get(), bytes.data(), bytes.size());
+    end.insert(end.end(), colours.rgb.begin(), colours.rgb.end());
+    result = write_all(file.get(), end.data(), end.size());
     if (result.status != sheet_status::ok)
         return result;
     return close_written_file(file);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The sheet picture: a 400 x 256, 8-bit, one-plane, run-length-encoded PCX
-// file holding the canvas, followed by the marker byte 12 and a 256-colour
-// palette.
+// The sheet picture: an 8-bit, one-plane, run-length-encoded PCX file
+// holding the canvas, 400 x 256 for a bank that fits there and larger for one
+// that does not, followed by the marker byte 12 and a 256-colour palette.
 #pragma once
 
 #include <array>
@@ -13,15 +13,35 @@
 
 #include "sheet_status.h"
 
+// The sheet of a bank that fits on it; a larger bank gets a larger sheet.
 constexpr int32_t sheet_width = 400;
 constexpr int32_t sheet_height = 256;
 constexpr size_t sheet_canvas_size = static_cast<size_t>(sheet_width) * sheet_height;
 static_assert(sheet_canvas_size == 102400, "the canvas is 400 x 256 bytes");
 
-// One palette index per byte; byte (row r, column k) is at r x 400 + k.
+// No side of a sheet is longer: a picture of 16384 x 16384 is 256 MiB of
+// indices already, and three times that in colours.
+constexpr int32_t sheet_max_side = 16384;
+
+// One palette index per byte; byte (row r, column k) is at r x width + k.
 struct sheet_canvas {
+    int32_t width = sheet_width;
+    int32_t height = sheet_height;
     std::vector<uint8_t> bytes = std::vector<uint8_t>(sheet_canvas_size, 0);
 };
+
+// Gives the canvas that size, every byte 0. The sides are 1 to sheet_max_side.
+void resize_sheet_canvas(sheet_canvas &canvas, int32_t width, int32_t height);
+
+// The number of pixels of a canvas of that size.
+inline size_t sheet_pixel_count(const sheet_canvas &canvas)
+{
+    return static_cast<size_t>(canvas.width) * static_cast<size_t>(canvas.height);
+}
+
+// Empty when a picture of that size may be a sheet, else why not, as
+// "it is W x H pixels, more than the 16384 x 16384 of a sheet".
+std::string sheet_size_fault(int64_t width, int64_t height);
 
 // 256 entries of red, green, blue.
 constexpr size_t sheet_palette_size = 768;
@@ -75,13 +95,14 @@ struct pcx_header {
     std::array<uint8_t, pcx_ega_palette_size> ega_palette{};
 };
 
-// Decodes the picture's pixels into every byte of the canvas. Only an 8-bit,
-// one-plane sheet is read; a header that is not that of a sheet, or pixels
-// that end before the canvas is full, are bad_input.
+// Decodes the picture's pixels into every byte of the canvas, which takes the
+// picture's size. Only an 8-bit, one-plane sheet is read; a header that is not
+// that of a sheet, a size past sheet_max_side, or pixels that end before the
+// canvas is full, are bad_input.
 sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas);
 
-// A 400 x 256 picture of any of the PCX kinds that image editors write,
-// decoded to the colour of each pixel.
+// A picture of any of the PCX kinds that image editors write, decoded to the
+// colour of each pixel; its size is that of `indices`.
 struct sheet_colour_picture {
     uint8_t bits_per_pixel = 0;
     uint8_t planes = 0;
@@ -107,8 +128,8 @@ constexpr const char *build_through_palette_hint = "-p PALETTE builds it through
 // not, with any padding at the end of each line. Anything else is bad_input.
 sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_picture &picture);
 
-// Writes the canvas, each byte on its own, and the palette (the grey ramp
-// when there is none).
+// Writes the canvas, each byte on its own, each line padded with 0 to an even
+// number of bytes, and the palette (the grey ramp when there is none).
 sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette);
 
 // The 256-colour palette at the end of an open stream: the byte 12 and 768

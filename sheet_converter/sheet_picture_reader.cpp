@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 
-#include "byte_order.h"
+#include "little_endian.h"
 #include "sheet_picture.h"
 #include "stream_handle.h"
 
@@ -37,10 +38,25 @@ sheet_result read_pcx_header(FILE *in, pcx_header &header, const char *not_pcx)
     return sheet_ok();
 }
 
-bool has_sheet_window(const pcx_header &header)
+// The picture's size, from its window.
+int32_t picture_width(const pcx_header &header)
 {
-    return header.x_min == 0 && header.y_min == 0 && header.x_max == sheet_width - 1 &&
-           header.y_max == sheet_height - 1;
+    return int32_t{header.x_max} - header.x_min + 1;
+}
+
+int32_t picture_height(const pcx_header &header)
+{
+    return int32_t{header.y_max} - header.y_min + 1;
+}
+
+// Empty when the window is one that a sheet may have: from 0, 0 and no
+// larger than a sheet may be.
+std::string window_fault(const pcx_header &header)
+{
+    if (header.x_min != 0 || header.y_min != 0 || header.x_max < header.x_min || header.y_max < header.y_min)
+        return "its window is " + std::to_string(header.x_min) + ", " + std::to_string(header.y_min) + " to " +
+               std::to_string(header.x_max) + ", " + std::to_string(header.y_max) + ", not from 0, 0";
+    return sheet_size_fault(picture_width(header), picture_height(header));
 }
 
 // The kinds that read_sheet_colour_picture decodes.
@@ -52,10 +68,10 @@ bool is_colour_picture_kind(const pcx_header &header)
            (bits == 4 && planes == 1);
 }
 
-// Bytes that one plane of a 400-pixel line needs before any padding.
+// Bytes that one plane of a line needs before any padding.
 uint32_t line_bytes_needed(const pcx_header &header)
 {
-    return (static_cast<uint32_t>(sheet_width) * header.bits_per_pixel + 7) / 8;
+    return (static_cast<uint32_t>(picture_width(header)) * header.bits_per_pixel + 7) / 8;
 }
 
 std::string bits_and_planes(const pcx_header &header)
@@ -99,28 +115,54 @@ bool next_pixel_byte(pcx_pixel_stream &stream, uint8_t &byte)
     return true;
 }
 
-sheet_result pixels_ended(FILE *in)
+sheet_result pixels_ended(FILE *in, const pcx_header &header)
 {
     if (std::ferror(in))
         return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
-    return sheet_failure(sheet_status::bad_input, "the pixel data ends before the 400 x 256 picture is full");
+    return sheet_failure(sheet_status::bad_input, "the pixel data ends before the " +
+                                                      std::to_string(picture_width(header)) + " x " +
+                                                      std::to_string(picture_height(header)) + " picture is full");
+}
+
+// Whether the file's bytes after the header can hold the picture's pixels at
+// all: a run gives at most 63 bytes for 2. A damaged header is so found before
+// room for a picture of its size is made.
+sheet_result check_pixel_room(FILE *in, const pcx_header &header, bool run_length)
+{
+    uint64_t length = 0;
+    sheet_result result = measure_file_length(in, length);
+    if (result.status != sheet_status::ok || fseeko(in, static_cast<off_t>(pcx_header_size), SEEK_SET) != 0)
+        return result.status != sheet_status::ok ? result : short_read(in);
+    const uint64_t decoded =
+        uint64_t{header.bytes_per_line} * header.planes * static_cast<uint64_t>(picture_height(header));
+    const uint64_t least = run_length ? (decoded + pcx_run_count_mask - 1) / pcx_run_count_mask * 2 : decoded;
+    if (length - pcx_header_size < least)
+        return pixels_ended(in, header);
+    return sheet_ok();
+}
+
+// Empty when a line of `bytes_per_line` holds the picture's width.
+std::string line_fault(const pcx_header &header)
+{
+    if (header.bytes_per_line >= line_bytes_needed(header))
+        return {};
+    return "its " + std::to_string(header.bytes_per_line) + " bytes per line are fewer than the " +
+           std::to_string(line_bytes_needed(header)) + " that " + std::to_string(picture_width(header)) +
+           " pixels need";
 }
 
 // The why of a refused picture, for a reader that takes any of the editors' kinds.
 std::string colour_picture_fault(const pcx_header &header)
 {
-    if (!has_sheet_window(header))
-        return "its window is " + std::to_string(header.x_min) + ", " + std::to_string(header.y_min) + " to " +
-               std::to_string(header.x_max) + ", " + std::to_string(header.y_max) + ", not 0, 0 to 399, 255";
+    const std::string window = window_fault(header);
+    if (!window.empty())
+        return window;
     if (!is_colour_picture_kind(header))
         return "it has " + bits_and_planes(header) +
                ", which is not read (8 bits in 1, 3 or 4 planes, 1 bit in 1 to 4 planes, 4 bits in 1 plane)";
     if (header.encoding > 1)
         return "its encoding field is " + std::to_string(header.encoding) + ", neither 1 (run-length) nor 0 (none)";
-    if (header.bytes_per_line < line_bytes_needed(header))
-        return "its " + std::to_string(header.bytes_per_line) + " bytes per line are fewer than the " +
-               std::to_string(line_bytes_needed(header)) + " that 400 pixels need";
-    return {};
+    return line_fault(header);
 }
 
 // The colours that the index of a 1-bit or 4-bit picture selects.
@@ -170,7 +212,7 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
         return open_failure();
     FILE *in = file.get();
 
-    const char *not_sheet = "it is not an 8-bit, one-plane, 400 x 256 PCX picture";
+    const char *not_sheet = "it is not an 8-bit, one-plane PCX picture";
     pcx_header header;
     sheet_result result = read_pcx_header(in, header, not_sheet);
     if (result.status != sheet_status::ok)
@@ -181,15 +223,30 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
     if (!sheet_kind && colour_picture_fault(header).empty())
         return sheet_failure(sheet_status::bad_input,
                              "it has " + bits_and_planes(header) + ", not 8 in 1 plane; " + build_through_palette_hint);
-    if (!sheet_kind || !has_sheet_window(header) || header.bytes_per_line != sheet_width)
+    if (!sheet_kind)
         return sheet_failure(sheet_status::bad_input, not_sheet);
+    std::string fault = window_fault(header);
+    if (fault.empty())
+        fault = line_fault(header);
+    if (!fault.empty())
+        return sheet_failure(sheet_status::bad_input, fault);
 
-    // The encoding field is not looked at: a sheet is always run-length encoded.
+    // The encoding field is not looked at: a sheet is always run-length
+    // encoded. Bytes past the width pad a line and are not pixels.
+    result = check_pixel_room(in, header, true);
+    if (result.status != sheet_status::ok)
+        return result;
     pcx_pixel_stream pixels{in};
-    canvas.bytes.resize(sheet_canvas_size);
-    for (uint8_t &byte : canvas.bytes)
-        if (!next_pixel_byte(pixels, byte))
-            return pixels_ended(in);
+    resize_sheet_canvas(canvas, picture_width(header), picture_height(header));
+    const size_t width = static_cast<size_t>(canvas.width);
+    uint8_t byte = 0;
+    for (size_t row = 0; row < static_cast<size_t>(canvas.height); ++row)
+        for (size_t x = 0; x < header.bytes_per_line; ++x) {
+            if (!next_pixel_byte(pixels, byte))
+                return pixels_ended(in, header);
+            if (x < width)
+                canvas.bytes[row * width + x] = byte;
+        }
     return sheet_ok();
 }
 
@@ -207,8 +264,13 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
     const std::string fault = colour_picture_fault(header);
     if (!fault.empty())
         return sheet_failure(sheet_status::bad_input, fault);
-    picture.indices.bytes.resize(sheet_canvas_size);
-    picture.rgb.resize(3 * sheet_canvas_size);
+    result = check_pixel_room(in, header, header.encoding == 1);
+    if (result.status != sheet_status::ok)
+        return result;
+    resize_sheet_canvas(picture.indices, picture_width(header), picture_height(header));
+    const size_t width = static_cast<size_t>(picture.indices.width);
+    const size_t pixel_count = sheet_pixel_count(picture.indices);
+    picture.rgb.assign(3 * pixel_count, 0);
     picture.bits_per_pixel = header.bits_per_pixel;
     picture.planes = header.planes;
     picture.indexed = header.bits_per_pixel != 8 || header.planes == 1;
@@ -217,12 +279,12 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
     pcx_pixel_stream pixels{in, header.encoding == 1};
     std::vector<uint8_t> line(static_cast<size_t>(header.planes) * header.bytes_per_line);
     const size_t stride = header.bytes_per_line;
-    for (size_t row = 0; row < static_cast<size_t>(sheet_height); ++row) {
+    for (size_t row = 0; row < static_cast<size_t>(picture.indices.height); ++row) {
         for (uint8_t &byte : line)
             if (!next_pixel_byte(pixels, byte))
-                return pixels_ended(in);
-        for (size_t x = 0; x < static_cast<size_t>(sheet_width); ++x) {
-            const size_t p = row * sheet_width + x;
+                return pixels_ended(in, header);
+        for (size_t x = 0; x < width; ++x) {
+            const size_t p = row * width + x;
             if (picture.indexed) {
                 picture.indices.bytes[p] = line_index(header, line, x);
             } else {
@@ -244,7 +306,7 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
     } else {
         picture.palette = header_colours(header);
     }
-    for (size_t p = 0; p < sheet_canvas_size; ++p)
+    for (size_t p = 0; p < pixel_count; ++p)
         for (size_t c = 0; c < 3; ++c)
             picture.rgb[3 * p + c] = picture.palette.rgb[3 * size_t{picture.indices.bytes[p]} + c];
     return sheet_ok();

@@ -223,16 +223,17 @@ const char *png_kind_name(int colour_type)
 }
 
 // The canvas's rows as libpng writes them. False when libpng failed.
-bool write_png_rows(png_structp png, png_infop info, const png_color *entries, const uint8_t *pixels)
+bool write_png_rows(png_structp png, png_infop info, const png_color *entries, const sheet_canvas &canvas)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, sheet_width, sheet_height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, entries, 256);
     png_write_info(png, info);
-    for (size_t row = 0; row < static_cast<size_t>(sheet_height); ++row)
-        png_write_row(png, pixels + row * sheet_width);
+    const size_t width = static_cast<size_t>(canvas.width);
+    for (size_t row = 0; row < static_cast<size_t>(canvas.height); ++row)
+        png_write_row(png, canvas.bytes.data() + row * width);
     png_write_end(png, info);
     return true;
 }
@@ -251,6 +252,7 @@ struct png_file_read {
     png_io io;
     png_read_handle reader;
     png_header_facts facts;
+    uint64_t length = 0; // of the file
 };
 
 // Opens the file and, when it begins as a PNG does, reads everything before
@@ -262,7 +264,10 @@ sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png
     read.file = open_file(path, "rb");
     if (!read.file)
         return open_failure();
-    sheet_result result = read_png_signature(read.file.get(), is_png);
+    sheet_result result = measure_file_length(read.file.get(), read.length);
+    if (result.status != sheet_status::ok)
+        return result;
+    result = read_png_signature(read.file.get(), is_png);
     if (!is_png)
         return result;
     read.io.file = read.file.get();
@@ -293,7 +298,7 @@ sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas
         if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
             throw std::bad_alloc();
         png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
-        if (!write_png_rows(writer.png, writer.info, entries.data(), canvas.bytes.data()))
+        if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
             return sheet_failure(sheet_status::write_failed, io.reason);
     }
     return close_written_file(file);
@@ -309,9 +314,15 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (!is_png)
         return sheet_failure(sheet_status::bad_input, "it is not a PNG picture");
     const png_header_facts &facts = read.facts;
-    if (facts.width != sheet_width || facts.height != sheet_height)
-        return sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
-                                                          std::to_string(facts.height) + " pixels, not 400 x 256");
+    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
+    if (!size_fault.empty())
+        return sheet_failure(sheet_status::bad_input, size_fault);
+    // Deflate packs at most 1032 bytes into one, so a file too short for its
+    // pixels even so is found before room is made for them.
+    const uint64_t line_bytes =
+        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
+    if (read.length * 1032 < line_bytes * facts.height)
+        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
     if (!indexed && use == png_sheet_use::indices)
         return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +
@@ -320,12 +331,14 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
                                                           build_through_palette_hint);
 
     const size_t channels = indexed ? 1 : 4;
-    std::vector<uint8_t> pixels(channels * sheet_canvas_size);
-    std::vector<png_bytep> rows(static_cast<size_t>(sheet_height));
+    const size_t width = facts.width;
+    const size_t pixel_count = width * facts.height;
+    std::vector<uint8_t> pixels(channels * pixel_count);
+    std::vector<png_bytep> rows(facts.height);
     for (size_t row = 0; row < rows.size(); ++row)
-        rows[row] = pixels.data() + row * channels * sheet_width;
+        rows[row] = pixels.data() + row * channels * width;
     bool layout_ok = false;
-    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), channels * sheet_width,
+    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), channels * width,
                          layout_ok))
         return png_failure(read.io);
     if (!layout_ok)
@@ -334,26 +347,25 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     picture.indexed = indexed;
     picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
     picture.planes = static_cast<uint8_t>(facts.channels);
-    picture.indices.bytes.resize(sheet_canvas_size);
-    picture.rgb.resize(3 * sheet_canvas_size);
-    picture.alpha.assign(sheet_canvas_size, 255);
+    resize_sheet_canvas(picture.indices, static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height));
+    picture.rgb.assign(3 * pixel_count, 0);
+    picture.alpha.assign(pixel_count, 255);
     if (indexed) {
-        for (size_t p = 0; p < sheet_canvas_size; ++p) {
+        for (size_t p = 0; p < pixel_count; ++p) {
             const uint8_t index = pixels[p];
             // Only the indices are taken as they are; a colour needs its entry.
             if (use == png_sheet_use::colours && index >= facts.palette_entries)
-                return sheet_failure(sheet_status::bad_input, "the pixel at " + std::to_string(p % sheet_width) + ", " +
-                                                                  std::to_string(p / sheet_width) + " has the index " +
-                                                                  std::to_string(index) + ", past the " +
-                                                                  std::to_string(facts.palette_entries) +
-                                                                  " entries of its palette");
+                return sheet_failure(sheet_status::bad_input,
+                                     "the pixel at " + std::to_string(p % width) + ", " + std::to_string(p / width) +
+                                         " has the index " + std::to_string(index) + ", past the " +
+                                         std::to_string(facts.palette_entries) + " entries of its palette");
             picture.indices.bytes[p] = index;
             std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
             picture.alpha[p] = facts.entry_alpha[index];
         }
         picture.palette = facts.palette;
     } else {
-        for (size_t p = 0; p < sheet_canvas_size; ++p) {
+        for (size_t p = 0; p < pixel_count; ++p) {
             std::copy_n(&pixels[4 * p], 3, &picture.rgb[3 * p]);
             picture.alpha[p] = pixels[4 * p + 3];
         }

@@ -9,7 +9,7 @@
 #include "sheet_picture.h"
 #include "sheet_status.h"
 
-// Writes the canvas as an 8-bit indexed 400 x 256 PNG whose palette holds all
+// Writes the canvas as an 8-bit indexed PNG of its size whose palette holds all
 // 256 entries (the grey ramp when there is none), without transparency.
 sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette);
 
@@ -17,12 +17,13 @@ sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas
 // an indexed picture has, or the colour of every pixel.
 enum class png_sheet_use { indices, colours };
 
-// Reads a 400 x 256 PNG. An indexed one (1, 2, 4 or 8 bits) gives its indices,
+// Reads a PNG of any size a sheet may have. An indexed one (1, 2, 4 or 8 bits) gives its indices,
 // its palette (entries it lacks are black) and each pixel's colour; a
 // greyscale, RGB or RGBA one (any depth, 16 bits scaled to 8) only colours,
 // and is bad_input, with a hint, when its indices are asked for. Where the
 // picture holds any transparency, `alpha` gets each pixel's opacity. A
-// picture of another size, or one that libpng finds damaged, is bad_input.
+// picture larger than a sheet may be, or one that libpng finds damaged, is
+// bad_input.
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture);
 
 // Whether the file begins as a PNG does. When it does, `result` tells whether

@@ -26,6 +26,7 @@
 #include "report.h"
 #include "standard_streams.h"
 #include "stop_signal.h"
+#include "terminal_escape.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "datafile.h"
 #include "file_io.h"
-#include "report.h"
 #include "stop_signal.h"
+#include "terminal_escape.h"
 
 int find_output_option(int argc, char **argv)
 {

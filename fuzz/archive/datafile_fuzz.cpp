@@ -14,7 +14,8 @@
 #include "datafile.h"
 #include "datafile_reader.h"
 #include "file_io.h"
-#include "report.h"
+#include "little_endian.h"
+#include "terminal_escape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     while (next_entry(walk, entry, entries)) {
         const uint8_t *raw = data + datafile_header_size + datafile_entry_size * i;
         require(std::memcmp(entry.name, raw + entry_name_at, datafile_name_size) == 0);
-        require(entry.offset == get_u32_le(raw + entry_offset_at) && entry.size == get_u32_le(raw + entry_size_at));
+        require(entry.offset == get_u32le(raw + entry_offset_at) && entry.size == get_u32le(raw + entry_size_at));
         require(entry_past_end(entry, size) == (static_cast<uint64_t>(entry.offset) + entry.size > size));
         const std::string name = stored_name(entry);
         require(name.size() <= datafile_name_size && name.find('\0') == std::string::npos);

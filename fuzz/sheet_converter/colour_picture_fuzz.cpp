@@ -50,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (read.status != sheet_status::ok)
         return 0;
     require(first.rgb == second.rgb && first.indexed == second.indexed);
+    const size_t pixel_count = sheet_pixel_count(first.indices);
+    require(first.indices.width == second.indices.width && first.indices.height == second.indices.height);
+    require(first.rgb.size() == 3 * pixel_count);
     if (first.indexed) {
         require(first.indices.bytes == second.indices.bytes);
-        for (size_t p = 0; p < sheet_canvas_size; ++p)
+        for (size_t p = 0; p < pixel_count; ++p)
             require(same_colour(first.palette, first.indices.bytes[p], &first.rgb[3 * p]));
     }
 
@@ -67,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     bool any_missing = false;
     std::unordered_map<uint32_t, bool> shared_colours; // those marked shared somewhere
-    for (size_t p = 0; p < sheet_canvas_size; ++p) {
+    for (size_t p = 0; p < pixel_count; ++p) {
         const uint8_t *rgb = &first.rgb[3 * p];
         const auto found = lowest_of.find(colour_key(rgb));
         if (mapping.missing[p]) {
@@ -88,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One image the size of the sheet takes every pixel.
     gob_bank whole;
     make_room_for_images(whole, 1);
-    whole.width[0] = sheet_width;
-    whole.height[0] = sheet_height;
+    whole.width[0] = first.indices.width;
+    whole.height[0] = first.indices.height;
     std::vector<std::string> warnings;
     const sheet_result cut = check_cut_colours(first, mapping, whole, {{0, 0, 0}}, "palette", warnings);
     require((cut.status == sheet_status::ok) == !any_missing);
@@ -101,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (file_size > pcx_encoding_at && file[pcx_encoding_at] == 1 &&
         read_sheet_picture(path, plain).status == sheet_status::ok) {
         require(first.indexed);
+        require(plain.width == first.indices.width && plain.height == first.indices.height);
         require(plain.bytes == first.indices.bytes);
         map_to_palette(first, first.palette, mapping);
         require(mapping.canvas.bytes == plain.bytes);

@@ -2,15 +2,16 @@
 // read_gob on any bytes. It must accept exactly the files whose offset table
 // and records lie within the file with sizes of 0 or more; a bank it accepts
 // must hold each record's pixels, survive write_gob unchanged, and lay out on
-// the sheet without drawing outside it. Read again with the sheet's size as
-// the limit, the same file gives the same bank, or, when its pixels exceed
-// the limit, the same sizes without pixels, and then it never fits the sheet.
+// a sheet of the layout's size without drawing outside it. Read again with the
+// largest sheet's size as the limit, the same file gives the same bank, or,
+// when its pixels exceed the limit, the same sizes without pixels, and then
+// its sheet would be too large.
 #include <algorithm>
 #include <cstdio>
 
-#include "byte_order.h"
 #include "fuzz_support.h"
 #include "gob_bank.h"
+#include "little_endian.h"
 #include "sheet_layout.h"
 
 namespace {
@@ -69,8 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const sheet_layout layout = lay_out_sheet(bank);
-    sheet_canvas canvas;
-    draw_sheet_images(bank, layout.placements, canvas);
+    if (sheet_layout_fault(layout).empty()) {
+        require(static_cast<int64_t>(layout.placements.size()) == std::max(bank.num_images, int32_t{0}));
+        sheet_canvas canvas;
+        draw_sheet_images(bank, layout, canvas);
+        require(canvas.width == layout.width && canvas.height == layout.height);
+        require(canvas.bytes.size() == sheet_pixel_count(canvas));
+    } else {
+        require(layout.placements.empty());
+    }
 
     uint64_t pixel_bytes = 0;
     for (const std::vector<uint8_t> &block : bank.pixels)
@@ -78,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     gob_bank limited;
     in = fmemopen(const_cast<uint8_t *>(data), size, "rb");
     require(in != nullptr);
-    result = read_gob(in, limited, size, sheet_canvas_size);
+    const uint64_t largest_sheet = uint64_t{sheet_max_side} * sheet_max_side;
+    result = read_gob(in, limited, size, largest_sheet);
     std::fclose(in);
-    require(result.status == (pixel_bytes > sheet_canvas_size ? sheet_status::too_large : sheet_status::ok));
+    require(result.status == (pixel_bytes > largest_sheet ? sheet_status::too_large : sheet_status::ok));
     require(limited.num_images == bank.num_images && limited.width == bank.width && limited.height == bank.height &&
             limited.hotspot_x == bank.hotspot_x && limited.hotspot_y == bank.hotspot_y);
     if (result.status == sheet_status::ok) {
@@ -88,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         for (const std::vector<uint8_t> &block : limited.pixels)
             require(block.empty());
-        require(static_cast<int64_t>(lay_out_sheet(limited).placements.size()) < limited.num_images);
+        require(!sheet_layout_fault(lay_out_sheet(limited)).empty());
     }
     return 0;
 }

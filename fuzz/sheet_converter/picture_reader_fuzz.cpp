@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// read_sheet_picture on any file. A picture it accepts fills every one of the
-// 102400 canvas bytes, whatever the canvas held before, and the picture that
+// read_sheet_picture on any file. A picture it accepts fills every byte of a
+// canvas of its size, whatever the canvas held before, and the picture that
 // write_sheet_picture makes of that canvas reads back to it.
 #include "fuzz_support.h"
 #include "sheet_picture.h"
@@ -18,15 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const sheet_result second = read_sheet_picture(path, ones);
     require(first.status == second.status);
     require(first.status == sheet_status::ok || first.status == sheet_status::bad_input);
-    require(zeros.bytes.size() == sheet_canvas_size && ones.bytes.size() == sheet_canvas_size);
     if (first.status != sheet_status::ok)
         return 0;
+    require(zeros.width == ones.width && zeros.height == ones.height);
+    require(zeros.width >= 1 && zeros.height >= 1 && zeros.width <= sheet_max_side && zeros.height <= sheet_max_side);
+    require(zeros.bytes.size() == sheet_pixel_count(zeros));
     require(zeros.bytes == ones.bytes);
 
     const std::string &written = scratch_file(nullptr, 0, 1);
     require(write_sheet_picture(written, zeros, nullptr).status == sheet_status::ok);
     ones.bytes.assign(sheet_canvas_size, 0xff);
     require(read_sheet_picture(written, ones).status == sheet_status::ok);
-    require(ones.bytes == zeros.bytes);
+    require(ones.width == zeros.width && ones.height == zeros.height && ones.bytes == zeros.bytes);
     return 0;
 }

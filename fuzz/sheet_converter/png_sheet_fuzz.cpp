@@ -58,27 +58,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(by_colour.status == sheet_status::bad_input && by_index.status == sheet_status::bad_input);
 
     if (by_index.status == sheet_status::ok) {
-        require(indices.indexed && indices.indices.bytes.size() == sheet_canvas_size);
+        require(indices.indexed && indices.indices.bytes.size() == sheet_pixel_count(indices.indices));
         require(palette_read.status == sheet_status::ok && palette.rgb == indices.palette.rgb);
         const std::string &written = scratch_file(nullptr, 0, 1);
         require(write_png_sheet(written, indices.indices, &indices.palette).status == sheet_status::ok);
         static sheet_colour_picture round_trip;
         fill_picture(round_trip, 0xff);
         require(read_png_sheet(written, png_sheet_use::indices, round_trip).status == sheet_status::ok);
+        require(round_trip.indices.width == indices.indices.width &&
+                round_trip.indices.height == indices.indices.height);
         require(round_trip.indices.bytes == indices.indices.bytes && round_trip.palette.rgb == indices.palette.rgb);
         require(round_trip.alpha.empty());
     }
     if (by_colour.status != sheet_status::ok)
         return 0;
     require(same_picture(colours, again));
-    require(colours.rgb.size() == 3 * sheet_canvas_size);
-    require(colours.alpha.empty() || colours.alpha.size() == sheet_canvas_size);
+    const size_t pixel_count = sheet_pixel_count(colours.indices);
+    require(colours.rgb.size() == 3 * pixel_count);
+    require(colours.alpha.empty() || colours.alpha.size() == pixel_count);
     require(std::any_of(colours.alpha.begin(), colours.alpha.end(), [](uint8_t a) { return a != 255; }) ||
             colours.alpha.empty());
     require((by_index.status == sheet_status::ok) == colours.indexed);
     if (colours.indexed) {
         require(colours.indices.bytes == indices.indices.bytes);
-        for (size_t p = 0; p < sheet_canvas_size; ++p)
+        for (size_t p = 0; p < pixel_count; ++p)
             require(std::equal(&colours.rgb[3 * p], &colours.rgb[3 * p] + 3,
                                &colours.palette.rgb[3 * size_t{colours.indices.bytes[p]}]));
     }

@@ -212,7 +212,7 @@ TEST_F(description_file, says_where_an_edited_description_goes_wrong)
         {"num_images: 1\n\x1b[2Jwidth: x\n",
          "line 2: \"\\033[2Jwidth:\" has a value that is not a whole number within 32 bits"},
         {"num_images: 1\nk\\ey\a\b\x7f\xc3\xa9: x\n",
-         "line 2: \"k\\\\ey\\a\\b\\177\\303\\251:\" has a value that is not a whole number within 32 bits"},
+         "line 2: \"k\\\\ey\\007\\010\\177\\303\\251:\" has a value that is not a whole number within 32 bits"},
         {std::string("\xff\xfen\0u\0m\0:\0 \0"
                      "1\0\n\0",
                      16),

@@ -44,6 +44,21 @@ TEST(write_sheet_picture, escapes_bytes_that_look_like_runs)
     EXPECT_EQ(file.substr(file.size() - 768), std::string(768, '\x09'));
 }
 
+TEST(write_sheet_picture, gives_a_larger_sheet_its_size_and_even_lines)
+{
+    sheet_canvas canvas;
+    resize_sheet_canvas(canvas, 401, 300);
+    canvas.bytes[400] = 7;
+    canvas.bytes[401] = 200;
+    const std::string file = picture_file_bytes(canvas);
+    ASSERT_EQ(file.size(), 128u + 402 * 300 + 1 + 1 + 768);
+    // Window 0, 0 to 400, 299; the size; 402 bytes per line.
+    EXPECT_EQ(file.substr(4, 12), bytes_of({0, 0, 0, 0, 144, 1, 43, 1, 145, 1, 44, 1}));
+    EXPECT_EQ(file.substr(66, 2), bytes_of({146, 1}));
+    // The line's last pixel, its padding, then the next line.
+    EXPECT_EQ(file.substr(128 + 400, 5), bytes_of({7, 0, 193, 200, 0}));
+}
+
 class picture_file : public ::testing::Test {
   protected:
     temp_dir dir;
@@ -55,6 +70,33 @@ class picture_file : public ::testing::Test {
         return read_sheet_picture(path, canvas);
     }
 };
+
+TEST_F(picture_file, reads_a_picture_of_any_size_a_sheet_may_have)
+{
+    for (const auto &[width, height] : {std::pair<int32_t, int32_t>{1, 1}, {401, 3}, {2002, 256}, {16384, 2}}) {
+        sheet_canvas canvas;
+        resize_sheet_canvas(canvas, width, height);
+        for (size_t p = 0; p < canvas.bytes.size(); ++p)
+            canvas.bytes[p] = static_cast<uint8_t>(p * 13 + p / static_cast<size_t>(width));
+        sheet_canvas read_back;
+        ASSERT_EQ(read(picture_file_bytes(canvas), read_back).status, sheet_status::ok) << width << " x " << height;
+        EXPECT_EQ(read_back.width, width);
+        EXPECT_EQ(read_back.height, height);
+        EXPECT_TRUE(read_back.bytes == canvas.bytes) << width << " x " << height;
+        // An editor's padding of a line is passed over.
+        test_pcx padded_lines;
+        padded_lines.bytes_per_line = width + 3;
+        padded_lines.width = width;
+        padded_lines.height = height;
+        for (int32_t y = 0; y < height; ++y)
+            padded_lines.rows.push_back(
+                std::string(canvas.bytes.begin() + y * width, canvas.bytes.begin() + (y + 1) * width) + "\xc1\xc1\xc1");
+        padded_lines.end_palette = std::string(768, '\0');
+        sheet_canvas from_editor;
+        ASSERT_EQ(read(pcx_file_bytes(padded_lines), from_editor).status, sheet_status::ok);
+        EXPECT_TRUE(from_editor.bytes == canvas.bytes) << width << " x " << height;
+    }
+}
 
 TEST_F(picture_file, reads_back_the_canvas_written)
 {
@@ -146,8 +188,13 @@ TEST_F(picture_file, accepts_other_versions_and_resolutions)
 TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
 {
     const std::string good = picture_file_bytes(sheet_canvas{});
-    const std::string not_sheet = "it is not an 8-bit, one-plane, 400 x 256 PCX picture";
+    const std::string not_sheet = "it is not an 8-bit, one-plane PCX picture";
     const std::string ends_early = "the pixel data ends before the 400 x 256 picture is full";
+    const std::string x_from_1 = "its window is 1, 0 to 399, 255, not from 0, 0";
+    const std::string y_from_1 = "its window is 0, 1 to 399, 255, not from 0, 0";
+    const std::string too_wide = "it is 16528 x 256 pixels, more than the 16384 x 16384 of a sheet";
+    const std::string taller = "the pixel data ends before the 400 x 512 picture is full";
+    const std::string short_lines = "its 398 bytes per line are fewer than the 400 that 400 pixels need";
     // Kinds that a build through a palette reads are named, with the way to build them.
     const std::string four_bits = "it has 4 bits per pixel in 1 plane, not 8 in 1 plane; -p PALETTE builds it "
                                   "through the game's palette";
@@ -163,13 +210,13 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
         {"manufacturer", 0, 11, not_sheet},
         {"bits per pixel", 3, 4, four_bits},
         {"2 bits per pixel", 3, 2, not_sheet},
-        {"x min", 4, 1, not_sheet},
-        {"y min", 6, 1, not_sheet},
-        {"x max", 8, 142, not_sheet},
-        {"y max high byte", 11, 1, not_sheet},
+        {"x min", 4, 1, x_from_1},
+        {"y min", 6, 1, y_from_1},
+        {"x max past the largest sheet", 9, 0x40, too_wide},
+        {"y max high byte", 11, 1, taller},
         {"planes", 65, 3, three_planes},
         {"2 planes", 65, 2, not_sheet},
-        {"bytes per line", 66, 146, not_sheet},
+        {"bytes per line", 66, 142, short_lines},
     };
     for (const change &c : header_changes) {
         std::string file = good;
@@ -307,8 +354,8 @@ TEST_F(picture_file, refuses_pictures_of_other_kinds_and_sizes)
     const std::pair<std::string, std::string> cases[] = {
         {"", "it is not a PCX picture"},
         {changed(sheet, 0, 11), "it is not a PCX picture"},
-        {changed(sheet, 9, 0), "its window is 0, 0 to 143, 255, not 0, 0 to 399, 255"},
-        {changed(sheet, 4, 1), "its window is 1, 0 to 399, 255, not 0, 0 to 399, 255"},
+        {changed(sheet, 9, 0x40), "it is 16528 x 256 pixels, more than the 16384 x 16384 of a sheet"},
+        {changed(sheet, 4, 1), "its window is 1, 0 to 399, 255, not from 0, 0"},
         {changed(one_bit, 3, 2), "it has 2 bits per pixel in 1 plane, which is not read (8 bits in 1, 3 or 4 "
                                  "planes, 1 bit in 1 to 4 planes, 4 bits in 1 plane)"},
         {changed(truecolour, 65, 2), "it has 8 bits per pixel in 2 planes, which is not read (8 bits in 1, 3 or "

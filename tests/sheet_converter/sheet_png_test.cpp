@@ -2,6 +2,7 @@
 #include "sheet_png.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "palette_mapping.h"
 #include "run_program.h"
@@ -263,17 +264,29 @@ TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no
                           "#07f815fe at 7, 0 (image 1)");
 }
 
+// The PNG with another size in its header, its checksum made anew.
+std::string with_size(std::string png, uint32_t width, uint32_t height)
+{
+    const size_t ihdr = 8 + 4; // past the signature and the chunk's length
+    for (size_t k = 0; k < 4; ++k) {
+        png[ihdr + 4 + k] = static_cast<char>(width >> (24 - 8 * k));
+        png[ihdr + 8 + k] = static_cast<char>(height >> (24 - 8 * k));
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(png.data() + ihdr), 4 + 13);
+    for (size_t k = 0; k < 4; ++k)
+        png[ihdr + 4 + 13 + k] = static_cast<char>(crc >> (24 - 8 * k));
+    return png;
+}
+
 TEST(png_sheet, refuses_pictures_it_cannot_take)
 {
     const sheet_canvas canvas = striped_canvas();
     const sheet_palette palette = test_colours();
     const std::string sheet = png_file_bytes(indexed_png(canvas, palette));
     test_png wide = few_index_png(1, false);
-    wide.width = 401;
-    wide.samples.resize(401 * 256);
-    test_png low = few_index_png(1, false);
-    low.height = 1;
-    low.samples.resize(400);
+    wide.width = 16385;
+    wide.height = 1;
+    wide.samples.resize(16385);
     // Entries 0 to 15 only, and a pixel of index 16.
     test_png short_palette = few_index_png(4, false);
     short_palette.bit_depth = 8;
@@ -301,10 +314,11 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
         {"a PCX picture", picture_file_bytes(canvas), png_sheet_use::colours, sheet_status::bad_input,
          "it is not a PNG picture"},
         {"an empty file", "", png_sheet_use::indices, sheet_status::bad_input, "it is not a PNG picture"},
-        {"wider", png_file_bytes(wide), png_sheet_use::indices, sheet_status::bad_input,
-         "it is 401 x 256 pixels, not 400 x 256"},
-        {"lower", png_file_bytes(low), png_sheet_use::colours, sheet_status::bad_input,
-         "it is 400 x 1 pixels, not 400 x 256"},
+        {"wider than the largest sheet", png_file_bytes(wide), png_sheet_use::indices, sheet_status::bad_input,
+         "it is 16385 x 1 pixels, more than the 16384 x 16384 of a sheet"},
+        // Found by its length alone, before room is made for its pixels.
+        {"too short for its size", with_size(sheet, 16384, 16384), png_sheet_use::colours, sheet_status::bad_input,
+         "the file ends before the picture does"},
         {"RGB for its indices", rgb, png_sheet_use::indices, sheet_status::bad_input,
          "it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE builds it through the game's "
          "palette"},

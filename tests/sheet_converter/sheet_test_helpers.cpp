@@ -110,8 +110,8 @@ std::string pcx_file_bytes(const test_pcx &picture)
     header[1] = 5;
     header[2] = static_cast<char>(picture.encoding);
     header[3] = static_cast<char>(picture.bits_per_pixel);
-    put16(8, 399);
-    put16(10, 255);
+    put16(8, picture.width - 1);
+    put16(10, picture.height - 1);
     put16(12, 72);
     put16(14, 72);
     header.replace(16, picture.ega_palette.size(), picture.ega_palette);

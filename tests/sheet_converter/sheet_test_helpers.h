@@ -47,15 +47,17 @@ sheet_palette test_colours();
 
 void expect_same_bank(const gob_bank &expected, const gob_bank &actual);
 
-// A 400 x 256 PCX picture of any kind, for the readers that take what image
-// editors write.
+// A PCX picture of any kind, 400 x 256 unless given another size, for the
+// readers that take what image editors write.
 struct test_pcx {
+    int width = 400;
+    int height = 256;
     int bits_per_pixel = 8;
     int planes = 1;
     int bytes_per_line = 400;
     int encoding = 1;              // 1: each line run-length encoded on its own
     std::string ega_palette;       // the header's 16 colours, up to 48 bytes
-    std::vector<std::string> rows; // 256 lines of planes x bytes_per_line bytes
+    std::vector<std::string> rows; // `height` lines of planes x bytes_per_line bytes
     std::string end_palette;       // when not empty: the marker 12 and these 768 bytes
 };
 

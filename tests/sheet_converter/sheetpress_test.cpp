@@ -322,45 +322,96 @@ TEST(sheetpress, uses_the_base_name_as_typed)
     EXPECT_EQ(names(result.files), (std::vector<std::string>{"sprites.gob.gob", "sprites.gob.pcx", "sprites.gob.txt"}));
 }
 
-TEST(sheetpress, refuses_a_bank_that_does_not_fit_the_sheet)
+// The picture's size as its own header gives it: a PCX window or a PNG IHDR.
+std::pair<uint32_t, uint32_t> picture_size(const std::string &picture, bool png)
 {
-    std::vector<test_image> images(133, test_image{1, 1, 0, 0, {}});
-    images[40] = {30, 20, 0, 0, {}};
-    const std::string many = gob_file_bytes(make_bank(images));
-    const std::string wide = gob_file_bytes(make_bank({{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}));
-    const std::string tall = gob_file_bytes(make_bank({{1, 255, 0, 0, {}}}));
-    const std::string empty = gob_file_bytes(make_bank(std::vector<test_image>(25601, test_image{0, 0, 0, 0, {}})));
+    const auto byte = [&picture](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(picture.at(at))); };
+    if (png)
+        return {byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19),
+                byte(20) << 24 | byte(21) << 16 | byte(22) << 8 | byte(23)};
+    return {(byte(8) | byte(9) << 8) + 1, (byte(10) | byte(11) << 8) + 1};
+}
+
+TEST(sheetpress, unpacks_a_bank_larger_than_one_sheet_and_builds_it_back)
+{
+    struct large_case {
+        const char *what;
+        std::vector<test_image> images;
+        uint32_t width, height;
+    };
+    std::vector<test_image> picture_and_sprites(21, test_image{32, 32, 16, 31, {}});
+    picture_and_sprites[0] = {320, 200, 0, 0, {}};
+    std::vector<test_image> one_too_many(133, test_image{1, 1, 0, 0, {}});
+    one_too_many[40] = {30, 20, 0, 0, {}};
+    const large_case cases[] = {
+        {"64 images of 40 x 32", std::vector<test_image>(64, test_image{40, 32, -3, 7, {}}), 400, 272},
+        {"a tile set of 400 tiles of 16 x 16", std::vector<test_image>(400, test_image{16, 16, 0, 0, {}}), 400, 342},
+        {"a 320 x 200 picture with 20 sprites of 32 x 32", picture_and_sprites, 400, 21 * 202},
+        {"one image of 2000 x 40", {{2000, 40, 1000, 20, {}}}, 2002, 256},
+        {"one image more than 400 x 256 holds", one_too_many, 400, 264},
+        {"a cell of an odd width wider than 400", {{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}, 401, 256},
+        {"a cell taller than 256", {{1, 255, 0, 0, {}}}, 400, 257},
+    };
+    const std::array<uint8_t, sheet_palette_size> palette_bytes = default_sheet_palette().rgb;
+    for (const large_case &c : cases) {
+        const std::string original = gob_file_bytes(make_bank(c.images));
+        for (bool png : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (png ? ", PNG" : ", PCX"));
+            std::vector<std::string> args = {"-u", "sprites"};
+            if (png)
+                args.push_back("--png");
+            program_result unpack = sheetpress(args, {{"sprites.gob", original}});
+            EXPECT_EQ(unpack.status, 0);
+            EXPECT_EQ(unpack.out, "");
+            const std::string picture_name = png ? "sprites.png" : "sprites.pcx";
+            ASSERT_EQ(unpack.files.count(picture_name), 1u);
+            EXPECT_EQ(picture_size(unpack.files.at(picture_name), png), std::make_pair(c.width, c.height));
+            file_map sheet = unpack.files;
+            sheet.erase("sprites.gob");
+            // Plain, and through the palette: the grey ramp's colours are all different.
+            sheet["ramp.pal"] = std::string(palette_bytes.begin(), palette_bytes.end());
+            for (bool through_palette : {false, true}) {
+                std::vector<std::string> build_args = {"sprites"};
+                if (png)
+                    build_args.push_back("--png");
+                if (through_palette)
+                    build_args.insert(build_args.end(), {"-p", "ramp.pal"});
+                program_result build = sheetpress(build_args, sheet);
+                EXPECT_EQ(build.status, 0);
+                EXPECT_EQ(build.out, "sprites.gob build\n");
+                ASSERT_EQ(build.files.count("sprites.gob"), 1u);
+                EXPECT_TRUE(build.files.at("sprites.gob") == original);
+            }
+        }
+    }
+}
+
+TEST(sheetpress, refuses_a_bank_whose_sheet_would_be_too_large)
+{
+    const std::string wide = gob_file_bytes(make_bank({{16383, 1, 0, 0, {}}}));
+    // 32767 images that share one record of 400 x 400.
+    const int32_t count = 32767;
+    std::string many = bytes_of({count & 0xFF, count >> 8});
+    const int32_t record = 2 + 4 * count;
+    for (int32_t i = 0; i < count; ++i)
+        many += bytes_of({record & 0xFF, (record >> 8) & 0xFF, (record >> 16) & 0xFF, 0});
+    many += bytes_of({0x90, 0x01, 0x90, 0x01, 0, 0, 0, 0}) + std::string(400 * 400, '\x05');
     const failing_run cases[] = {
-        {"one too many",
-         {"-u", "sprites"},
-         {{"sprites.gob", many}},
-         {},
-         "Couldn't lay out sprites.gob: 1 of 133 images do not fit on the 400 x 256 sheet\n"
-         "the cells are 32 x 22, the largest width 30 (image 41) and height 20 (image 41) plus 2; "
-         "12 x 11 = 132 of them fit\n",
-         {"sprites.gob"}},
         {"too wide",
          {"-u", "sprites"},
          {{"sprites.gob", wide}},
          {},
-         "Couldn't lay out sprites.gob: 2 of 2 images do not fit on the 400 x 256 sheet\n"
-         "the cells are 401 x 3, the largest width 399 (image 1) and height 1 (image 1) plus 2; "
-         "a cell is wider than the 400 pixels of the sheet\n",
+         "Couldn't lay out sprites.gob: the sheet would be 16385 x 256 pixels, more than 16384 x 16384\n"
+         "the cells are 16385 x 3, the largest width 16383 (image 1) and height 1 (image 1) plus 2, in 1 column "
+         "and 1 row\n",
          {"sprites.gob"}},
         {"too tall",
-         {"-u", "sprites"},
-         {{"sprites.gob", tall}},
+         {"-u", "sprites", "--png"},
+         {{"sprites.gob", many}},
          {},
-         "Couldn't lay out sprites.gob: 1 of 1 images do not fit on the 400 x 256 sheet\n"
-         "the cells are 3 x 257, the largest width 1 (image 1) and height 255 (image 1) plus 2; "
-         "a cell is taller than the 256 pixels of the sheet\n",
-         {"sprites.gob"}},
-        {"many empty images",
-         {"-u", "sprites"},
-         {{"sprites.gob", empty}},
-         {},
-         "Couldn't lay out sprites.gob: 1 of 25601 images do not fit on the 400 x 256 sheet\n"
-         "the cells are 2 x 2, the largest width 0 and height 0 plus 2; 200 x 128 = 25600 of them fit\n",
+         "Couldn't lay out sprites.gob: the sheet would be 402 x 13172334 pixels, more than 16384 x 16384\n"
+         "the cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) plus 2, in 1 column "
+         "and 32767 rows\n",
          {"sprites.gob"}},
     };
     for (const failing_run &c : cases)
@@ -388,10 +439,10 @@ TEST(sheetpress, refuses_damaged_banks)
 TEST(sheetpress, refuses_pictures_that_are_not_the_sheet)
 {
     std::string wrong_size = picture_file_bytes(sheet_canvas{});
-    wrong_size[8] = 0; // 256 pixels wide
+    wrong_size[9] = 0x40; // 16528 pixels wide
     const std::string cut = picture_file_bytes(sheet_canvas{}).substr(0, 1000);
     const std::pair<std::string, const char *> cases[] = {
-        {wrong_size, "it is not an 8-bit, one-plane, 400 x 256 PCX picture"},
+        {wrong_size, "it is 16528 x 256 pixels, more than the 16384 x 16384 of a sheet"},
         {cut, "the pixel data ends before the 400 x 256 picture is full"},
     };
     for (const auto &[bytes, reason] : cases)
@@ -556,9 +607,9 @@ TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
     run.files = {{"sprites.gob", gob}};
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: 1000 of 1000 images do not fit on the 400 x 256 sheet\n"
-                          "the cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) "
-                          "plus 2; a cell is wider than the 400 pixels of the sheet\n");
+    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: the sheet would be 402 x 402000 pixels, more than 16384 x "
+                          "16384\nthe cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) "
+                          "plus 2, in 1 column and 1000 rows\n");
     EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
 #endif
 }
@@ -579,7 +630,7 @@ struct palette_sheet {
             sheetpress({"-u", "sprites", "game.pcx"}, {{"sprites.gob", gob_file_bytes(bank)}, {"game.pcx", colours}});
         EXPECT_EQ(unpack.status, 0);
         files = unpack.files;
-        draw_sheet_images(bank, lay_out_sheet(bank).placements, canvas);
+        draw_sheet_images(bank, lay_out_sheet(bank), canvas);
     }
 };
 
@@ -668,35 +719,63 @@ TEST(sheetpress, warns_of_a_description_that_may_not_say_what_was_meant)
     EXPECT_EQ(names(build.files), (std::vector<std::string>{"sprites.pcx", "sprites.txt"}));
 }
 
-TEST(sheetpress, warns_of_a_bank_that_will_not_unpack_again)
+TEST(sheetpress, notes_a_bank_that_unpacks_to_a_sheet_of_another_size)
 {
     const file_map sheet = unpacked(small_bank);
-    struct misfit_case {
+    const file_map larger = unpacked(make_bank(std::vector<test_image>(64, test_image{40, 32, 0, 0, {}})));
+    sheet_canvas widest;
+    resize_sheet_canvas(widest, 16384, 1);
+    struct size_case {
+        std::string picture;
         std::string description;
-        std::string warning;
+        std::string line;
+        uint32_t width, height; // of the next unpack's sheet; 0: it has none
     };
     // All cut from one place.
     std::string many = "num_images: 133\n";
     for (int image = 1; image <= 133; ++image)
         many += "image: " + std::to_string(image) + " x: 0 y: 0 width: 30 height: 20 hotspot_x: 0 hotspot_y: 0\n";
-    const misfit_case cases[] = {
-        {"num_images: 1\nimage: 1 x: 0 y: 0 width: 400 height: 2 hotspot_x: 0 hotspot_y: 0\n",
-         "it will not unpack again, as 1 of 1 images do not fit on the 400 x 256 sheet: the cells are 402 x 4, the "
-         "largest width 400 (image 1) and height 2 (image 1) plus 2; a cell is wider than the 400 pixels of the "
-         "sheet"},
-        {many, "it will not unpack again, as 1 of 133 images do not fit on the 400 x 256 sheet: the cells are 32 x "
-               "22, the largest width 30 (image 1) and height 20 (image 1) plus 2; 12 x 11 = 132 of them fit"},
+    const size_case cases[] = {
+        {sheet.at("sprites.pcx"), "num_images: 1\nimage: 1 x: 0 y: 0 width: 400 height: 2 hotspot_x: 0 hotspot_y: 0\n",
+         "Note: sprites.gob: the next unpack lays it out on a 402 x 256 sheet, larger than the 400 x 256 of "
+         "sprites.pcx: the cells are 402 x 4, the largest width 400 (image 1) and height 2 (image 1) plus 2, in 1 "
+         "column and 1 row",
+         402, 256},
+        {sheet.at("sprites.pcx"), many,
+         "Note: sprites.gob: the next unpack lays it out on a 400 x 264 sheet, larger than the 400 x 256 of "
+         "sprites.pcx: the cells are 32 x 22, the largest width 30 (image 1) and height 20 (image 1) plus 2, in 12 "
+         "columns and 12 rows",
+         400, 264},
+        {larger.at("sprites.pcx"), "num_images: 1\nimage: 1 x: 0 y: 0 width: 40 height: 32 hotspot_x: 0 hotspot_y: 0\n",
+         "Note: sprites.gob: the next unpack lays it out on a 400 x 256 sheet, not the 400 x 272 of sprites.pcx: the "
+         "cells are 42 x 34, the largest width 40 (image 1) and height 32 (image 1) plus 2, in 9 columns and 1 row",
+         400, 256},
+        {picture_file_bytes(widest),
+         "num_images: 1\nimage: 1 x: 0 y: 0 width: 16383 height: 1 hotspot_x: 0 hotspot_y: 0\n",
+         "Warning: sprites.gob: it will not unpack again, as the sheet would be 16385 x 256 pixels, more than 16384 x "
+         "16384: the cells are 16385 x 3, the largest width 16383 (image 1) and height 1 (image 1) plus 2, in 1 "
+         "column and 1 row",
+         0, 0},
     };
-    for (const misfit_case &c : cases) {
-        program_result build =
-            sheetpress({"sprites"}, {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", c.description}});
+    for (const size_case &c : cases) {
+        SCOPED_TRACE(c.line);
+        program_result build = sheetpress({"sprites"}, {{"sprites.pcx", c.picture}, {"sprites.txt", c.description}});
         EXPECT_EQ(build.status, 0);
-        EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.gob: " + c.warning + "\n");
+        EXPECT_EQ(build.out, "sprites.gob build\n" + c.line + "\n");
         ASSERT_EQ(build.files.count("sprites.gob"), 1u);
-        // What the warning foretells.
+        // What the line foretells.
         program_result unpack = sheetpress({"-u", "sprites"}, {{"sprites.gob", build.files.at("sprites.gob")}});
-        EXPECT_EQ(unpack.status, 255);
+        EXPECT_EQ(unpack.status, c.width == 0 ? 255 : 0);
+        if (c.width != 0) {
+            EXPECT_EQ(picture_size(unpack.files.at("sprites.pcx"), false), std::make_pair(c.width, c.height));
+        }
     }
+    // A sheet of the size that the bank unpacks to says nothing of it.
+    file_map again = larger;
+    again.erase("sprites.gob");
+    program_result build = sheetpress({"sprites"}, again);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
 }
 
 TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
@@ -743,11 +822,12 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {},
          "Couldn't read file game: Is a directory\n",
          {"game.pcx", "game/x", "sprites.gob", "sprites.pcx", "sprites.txt"}},
-        {"a picture of another size",
+        {"a picture narrower than its description",
          {"-p", "game.pcx", "sprites"},
          narrower,
          {},
-         "Bad sheet picture sprites.pcx: its window is 0, 0 to 143, 255, not 0, 0 to 399, 255\n",
+         "Parse error in sprites.txt\nline 41: image 5: the 16 x 16 rectangle at 168, 0 reaches outside the 144 x "
+         "256 sheet\n",
          all},
         // A plain build takes only the 8-bit sheet, and says how to build the rest.
         {"plain build of a truecolour sheet",
@@ -959,8 +1039,9 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
     const std::string &pcx = sheet.files.at("sprites.pcx");
     const std::string &game = sheet.files.at("game.pcx");
     test_png wide = indexed_png(sheet_canvas{}, sheet.palette);
-    wide.width = 401;
-    wide.samples.resize(401 * 256);
+    wide.width = 16385;
+    wide.height = 1;
+    wide.samples.resize(16385);
     std::string damaged = png;
     damaged[8 + 8 + 13] ^= 1;
     const std::string rgb = png_file_bytes(colour_png(sheet.canvas, sheet.palette, png_rgb, 8));
@@ -1007,11 +1088,11 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          "Bad sheet picture sprites.png: it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE "
          "builds it through the game's palette\n",
          {"sprites.png", "sprites.txt"}},
-        {"a sheet of another size",
+        {"a sheet wider than the largest",
          {"--png", "-p", "game.pcx", "sprites"},
          {{"sprites.png", png_file_bytes(wide)}, {"sprites.txt", description}, {"game.pcx", game}},
          {},
-         "Bad sheet picture sprites.png: it is 401 x 256 pixels, not 400 x 256\n",
+         "Bad sheet picture sprites.png: it is 16385 x 1 pixels, more than the 16384 x 16384 of a sheet\n",
          {"game.pcx", "sprites.png", "sprites.txt"}},
         {"a damaged sheet",
          {"--png", "sprites"},
