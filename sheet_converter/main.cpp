@@ -19,6 +19,7 @@
 #include "gob_bank.h"
 #include "palette_file.h"
 #include "palette_mapping.h"
+#include "sheet_coverage.h"
 #include "sheet_description.h"
 #include "sheet_layout.h"
 #include "sheet_picture.h"
@@ -324,6 +325,22 @@ void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std:
                        explain_sheet_layout(layout));
 }
 
+// Drawn pixels that no record cuts, and records that cut the same pixels;
+// neither changes the bank. `mapped`: the canvas was found through a palette.
+void warn_of_sheet_coverage(const palette_mapping &mapping, bool mapped, const gob_bank &bank,
+                            const std::vector<sheet_placement> &cuts, const std::string &base, bool png,
+                            std::vector<std::string> &warnings)
+{
+    uint64_t more = 0;
+    std::vector<std::string> overlaps = find_overlapping_images(bank, cuts, warnings_shown_per_kind, more);
+    if (more > 0)
+        overlaps.push_back(more_warnings_line(more));
+    add_warnings(warnings, base + ".txt", overlaps);
+    const std::string stray = find_stray_pixels(mapping.canvas, mapped ? &mapping.missing : nullptr, bank, cuts);
+    if (!stray.empty())
+        add_warnings(warnings, base + picture_extension(png), {stray});
+}
+
 // Things that build the bank as asked but may not be what was meant go to
 // `warnings`, to be printed after the run's own messages.
 int build_bank(const std::string &base, const char *palette_file, bool png, std::vector<std::string> &warnings)
@@ -373,6 +390,7 @@ int build_bank(const std::string &base, const char *palette_file, bool png, std:
         if (status != 0)
             return status;
     }
+    warn_of_sheet_coverage(mapping, palette.has_value(), bank, cuts, base, png, warnings);
 
     name = base + ".gob";
     stream_handle gob = open_file(name, "wb");

@@ -17,6 +17,12 @@ void add_warning(bounded_warnings &warnings, const std::string &kind, const std:
     tally->last_shown = warnings.lines.size() - 1;
 }
 
+std::string more_warnings_line(uint64_t more)
+{
+    return std::to_string(more) + (more == 1 ? " more warning like the line above is not shown"
+                                             : " more warnings like the line above are not shown");
+}
+
 std::vector<std::string> warning_lines(const bounded_warnings &warnings)
 {
     std::vector<std::string> more(warnings.lines.size());

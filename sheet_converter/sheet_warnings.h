@@ -24,6 +24,10 @@ struct bounded_warnings {
 // warnings_shown_per_kind of that kind came before.
 void add_warning(bounded_warnings &warnings, const std::string &kind, const std::string &text);
 
+// The line that stands after the last warning shown of a kind of which
+// `more` were not shown.
+std::string more_warnings_line(uint64_t more);
+
 // The first warnings_shown_per_kind of warnings that are all of one kind,
 // then, if there were more, how many.
 std::vector<std::string> warnings_of_a_kind(const std::vector<std::string> &found);

@@ -560,6 +560,55 @@ TEST(sheetpress, says_when_memory_runs_out)
 #endif
 }
 
+// An unpack clears the sheet to 0 and gives each image a rectangle of its
+// own: what a build finds otherwise is told, and builds as it is.
+TEST(sheetpress, warns_of_pixels_that_no_record_cuts_and_of_records_that_overlap)
+{
+    const file_map sheet = unpacked(small_bank);
+    sheet_canvas drawn;
+    draw_sheet_images(small_bank, lay_out_sheet(small_bank), drawn);
+    drawn.bytes[5 * 400 + 10] = 9;
+    drawn.bytes[255 * 400 + 399] = 1;
+    std::string moved = small_description;
+    moved.replace(moved.find("x: 5"), 4, "x: 2");
+    // Seven 1 x 1 images at one place: 21 pairs.
+    std::string stacked = "num_images: 7\n";
+    std::string pairs; // the first 20, as found
+    int found = 0;
+    for (int image = 1; image <= 7; ++image) {
+        stacked += "image: " + std::to_string(image) + " x: 0 y: 0 width: 1 height: 1 hotspot_x: 0 hotspot_y: 0\n";
+        for (int before = 1; before < image && ++found <= 20; ++before)
+            pairs += "Warning: sprites.txt: the rectangles of images " + std::to_string(before) + " and " +
+                     std::to_string(image) + " overlap: they share 1 x 1 pixels at 0, 0\n";
+    }
+    const std::string outside = " outside every image's rectangle, the first at ";
+    const std::string needs = "; a sprite moved or added needs its record in the description\n";
+    struct coverage_case {
+        const char *what;
+        std::string picture;
+        std::string description;
+        std::string warnings;
+    };
+    const coverage_case cases[] = {
+        {"drawn beside the images", picture_file_bytes(drawn), small_description,
+         "Warning: sprites.pcx: 2 pixels not of index 0 lie" + outside + "10, 5" + needs},
+        {"a record moved onto another", sheet.at("sprites.pcx"), moved,
+         "Warning: sprites.txt: the rectangles of images 1 and 2 overlap: they share 1 x 1 pixels at 2, 0\n"
+         "Warning: sprites.pcx: 1 pixel not of index 0 lies" +
+             outside + "5, 0" + needs},
+        {"many pairs", sheet.at("sprites.pcx"), stacked,
+         pairs + "Warning: sprites.txt: 1 more warning like the line above is not shown\n" +
+             "Warning: sprites.pcx: 6 pixels not of index 0 lie" + outside + "1, 0" + needs},
+    };
+    for (const coverage_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        program_result build = sheetpress({"sprites"}, {{"sprites.pcx", c.picture}, {"sprites.txt", c.description}});
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, "sprites.gob build\n" + c.warnings);
+        EXPECT_EQ(build.files.count("sprites.gob"), 1u);
+    }
+}
+
 TEST(sheetpress, builds_a_description_of_millions_of_lines_in_little_memory)
 {
     // 3 million words that are not keys: each is counted, not kept.
@@ -671,20 +720,23 @@ TEST(sheetpress, builds_through_a_palette)
     EXPECT_EQ(build.out, shared);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 
-    // Colours that the palette lacks do not matter outside the images.
+    // Colours that the palette lacks do not matter outside the images, but
+    // are drawn where no image is.
     test_pcx margins = truecolour_picture(sheet.canvas, sheet.palette, 3);
     margins.rows[255][399] = '\x11';
     files["sprites.pcx"] = pcx_file_bytes(margins);
     build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, shared);
+    const std::string stray = "Warning: sprites.pcx: 1 pixel not of index 0 lies outside every image's rectangle, "
+                              "the first at 399, 255; a sprite moved or added needs its record in the description\n";
+    EXPECT_EQ(build.out, shared + stray);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 
     // A 768-byte file of the same colours serves as well.
     files["game.rgb"] = std::string(sheet.palette.rgb.begin(), sheet.palette.rgb.end());
     build = sheetpress({"-p", "game.rgb", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, std::string(shared).replace(shared.find("game.pcx"), 8, "game.rgb"));
+    EXPECT_EQ(build.out, std::string(shared).replace(shared.find("game.pcx"), 8, "game.rgb") + stray);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 }
 
@@ -731,10 +783,11 @@ TEST(sheetpress, notes_a_bank_that_unpacks_to_a_sheet_of_another_size)
         std::string line;
         uint32_t width, height; // of the next unpack's sheet; 0: it has none
     };
-    // All cut from one place.
+    // Side by side, without the cells' margins.
     std::string many = "num_images: 133\n";
-    for (int image = 1; image <= 133; ++image)
-        many += "image: " + std::to_string(image) + " x: 0 y: 0 width: 30 height: 20 hotspot_x: 0 hotspot_y: 0\n";
+    for (int image = 0; image < 133; ++image)
+        many += "image: " + std::to_string(image + 1) + " x: " + std::to_string(image % 13 * 30) +
+                " y: " + std::to_string(image / 13 * 20) + " width: 30 height: 20 hotspot_x: 0 hotspot_y: 0\n";
     const size_case cases[] = {
         {sheet.at("sprites.pcx"), "num_images: 1\nimage: 1 x: 0 y: 0 width: 400 height: 2 hotspot_x: 0 hotspot_y: 0\n",
          "Note: sprites.gob: the next unpack lays it out on a 402 x 256 sheet, larger than the 400 x 256 of "
@@ -747,6 +800,8 @@ TEST(sheetpress, notes_a_bank_that_unpacks_to_a_sheet_of_another_size)
          "columns and 12 rows",
          400, 264},
         {larger.at("sprites.pcx"), "num_images: 1\nimage: 1 x: 0 y: 0 width: 40 height: 32 hotspot_x: 0 hotspot_y: 0\n",
+         "Warning: sprites.pcx: 80325 pixels not of index 0 lie outside every image's rectangle, the first at 42, 0; a "
+         "sprite moved or added needs its record in the description\n"
          "Note: sprites.gob: the next unpack lays it out on a 400 x 256 sheet, not the 400 x 272 of sprites.pcx: the "
          "cells are 42 x 34, the largest width 40 (image 1) and height 32 (image 1) plus 2, in 9 columns and 1 row",
          400, 256},
