@@ -108,6 +108,19 @@ struct description_reader {
     std::vector<sheet_placement> *cuts = nullptr;
     std::vector<std::string> *warnings = nullptr;
     bounded_warnings found;
+    // The first rectangle that reached outside the canvas: its refusal waits
+    // for the end of the file, to say how large a sheet all records need.
+    std::string outside;
+    uint64_t outside_line = 0;
+    int64_t needed_width = 0;
+    int64_t needed_height = 0;
+    bool needs_a_sheet = true; // false for a rectangle that no sheet holds
+};
+
+// A fault and the line where it was found, 0 for one found only at the end.
+struct description_fault {
+    uint64_t line = 0;
+    std::string text;
 };
 
 void skip_byte_order_mark(description_input &input)
@@ -355,9 +368,18 @@ std::string finish_image(description_reader &state, int32_t value, const sheet_c
     if (const char *missing = missing_image_key(state))
         return image_name(index) + " has no \"" + missing + "\" line before its \"hotspot_y:\" line";
     bank.hotspot_y[i] = value;
-    std::string wrong = cut_image(state, canvas, bank);
-    if (!wrong.empty())
-        return wrong;
+    const int64_t right = int64_t{state.x} + bank.width[i];
+    const int64_t bottom = int64_t{state.y} + bank.height[i];
+    state.needed_width = std::max(state.needed_width, right);
+    state.needed_height = std::max(state.needed_height, bottom);
+    state.needs_a_sheet = state.needs_a_sheet && state.x >= 0 && state.y >= 0;
+    // Past the first rectangle outside, the rest are only measured.
+    if (!state.outside.empty())
+        return {};
+    state.outside = cut_image(state, canvas, bank);
+    state.outside_line = state.key_line;
+    if (!state.outside.empty())
+        return {};
     state.cut[i] = true;
     if (state.given_line[i] == 0)
         state.given_line[i] = state.key_line;
@@ -430,9 +452,9 @@ sheet_result parse_error(const std::string &path, uint64_t line, const std::stri
 namespace {
 
 // One key and its value, acted on. False at the end of the file or on a read
-// error; otherwise `result` is ok or the parse error.
-bool read_pair(const std::string &path, description_input &input, description_reader &state, const sheet_canvas &canvas,
-               gob_bank &bank, sheet_result &result)
+// error; otherwise `fault` is empty or says what is wrong.
+bool read_pair(description_input &input, description_reader &state, const sheet_canvas &canvas, gob_bank &bank,
+               description_fault &fault)
 {
     std::string key;
     std::string value_text;
@@ -442,48 +464,59 @@ bool read_pair(const std::string &path, description_input &input, description_re
     token_kind kind = next_token(input, key, key_line);
     if (kind == token_kind::none)
         return false;
+    fault.line = key_line;
     if (kind == token_kind::too_long) {
-        result = parse_error(path, key_line, "a word is longer than 1023 characters");
+        fault.text = "a word is longer than 1023 characters";
         return true;
     }
-    const std::string joined = is_key(key) ? std::string() : joined_key_fault(key);
-    if (!joined.empty()) {
-        result = parse_error(path, key_line, joined);
+    fault.text = is_key(key) ? std::string() : joined_key_fault(key);
+    if (!fault.text.empty())
         return true;
-    }
     kind = next_token(input, value_text, value_line);
     if (std::ferror(input.in))
         return false;
     int32_t value = 0;
     if (kind == token_kind::none) {
-        result = parse_error(path, key_line, quoted(key) + " has no value");
+        fault.text = quoted(key) + " has no value";
         return true;
     }
     if (kind == token_kind::too_long || !parse_whole_number(value_text, value)) {
-        std::string wrong = quoted(key) + " has a value that is not a whole number within 32 bits";
+        fault = {value_line, quoted(key) + " has a value that is not a whole number within 32 bits"};
         if (kind != token_kind::too_long && looks_like_decimal_with_leading_zero(value_text))
-            wrong += " (a leading 0 makes a number octal, where 8 and 9 are not digits)";
-        result = parse_error(path, value_line, wrong);
+            fault.text += " (a leading 0 makes a number octal, where 8 and 9 are not digits)";
         return true;
     }
     if (is_key(key))
         warn_of_base(state, value_line, key, value_text, value);
     state.key_line = key_line;
-    const std::string wrong = apply_key(state, key, value, canvas, bank);
-    if (!wrong.empty())
-        result = parse_error(path, key_line, wrong);
+    fault.text = apply_key(state, key, value, canvas, bank);
     return true;
+}
+
+// The first rectangle outside the canvas, with the size of sheet that all the
+// records need, where one could hold them.
+std::string outside_fault(const description_reader &state, const sheet_canvas &canvas)
+{
+    if (!state.needs_a_sheet || state.needed_width > sheet_max_side || state.needed_height > sheet_max_side)
+        return state.outside;
+    return state.outside + "; the records need a sheet of at least " +
+           std::to_string(std::max<int64_t>(state.needed_width, canvas.width)) + " x " +
+           std::to_string(std::max<int64_t>(state.needed_height, canvas.height));
 }
 
 sheet_result read_records(const std::string &path, description_input &input, description_reader &state,
                           const sheet_canvas &canvas, gob_bank &bank)
 {
-    sheet_result result;
-    while (read_pair(path, input, state, canvas, bank, result))
-        if (result.status != sheet_status::ok)
-            return result;
+    description_fault fault;
+    while (read_pair(input, state, canvas, bank, fault) && fault.text.empty()) {
+    }
     if (std::ferror(input.in))
         return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
+    // The first fault is told: a rectangle outside comes before any other.
+    if (!state.outside.empty())
+        return parse_error(path, state.outside_line, outside_fault(state, canvas));
+    if (!fault.text.empty())
+        return parse_error(path, fault.line, fault.text);
     for (int32_t i = 0; i < bank.num_images; ++i)
         if (!state.cut[static_cast<size_t>(i)])
             return parse_error(path, 0,

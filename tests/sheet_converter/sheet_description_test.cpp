@@ -124,9 +124,17 @@ TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
         {"num_images: 1\nwidth: -1\n", "line 2: image 1: \"width:\" -1 is negative"},
         {"num_images: 3\nimage: 3 height: -5\n", "line 2: image 3: \"height:\" -5 is negative"},
         {"num_images: 1\nx: 399 width: 2 height: 1 hotspot_x: 0 hotspot_y: 0\n",
-         "line 2: image 1: the 2 x 1 rectangle at 399, 0 reaches outside the 400 x 256 sheet"},
+         "line 2: image 1: the 2 x 1 rectangle at 399, 0 reaches outside the 400 x 256 sheet; the records need a sheet "
+         "of at least 401 x 256"},
         {"num_images: 1\ny: 250 width: 2 height: 7 hotspot_x: 0 hotspot_y: 0\n",
-         "line 2: image 1: the 2 x 7 rectangle at 0, 250 reaches outside the 400 x 256 sheet"},
+         "line 2: image 1: the 2 x 7 rectangle at 0, 250 reaches outside the 400 x 256 sheet; the records need a sheet "
+         "of at least 400 x 257"},
+        // The first rectangle outside is told, after all records are measured.
+        {"num_images: 3\nx: 390 width: 20 height: 1 hotspot_x: 0 hotspot_y: 0\nimage: 2 x: 0 y: 300 width: 1 "
+         "height: 1 hotspot_x: 0 hotspot_y: 0\nimage: 3 x: 0 widht: 2\n",
+         "line 2: image 1: the 20 x 1 rectangle at 390, 0 reaches outside the 400 x 256 sheet; the records need a "
+         "sheet "
+         "of at least 410 x 301"},
         {"num_images: 1\nx: -1 width: 0 height: 0 hotspot_x: 0 hotspot_y: 0\n",
          "line 2: image 1: the 0 x 0 rectangle at -1, 0 reaches outside the 400 x 256 sheet"},
         {"num_images: 1\nwidth: 2147483647 height: 2147483647 hotspot_x: 0 hotspot_y: 0\n",

@@ -467,7 +467,8 @@ TEST(sheetpress, writes_no_bank_from_a_malformed_description)
         {small_description.substr(0, small_description.rfind("hotspot_y:")),
          "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
         {"num_images: 1\nx: 398 width: 3 height: 1 hotspot_x: 0 hotspot_y: 0\n",
-         "line 2: image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet"},
+         "line 2: image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet; the records need a sheet "
+         "of at least 401 x 256"},
         {"\xEF\xBB\xBF" + small_description.substr(0, small_description.find("width:")) + "Width: 3\n" +
              small_description.substr(small_description.find("height:")),
          "line 9: image 1 has no \"width:\" line before its \"hotspot_y:\" line",
@@ -882,7 +883,7 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          narrower,
          {},
          "Parse error in sprites.txt\nline 41: image 5: the 16 x 16 rectangle at 168, 0 reaches outside the 144 x "
-         "256 sheet\n",
+         "256 sheet; the records need a sheet of at least 344 x 256\n",
          all},
         // A plain build takes only the 8-bit sheet, and says how to build the rest.
         {"plain build of a truecolour sheet",
