@@ -1087,6 +1087,61 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 }
 
+// A sheet picture that holds another kind of picture than its name says is
+// named by its kind, with what to do, plain and with -p alike.
+TEST(sheetpress, names_the_kind_of_picture_that_a_sheet_picture_holds)
+{
+    const file_map sheet = unpacked(small_bank);
+    const std::string png = png_sheet_bytes(sheet_canvas{}, nullptr);
+    const std::string cannot = "a lossy kind cannot be built: save the sheet as PCX or PNG";
+    const std::string layered = "a layered kind cannot be built: export the sheet as PCX or PNG";
+    const std::string not_read = "that kind is not read: save the sheet as PCX or PNG";
+    struct kind_case {
+        std::string bytes;
+        bool png; // read as a PNG sheet
+        std::string reason;
+    };
+    const kind_case cases[] = {
+        {png, false, "it is a PNG picture, not a PCX one; rename it to sprites.png and build with --png"},
+        {sheet.at("sprites.pcx"), true,
+         "it is a PCX picture, not a PNG one; rename it to sprites.pcx and build without --png"},
+        {"\xff\xd8\xff\xe0"
+         "JFIF",
+         false, "it is a JPEG picture, not a PCX one; " + cannot},
+        {"\xff\xd8\xff\xe1"
+         "Exif",
+         true, "it is a JPEG picture, not a PNG one; " + cannot},
+        {"GIF89a\x90\x01", false, "it is a GIF picture, not a PCX one; " + not_read},
+        {"BM\x36\x90\x01", false, "it is a BMP picture, not a PCX one; " + not_read},
+        {"gimp xcf v011", false, "it is a GIMP XCF picture, not a PCX one; " + layered},
+        {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one; " + layered},
+        {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one; " + layered},
+        {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one; " + layered},
+        {"hello", false, "it is not an 8-bit, one-plane PCX picture"},
+    };
+    for (const kind_case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string picture = c.png ? "sprites.png" : "sprites.pcx";
+        for (const bool through_palette : {false, true}) {
+            std::vector<std::string> args = {"sprites"};
+            if (c.png)
+                args.push_back("--png");
+            if (through_palette)
+                args.insert(args.end(), {"-p", "game.pcx"});
+            program_result build = sheetpress(
+                args, {{picture, c.bytes}, {"sprites.txt", small_description}, {"game.pcx", sheet.at("sprites.pcx")}});
+            EXPECT_EQ(build.status, 255);
+            // -p reads every kind of PCX picture, so only the PCX sheet's
+            // own refusal differs.
+            const std::string reason = through_palette && c.reason == "it is not an 8-bit, one-plane PCX picture"
+                                           ? "it is not a PCX picture"
+                                           : c.reason;
+            EXPECT_EQ(build.out, "Bad sheet picture " + picture + ": " + reason + "\n");
+            EXPECT_EQ(build.files.count("sprites.gob"), 0u);
+        }
+    }
+}
+
 TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
 {
     const palette_sheet sheet;
@@ -1156,12 +1211,6 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {},
          "Bad sheet picture sprites.png: libpng finds it damaged: IHDR: CRC error\n",
          {"sprites.gob", "sprites.png", "sprites.txt"}},
-        {"a PCX picture named .png",
-         {"--png", "sprites"},
-         {{"sprites.png", pcx}, {"sprites.txt", description}},
-         {},
-         "Bad sheet picture sprites.png: it is not a PNG picture\n",
-         {"sprites.png", "sprites.txt"}},
         {"a PNG picture that cannot be created",
          {"-u", "sprites", "--png"},
          {{"sprites.gob", gob_file_bytes(sheet.bank)}, {"sprites.png/x", ""}},
