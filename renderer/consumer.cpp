@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "consumer.h"
 
+#include <cctype>
+#include <cstring>
+
 void link_consumer(mlt_consumer consumer, mlt_producer producer)
 {
     mlt_properties_set_data(MLT_CONSUMER_PROPERTIES(consumer), "transport_producer", producer, 0, nullptr, nullptr);
@@ -73,4 +76,43 @@ void apply_consumer_range(mlt_consumer consumer, mlt_producer producer)
     // The producer stays where it was otherwise, and the consumer's first
     // frame would be the old start's.
     mlt_producer_seek(producer, 0);
+}
+
+static void add_output(std::vector<std::string> &files, const char *name)
+{
+    if (name != nullptr && *name != '\0')
+        files.emplace_back(name);
+}
+
+// Whether a property name is a number, as the multi consumer numbers its own.
+static bool is_index(const char *name)
+{
+    if (name == nullptr || *name == '\0')
+        return false;
+    for (const char *c = name; *c != '\0'; c++)
+        if (std::isdigit(static_cast<unsigned char>(*c)) == 0)
+            return false;
+    return true;
+}
+
+std::vector<std::string> consumer_output_files(mlt_consumer consumer)
+{
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    std::vector<std::string> files;
+    add_output(files, mlt_properties_get(properties, "resource"));
+    add_output(files, mlt_properties_get(properties, "target"));
+    if (consumer_service(consumer) != "multi")
+        return files;
+    const int count = mlt_properties_count(properties);
+    for (int i = 0; i < count; i++) {
+        const char *name = mlt_properties_get_name(properties, i);
+        const char *value = mlt_properties_get_value(properties, i);
+        if (!is_index(name) || value == nullptr)
+            continue;
+        if (const char *colon = std::strchr(value, ':'))
+            add_output(files, colon + 1);
+        for (const char *key : {".target", ".resource"})
+            add_output(files, mlt_properties_get(properties, (std::string(name) + key).c_str()));
+    }
+    return files;
 }

@@ -4,10 +4,13 @@
 // Every message goes to standard error.
 
 #include <cstdio>
+#include <cstring>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "boingle_version.h"
 #include "command_line.h"
@@ -15,25 +18,28 @@
 #include "consumer_run.h"
 #include "mlt_handles.h"
 #include "mlt_project.h"
+#include "output_writes.h"
 #include "project_text.h"
 #include "run_options.h"
 #include "service_query.h"
 #include "standard_streams.h"
 #include "stop_signals.h"
+#include "terminal_escape.h"
 #include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
 static void report_unmade_consumer(const char *consumer_text)
 {
     if (consumer_text != nullptr)
-        std::fprintf(stderr, "Cannot make consumer \"%s\"\n", split_consumer_text(consumer_text).id->c_str());
+        std::fprintf(stderr, "Cannot make consumer \"%s\"\n",
+                     escaped_name(*split_consumer_text(consumer_text).id).c_str());
     else
         std::fputs("Cannot make MLT's default consumer\n", stderr);
 }
 
 static void report_unmade_service(const unmade_service &unmade)
 {
-    const std::string name = printable(unmade.name);
+    const std::string name = escaped_name(unmade.name);
     if (unmade.kind == service_kind::clip)
         std::fprintf(stderr, "Cannot load clip \"%s\"\n", name.c_str());
     else
@@ -66,6 +72,27 @@ static int answer_query(mlt_repository repository, const std::optional<std::stri
     return 1;
 }
 
+// Checks a build of the project, the first or one made again: every service
+// made, every project file read, and some frames. On failure it says why.
+static bool check_project(const project_load &loaded, mlt_producer producer)
+{
+    if (!loaded.unmade.empty()) {
+        report_unmade_service(loaded.unmade.front());
+        return false;
+    }
+    if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
+        std::fprintf(stderr, "Cannot read project file %s: %s\n", escaped_name(unread->name).c_str(),
+                     unread->reason.c_str());
+        return false;
+    }
+    if (mlt_producer_get_length(producer) < 1) {
+        write_usage(stderr);
+        std::fputs("The project has no frames\n", stderr);
+        return false;
+    }
+    return true;
+}
+
 // Makes the profile and the project into run, each checked as it is made.
 // Returns whether the project can go on; on failure it has said why.
 // profile_named tells whether the profile was named, and so is kept.
@@ -74,9 +101,14 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
         if (chosen.named)
-            std::fprintf(stderr, "Cannot load MLT profile %s\n", printable(chosen.name).c_str());
+            std::fprintf(stderr, "Cannot load MLT profile %s\n", escaped_name(chosen.name).c_str());
         else
             std::fputs("Cannot make an MLT profile\n", stderr);
+        return false;
+    }
+    if (std::optional<profile_setting> zero = find_undividable_setting(chosen.profile.get())) {
+        std::fprintf(stderr, "Cannot use MLT profile %s: its %s is %d, and must be 1 or more\n",
+                     escaped_name(chosen.named ? chosen.name : "(MLT's default)").c_str(), zero->name, zero->value);
         return false;
     }
     profile_named = chosen.named;
@@ -89,21 +121,7 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
         std::fputs("No project could be made from the arguments\n", stderr);
         return false;
     }
-    if (!loaded.unmade.empty()) {
-        report_unmade_service(loaded.unmade.front());
-        return false;
-    }
-    if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
-        std::fprintf(stderr, "Cannot read project file %s: %s\n", printable(unread->name).c_str(),
-                     unread->reason.c_str());
-        return false;
-    }
-    if (mlt_producer_get_length(run.producer.get()) < 1) {
-        write_usage(stderr);
-        std::fputs("The project has no frames\n", stderr);
-        return false;
-    }
-    return true;
+    return check_project(loaded, run.producer.get());
 }
 
 // Saves the project text in the named file; the consumers asked for are made
@@ -113,7 +131,7 @@ static int save_project(render_objects &run, const std::string &name, const rend
     // Saved one a line, such an argument would load as two.
     if (const char *unsavable = find_unsavable_argument(scanned.project_text)) {
         std::fprintf(stderr, "Cannot save argument \"%s\" in a project text: it holds a line feed\n",
-                     printable(unsavable).c_str());
+                     escaped_name(unsavable).c_str());
         return 1;
     }
     if (project_reads_its_file(name, scanned.project_text)) {
@@ -144,7 +162,17 @@ static bool prepare_consumer(render_objects &run, bool profile_named, char **arg
         report_unmade_consumer(consumer_text);
         return false;
     }
-    switch (settle_render_profile(run, profile_named, args, scanned.consumers)) {
+    project_load rebuilt;
+    switch (settle_render_profile(run, profile_named, args, scanned.consumers, rebuilt)) {
+    case profile_outcome::rebuilt:
+        if (!check_project(rebuilt, run.producer.get()))
+            return false;
+        break;
+    case profile_outcome::undividable: {
+        const profile_setting zero = *find_undividable_setting(run.profile.get());
+        std::fprintf(stderr, "Cannot use consumer setting %s=%d: it must be 1 or more\n", zero.name, zero.value);
+        return false;
+    }
     case profile_outcome::no_project:
         std::fputs("No project could be made from the arguments\n", stderr);
         return false;
@@ -202,6 +230,18 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
     }
 }
 
+// The name of the file a failed write went to: as the consumer was given it
+// when one of its files is that file, else as the system names it.
+static std::string failed_file_name(const write_failure &failure, const std::vector<std::string> &outputs)
+{
+    for (const std::string &output : outputs) {
+        struct stat file;
+        if (stat(output.c_str(), &file) == 0 && file.st_dev == failure.device && file.st_ino == failure.inode)
+            return escaped_name(output);
+    }
+    return failure.fd == STDOUT_FILENO ? "standard output" : escaped_name(failure.path);
+}
+
 // Renders the loaded project through its consumer. Returns the exit status.
 static int render_project(render_objects &run, const run_options &options, bool profile_named, char **args,
                           const renderer_arguments &scanned, consumer_watch &watch)
@@ -214,23 +254,32 @@ static int render_project(render_objects &run, const run_options &options, bool 
     // The names are needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
     const std::string output = consumer_output_name(run.consumer.get());
+    const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
+    watch_output_writes();
     const consumer_end end = run_consumer(run, options, watch, service);
     if (end.status)
         return *end.status;
     const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
+    // A consumer may finish its file as it closes.
     run.consumer.reset();
+    end_output_write_watch();
 
     if (end.stopped_by != 0) {
         std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
         return stop_status(end.stopped_by);
     }
-    if (watch.failed) {
-        std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
-        return 1;
-    }
     if (xml_writes.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
                      xml_writes.reason.c_str());
+        return 1;
+    }
+    if (std::optional<write_failure> failure = first_write_failure()) {
+        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(),
+                     failed_file_name(*failure, outputs).c_str(), std::strerror(failure->error));
+        return 1;
+    }
+    if (watch.failed) {
+        std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
         return 1;
     }
     return 0;
@@ -240,6 +289,7 @@ int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return 1;
+    read_name_charset();
     const run_options options = read_run_options(argc - 1, argv + 1);
     if (std::optional<int> answered = answer_standard_option(argc, argv, options))
         return *answered;

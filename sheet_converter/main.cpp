@@ -7,6 +7,7 @@
 // Every message goes to standard output, a build's warnings after all else.
 // Exit status: 0 success, 1 usage, 255 any other failure; nothing already
 // written is removed.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -79,22 +80,25 @@ int report(const sheet_result &result, const std::string &name, const char *kind
     return exit_failure;
 }
 
-// The palette file named on the command line, if any. One that cannot be
-// had is refused before anything is written: it would colour the sheet, or
-// map the bank, otherwise than the user asked.
-int read_palette(const char *palette_file, std::optional<sheet_palette> &palette)
-{
-    if (palette_file == nullptr)
-        return 0;
-    palette.emplace();
-    return report(load_sheet_palette(palette_file, *palette), palette_file, "palette file");
-}
-
 // Each warning of an operation, as a line naming the file it is about.
 void add_warnings(std::vector<std::string> &warnings, const std::string &name, const std::vector<std::string> &found)
 {
     for (const std::string &text : found)
         warnings.push_back("Warning: " + name + ": " + text);
+}
+
+// The palette file named on the command line, if any. One that cannot be
+// had is refused before anything is written: it would colour the sheet, or
+// map the bank, otherwise than the user asked.
+int read_palette(const char *palette_file, std::optional<sheet_palette> &palette, std::vector<std::string> &warnings)
+{
+    if (palette_file == nullptr)
+        return 0;
+    palette.emplace();
+    std::vector<std::string> found;
+    const int status = report(load_sheet_palette(palette_file, *palette, &found), palette_file, "palette file");
+    add_warnings(warnings, palette_file, found);
+    return status;
 }
 
 // The command line: what the Part's own arguments say, and the options
@@ -210,7 +214,10 @@ int read_bank_to_lay_out(const std::string &name, const std::string &base, gob_b
 int unpack(const std::string &base, const char *palette_file, bool png)
 {
     std::optional<sheet_palette> palette;
-    int status = read_palette(palette_file, palette);
+    std::vector<std::string> warnings;
+    int status = read_palette(palette_file, palette, warnings);
+    for (const std::string &line : warnings)
+        std::printf("%s\n", line.c_str());
     if (status != 0)
         return status;
 
@@ -231,7 +238,11 @@ int unpack(const std::string &base, const char *palette_file, bool png)
     if (status != 0)
         return status;
     name = base + ".txt";
-    return report(write_sheet_description(name, bank, layout.placements), name, "sheet description", base);
+    // The palette the sheet is drawn in goes into the description, where
+    // editors leave it, so that a build can map a rebuilt palette back.
+    const sheet_palette ramp = default_sheet_palette();
+    return report(write_sheet_description(name, bank, layout.placements, colours != nullptr ? colours : &ramp), name,
+                  "sheet description", base);
 }
 
 // The sheet picture's palette indices: as they are, or with a palette found
@@ -304,6 +315,110 @@ void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::
     }
 }
 
+// The palette that a build finds each pixel's index through: -p's, or the
+// one that the description records, which a plain build takes only where
+// the picture's own colours are not those of its indices there.
+struct build_palette {
+    std::optional<sheet_palette> colours;
+    bool recorded = false;
+    std::string name; // as messages name it
+};
+
+// True when every pixel kept its own index: an indexed picture whose
+// colours are those of the palette at its indices.
+bool mapping_keeps_indices(const sheet_colour_picture &picture, const palette_mapping &mapping)
+{
+    if (!picture.indexed)
+        return false;
+    for (size_t p = 0; p < picture.indices.bytes.size(); ++p)
+        if (mapping.missing[p] || mapping.canvas.bytes[p] != picture.indices.bytes[p])
+            return false;
+    return true;
+}
+
+// A PNG sheet from before the unpack recorded its palette: the unpack writes
+// 256 entries and no transparency, so fewer or a tRNS chunk mean that an
+// editor or an optimiser rebuilt the palette, and the indices may not be the
+// ones drawn.
+void warn_of_rebuilt_png_palette(const sheet_colour_picture &picture, std::vector<std::string> &found)
+{
+    std::string what;
+    if (picture.palette_entries < 256)
+        what = "its palette (PLTE) has " + std::to_string(picture.palette_entries) + " entries, not 256";
+    if (picture.transparency_chunk)
+        what += (what.empty() ? "it" : ", and it") + std::string(" has a transparency chunk (tRNS)");
+    if (!what.empty())
+        found.push_back(what +
+                        ", which the unpack never writes: if an editor rebuilt the palette, these indices are not "
+                        "the ones drawn, and -p PALETTE builds each pixel's index from its colour");
+}
+
+// The old bank, to settle colours that stand at several entries; false when
+// there is none that can be read, which is no fault of the build's.
+bool read_old_bank(const std::string &name, gob_bank &bank)
+{
+    constexpr uint64_t old_bank_pixel_limit = uint64_t{64} << 20;
+    struct stat status;
+    if (!stat_path(name, status) || !S_ISREG(status.st_mode))
+        return false;
+    stream_handle gob = open_file(name, "rb");
+    uint64_t length = 0;
+    return gob && measure_file_length(gob.get(), length).status == sheet_status::ok &&
+           read_gob(gob.get(), bank, length, old_bank_pixel_limit).status == sheet_status::ok;
+}
+
+// The images cut from a sheet whose indices were found by colour: colours
+// that stand at several entries take the old bank's index where it is one of
+// them; a colour the palette lacks is refused, and so, through the recorded
+// palette, is one whose entry nothing tells.
+int check_mapped_images(const std::string &base, const std::string &picture_name, const sheet_colour_picture &picture,
+                        palette_mapping &mapping, const std::vector<sheet_placement> &cuts,
+                        const build_palette &through, gob_bank &bank, std::vector<std::string> &warnings)
+{
+    gob_bank old_bank;
+    if (std::find(mapping.shared.begin(), mapping.shared.end(), 1) != mapping.shared.end() &&
+        read_old_bank(base + ".gob", old_bank))
+        settle_shared_by_old_bank(mapping, old_bank, cuts, bank);
+    std::vector<std::string> found;
+    sheet_result result = check_cut_colours(picture, mapping, bank, cuts, through.name, found, through.recorded);
+    if (result.status != sheet_status::ok && through.recorded)
+        result.reason += "\nA plain build maps the colours back to the palette that the sheet was unpacked with, as " +
+                         base + ".txt records it: save the sheet keeping that palette, or build with -p PALETTE";
+    add_warnings(warnings, picture_name, warnings_of_a_kind(found));
+    return report(result, picture_name, "sheet picture");
+}
+
+// Writes the bank as base.gob.
+int write_bank(const std::string &name, const gob_bank &bank)
+{
+    stream_handle gob = open_file(name, "wb");
+    if (!gob)
+        return report(open_failure(), name, "GOB file", name.substr(0, name.size() - 4));
+    sheet_result result = write_gob(gob.get(), bank);
+    if (result.status == sheet_status::bad_input)
+        result.status = sheet_status::write_failed;
+    if (result.status == sheet_status::ok)
+        result = close_written_file(gob);
+    return report(result, name, "GOB file");
+}
+
+// -p's palette, or else the one that the description records.
+int choose_build_palette(const std::string &base, const char *palette_file, build_palette &through,
+                         std::vector<std::string> &warnings)
+{
+    if (palette_file != nullptr) {
+        through.name = palette_file;
+        return read_palette(palette_file, through.colours, warnings);
+    }
+    sheet_palette recorded;
+    if (find_recorded_palette(base + ".txt", recorded)) {
+        through.colours = recorded;
+        through.recorded = true;
+        through.name = "recorded in " + base + ".txt";
+    }
+    return 0;
+}
+
 // A bank that the next unpack lays out on a sheet of another size than the
 // one it was built from, or on none, is told of.
 void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std::string &name,
@@ -358,52 +473,49 @@ int build_bank(const std::string &base, const char *palette_file, bool png, std:
         return exit_failure;
     }
 
-    std::optional<sheet_palette> palette;
-    int status = read_palette(palette_file, palette);
+    build_palette through;
+    int status = choose_build_palette(base, palette_file, through, warnings);
     if (status != 0)
         return status;
 
     sheet_colour_picture picture;
     palette_mapping mapping;
     std::string name = picture_name;
-    const sheet_result read = read_sheet_indices(name, png, palette ? &*palette : nullptr, picture, mapping);
+    const sheet_result read =
+        read_sheet_indices(name, png, through.colours ? &*through.colours : nullptr, picture, mapping);
     status = report(read, name, "sheet picture", base);
     if (read.status == sheet_status::cannot_open)
         print_other_picture_hint(base, png);
     if (status != 0)
         return status;
     warn_of_newer_pictures(base, png, warnings);
+    std::vector<std::string> found;
+    if (png && !through.colours)
+        warn_of_rebuilt_png_palette(picture, found);
+    add_warnings(warnings, name, found);
+    // A sheet whose colours are still those of its indices builds as it is.
+    const bool mapped = through.colours && !(through.recorded && mapping_keeps_indices(picture, mapping));
 
     gob_bank bank;
     std::vector<sheet_placement> cuts;
-    std::vector<std::string> found;
+    found.clear();
     name = base + ".txt";
     status = report(read_sheet_description(name, mapping.canvas, bank, &cuts, &found), name, "sheet description", base);
     add_warnings(warnings, name, found);
+    if (status == 0 && mapped)
+        status = check_mapped_images(base, picture_name, picture, mapping, cuts, through, bank, warnings);
     if (status != 0)
         return status;
-    if (palette) {
-        found.clear();
-        name = picture_name;
-        status = report(check_cut_colours(picture, mapping, bank, cuts, palette_file, found), name, "sheet picture");
-        add_warnings(warnings, name, warnings_of_a_kind(found));
-        if (status != 0)
-            return status;
-    }
-    warn_of_sheet_coverage(mapping, palette.has_value(), bank, cuts, base, png, warnings);
+    warn_of_sheet_coverage(mapping, through.colours.has_value(), bank, cuts, base, png, warnings);
 
     name = base + ".gob";
-    stream_handle gob = open_file(name, "wb");
-    if (!gob)
-        return report(open_failure(), name, "GOB file", base);
-    sheet_result result = write_gob(gob.get(), bank);
-    if (result.status == sheet_status::bad_input)
-        result.status = sheet_status::write_failed;
-    if (result.status == sheet_status::ok)
-        result = close_written_file(gob);
-    status = report(result, name, "GOB file");
+    status = write_bank(name, bank);
     if (status != 0)
         return status;
+    if (mapped && through.recorded)
+        std::printf("%s: its palette is not the one recorded in %s.txt; each colour was mapped back to its index "
+                    "there\n",
+                    picture_name.c_str(), base.c_str());
     std::printf("%s build\n", name.c_str());
     note_next_unpack(bank, mapping.canvas, name, picture_name, warnings);
     return 0;

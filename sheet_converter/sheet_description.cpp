@@ -12,7 +12,7 @@
 #include "terminal_escape.h"
 
 sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
-                                     const std::vector<sheet_placement> &placements)
+                                     const std::vector<sheet_placement> &placements, const sheet_palette *palette)
 {
     stream_handle file = open_file(path, "w");
     if (!file)
@@ -29,6 +29,8 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
                               static_cast<int>(bank.width[i]), static_cast<int>(bank.height[i]),
                               static_cast<int>(bank.hotspot_x[i]), static_cast<int>(bank.hotspot_y[i])) < 0;
     }
+    if (!failed && palette != nullptr)
+        failed = !write_palette_record(out, *palette);
     if (failed)
         return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
     return close_written_file(file);
@@ -107,6 +109,7 @@ struct description_reader {
     uint64_t key_line = 0; // the line of the key being applied
     std::vector<sheet_placement> *cuts = nullptr;
     std::vector<std::string> *warnings = nullptr;
+    palette_record record;
     bounded_warnings found;
     // The first rectangle that reached outside the canvas: its refusal waits
     // for the end of the file, to say how large a sheet all records need.
@@ -426,6 +429,8 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
         apply_position(state, key == "x:", value);
         return {};
     }
+    if (is_palette_record_key(key))
+        return apply_palette_record_key(state.record, key, value);
     if (!is_key(key)) {
         warn(state, not_a_key_kind, state.key_line,
              quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
@@ -528,7 +533,8 @@ sheet_result read_records(const std::string &path, description_input &input, des
 } // namespace
 
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
-                                    std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings)
+                                    std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings,
+                                    palette_record *record)
 {
     stream_handle file = open_file(path, "r");
     if (!file)
@@ -545,5 +551,37 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
         const std::vector<std::string> lines = warning_lines(state.found);
         warnings->insert(warnings->end(), lines.begin(), lines.end());
     }
-    return result;
+    if (result.status != sheet_status::ok)
+        return result;
+    const std::string incomplete = check_palette_record(state.record);
+    if (!incomplete.empty())
+        return parse_error(path, 0, incomplete);
+    if (record != nullptr)
+        *record = state.record;
+    return sheet_ok();
+}
+
+bool find_recorded_palette(const std::string &path, sheet_palette &palette)
+{
+    stream_handle file = open_file(path, "r");
+    if (!file)
+        return false;
+    description_input input;
+    input.in = file.get();
+    skip_byte_order_mark(input);
+    palette_record record;
+    std::string key;
+    std::string value_text;
+    uint64_t line = 0;
+    while (next_token(input, key, line) == token_kind::word &&
+           next_token(input, value_text, line) == token_kind::word) {
+        int32_t value = 0;
+        if (is_palette_record_key(key) &&
+            (!parse_whole_number(value_text, value) || !apply_palette_record_key(record, key, value).empty()))
+            return false;
+    }
+    if (std::ferror(input.in) || record.entries != 256)
+        return false;
+    palette = record.palette;
+    return true;
 }

@@ -115,6 +115,10 @@ struct sheet_colour_picture {
     // Each pixel's opacity, 255 opaque, for a picture that holds transparency;
     // empty when every pixel is opaque.
     std::vector<uint8_t> alpha;
+    // A PNG's palette entries and whether it has a transparency (tRNS)
+    // chunk, which the unpack never writes.
+    int palette_entries = 256;
+    bool transparency_chunk = false;
 };
 
 // The end of a refusal of a picture that has no indices of its own.

@@ -348,6 +348,8 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     picture.indexed = indexed;
     picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
     picture.planes = static_cast<uint8_t>(facts.channels);
+    picture.palette_entries = facts.palette_entries;
+    picture.transparency_chunk = facts.has_transparency;
     resize_sheet_canvas(picture.indices, static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height));
     picture.rgb.assign(3 * pixel_count, 0);
     picture.alpha.assign(pixel_count, 255);
@@ -375,17 +377,133 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     return sheet_ok();
 }
 
-bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result)
+namespace {
+
+// The colours of a palette picture's pixels, each once, in the order the
+// pixels show them first, row by row; `count` counts them all, also past 256.
+struct pixel_colours {
+    std::vector<uint32_t> first; // at most 257
+    size_t count = 0;
+};
+
+uint32_t rgb_at(const uint8_t *rgb)
+{
+    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+}
+
+// Reads the pixels of an open palette picture: an indexed one as the colours
+// of its entries, any other as red, green and blue, its opacity not looked
+// at. False when the picture is too large to read or libpng failed;
+// `result` then says why.
+bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_result &result)
+{
+    const png_header_facts &facts = read.facts;
+    const uint64_t pixels = uint64_t{facts.width} * facts.height;
+    if (pixels > png_palette_pixel_limit) {
+        result = sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
+                                                            std::to_string(facts.height) +
+                                                            " pixels, more than a palette picture may have (" +
+                                                            std::to_string(png_palette_pixel_limit) + ")");
+        return false;
+    }
+    const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
+    const size_t channels = indexed ? 1 : 4;
+    const size_t row_bytes = channels * facts.width;
+    std::vector<uint8_t> bytes(static_cast<size_t>(pixels) * channels);
+    std::vector<png_bytep> rows(facts.height);
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = bytes.data() + row * row_bytes;
+    bool layout_ok = false;
+    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), row_bytes, layout_ok)) {
+        result = png_failure(read.io);
+        return false;
+    }
+    if (!layout_ok) {
+        result = sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
+        return false;
+    }
+    std::vector<bool> seen(size_t{1} << 24, false);
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint32_t colour = indexed ? rgb_at(&facts.palette.rgb[3 * size_t{bytes[p]}]) : rgb_at(&bytes[4 * p]);
+        if (seen[colour])
+            continue;
+        seen[colour] = true;
+        if (++colours.count <= 257)
+            colours.first.push_back(colour);
+    }
+    return true;
+}
+
+std::string hex_colour(uint32_t colour)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(colour));
+    return name;
+}
+
+// An indexed palette picture drawn as a swatch of its palette, whose editor
+// stored the entries in another order than the swatch shows them.
+void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &colours,
+                          std::vector<std::string> &warnings)
+{
+    std::vector<uint32_t> entries;
+    for (int n = 0; n < facts.palette_entries; ++n) {
+        const uint32_t colour = rgb_at(&facts.palette.rgb[3 * static_cast<size_t>(n)]);
+        if (std::find(entries.begin(), entries.end(), colour) == entries.end())
+            entries.push_back(colour);
+    }
+    std::vector<uint32_t> sorted_entries = entries;
+    std::vector<uint32_t> sorted_pixels = colours.first;
+    std::sort(sorted_entries.begin(), sorted_entries.end());
+    std::sort(sorted_pixels.begin(), sorted_pixels.end());
+    if (sorted_entries != sorted_pixels || entries == colours.first)
+        return;
+    size_t n = 0;
+    while (entries[n] == colours.first[n])
+        ++n;
+    warnings.push_back("its pixels show the colours of its palette (PLTE) in another order than the palette holds "
+                       "them; the palette's order was taken, in which colour " +
+                       std::to_string(n + 1) + " is " + hex_colour(entries[n]) + ", not " +
+                       hex_colour(colours.first[n]) +
+                       " as in the pixels (a PNG without a palette is read in pixel "
+                       "order)");
+}
+
+} // namespace
+
+bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result,
+                      std::vector<std::string> *warnings)
 {
     png_file_read read;
     bool is_png = false;
     result = open_png(path, read, is_png);
     if (!is_png || result.status != sheet_status::ok)
         return is_png;
-    if (read.facts.palette_entries == 0) {
-        result = sheet_failure(sheet_status::bad_input, "it is a PNG picture without a palette (PLTE)");
+    const png_header_facts &facts = read.facts;
+    pixel_colours colours;
+    if (facts.palette_entries > 0) {
+        palette = facts.palette;
+        // The order is only looked at; pixels that cannot be read leave the
+        // palette as it is.
+        sheet_result pixels_read;
+        if (warnings != nullptr && facts.colour_type == PNG_COLOR_TYPE_PALETTE &&
+            read_pixel_colours(read, colours, pixels_read))
+            warn_of_swatch_order(facts, colours, *warnings);
         return true;
     }
-    palette = read.facts.palette;
+    if (!read_pixel_colours(read, colours, result))
+        return true;
+    if (colours.count > 256) {
+        result = sheet_failure(sheet_status::bad_input,
+                               "it is a PNG picture without a palette (PLTE), read as a swatch of its pixels' "
+                               "colours, but they are " +
+                                   std::to_string(colours.count) + ", more than the 256 of a palette");
+        return true;
+    }
+    for (size_t n = 0; n < colours.first.size(); ++n) {
+        palette.rgb[3 * n] = static_cast<uint8_t>(colours.first[n] >> 16);
+        palette.rgb[3 * n + 1] = static_cast<uint8_t>(colours.first[n] >> 8);
+        palette.rgb[3 * n + 2] = static_cast<uint8_t>(colours.first[n]);
+    }
     return true;
 }

@@ -573,3 +573,30 @@ TEST(boingle_archive, command_lines)
         EXPECT_EQ(result.files, left) << shown;
     }
 }
+
+TEST(boingle_archive, an_endless_name_list_fails_at_its_first_line_that_cannot_be_packed)
+{
+    const struct {
+        const char *list;   // -T's value
+        const char *source; // a shell command that feeds standard input
+        std::string err;
+    } cases[] = {
+        {"/dev/zero", ":", "name list /dev/zero: line 1 holds a bad escape or a NUL byte\n"},
+        {"-", "yes ''", "name list -: line 1 is empty, and no member has an empty name\n"},
+        {"-", "printf 'a\\nb\\n'; yes x | tr -d '\\n'", "name list -: line 3 holds a name longer than 12 chars\n"},
+        {"-", "printf 'a\\n'; yes 1234567890123", "name list -: line 2 holds a name longer than 12 chars\n"},
+    };
+    for (const auto &c : cases) {
+        program_run run;
+        run.program = "/bin/sh";
+        // The list's writer ends on the broken pipe once the program has left.
+        run.args = {"-c", std::string("{ ") + c.source + "; } 2>/dev/null | exec \"$0\" -T \"$1\" -o game.dat", ARCHIVE,
+                    c.list};
+        run.timeout_seconds = 60;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1) << c.list << " " << c.source;
+        EXPECT_EQ(result.out, "") << c.source;
+        EXPECT_EQ(result.err, c.err) << c.source;
+        EXPECT_TRUE(result.files.empty()) << c.source;
+    }
+}

@@ -179,11 +179,11 @@ TEST(renderer_save, an_argument_with_a_line_feed_is_not_saved)
         const char *err;
     } cases[] = {
         {{"colour:red", "title=first\nsecond", "-serialise", "p.inigo"},
-         "Cannot save argument \"title=first\\012second\" in a project text: it holds a line feed\n"},
+         "Cannot save argument \"title=first\\nsecond\" in a project text: it holds a line feed\n"},
         {{"colour:red", "-filter", "greyscale", "x=\n", "-serialise", "p.melt", "-serialise", "p.inigo"},
-         "Cannot save argument \"x=\\012\" in a project text: it holds a line feed\n"},
+         "Cannot save argument \"x=\\n\" in a project text: it holds a line feed\n"},
         {{"colour:red", "a=\\\n", "b=\n", "-serialise", "p.inigo"},
-         "Cannot save argument \"a=\\\\\\012\" in a project text: it holds a line feed\n"},
+         "Cannot save argument \"a=\\\\\\n\" in a project text: it holds a line feed\n"},
     };
     for (const auto &c : cases) {
         temp_dir dir;

@@ -176,3 +176,21 @@ test_pcx few_colour_picture(const sheet_canvas &canvas, int bits_per_pixel, int 
     }
     return picture;
 }
+
+std::string palette_record_lines(const sheet_palette &palette)
+{
+    std::string lines;
+    for (size_t n = 0; n < 256; ++n) {
+        char line[32];
+        std::snprintf(line, sizeof line, "palette_%zu: 0x%02x%02x%02x\n", n, palette.rgb[3 * n], palette.rgb[3 * n + 1],
+                      palette.rgb[3 * n + 2]);
+        lines += line;
+    }
+    return lines;
+}
+
+std::string without_palette_record(const std::string &description)
+{
+    const size_t record = description.find("palette_0: ");
+    return record == std::string::npos ? description : description.substr(0, record);
+}

@@ -45,6 +45,14 @@ std::string bytes_of(const std::vector<int> &values);
 // A palette of 256 different colours.
 sheet_palette test_colours();
 
+// The lines that record the palette at the end of a description an unpack
+// writes: "palette_N: 0xRRGGBB", one an entry.
+std::string palette_record_lines(const sheet_palette &palette);
+
+// The description without the lines of its palette record, as descriptions
+// from before the palette was recorded are.
+std::string without_palette_record(const std::string &description);
+
 void expect_same_bank(const gob_bank &expected, const gob_bank &actual);
 
 // A PCX picture of any kind, 400 x 256 unless given another size, for the

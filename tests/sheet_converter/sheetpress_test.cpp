@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Runs of the built boingle-sheetpress: arguments, exact output, exit status
 // and the files left behind.
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -126,7 +127,8 @@ TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
 {
     const file_map files = unpacked(small_bank);
     ASSERT_EQ(names(files), (std::vector<std::string>{"sprites.gob", "sprites.pcx", "sprites.txt"}));
-    EXPECT_EQ(files.at("sprites.txt"), small_description);
+    // The grey ramp that the picture is drawn in is recorded after the images.
+    EXPECT_EQ(files.at("sprites.txt"), small_description + palette_record_lines(default_sheet_palette()));
     const std::string &picture = files.at("sprites.pcx");
     ASSERT_EQ(picture.size(), 103297u + 1);
     EXPECT_EQ(picture.substr(128, 8), bytes_of({1, 2, 3, 0, 0, 193, 200, 0}));
@@ -188,6 +190,11 @@ TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
         EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), expected) << file.substr(0, 20);
     }
 }
+
+// The end of a plain build's refusal of colours that it cannot map back.
+const std::string plain_build_fix = "A plain build maps the colours back to the palette that the sheet was "
+                                    "unpacked with, as sprites.txt records it: save the sheet keeping that palette, "
+                                    "or build with -p PALETTE\n";
 
 struct failing_run {
     const char *what;
@@ -743,6 +750,170 @@ TEST(sheetpress, builds_through_a_palette)
 
 // Warnings come after the build's own lines and change neither the bank nor
 // the status.
+// With the bank it was unpacked from beside it, a sheet whose colours stand
+// at several entries builds each pixel as the old bank has it.
+TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
+{
+    const palette_sheet sheet;
+    const std::string original = gob_file_bytes(sheet.bank);
+    file_map files = sheet.files;
+    ASSERT_EQ(files.at("sprites.gob"), original);
+    test_pcx truecolour = truecolour_picture(sheet.canvas, sheet.palette, 3);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour);
+    program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), original);
+
+    // Drawn over the background (index 0 in the old bank) in the colour of 7
+    // and 250, a pixel has no old index of its colour: it takes the lowest.
+    // Image 1 is 32 x 32 at 0, 0; its first pixel of index 0 is the one.
+    const std::vector<uint8_t> &ball = sheet.bank.pixels[0];
+    const size_t at = static_cast<size_t>(std::find(ball.begin(), ball.end(), 0) - ball.begin());
+    ASSERT_LT(at, ball.size());
+    const size_t x = at % 32;
+    const size_t y = at / 32;
+    for (size_t c = 0; c < 3; ++c)
+        truecolour.rows[y][c * 400 + x] = static_cast<char>(sheet.palette.rgb[21 + c]);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour);
+    build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.pcx: the colour #0759f8 stands at entries 7 and 250 of "
+                         "the palette game.pcx; its 1 pixel in the images became index 7\n");
+    gob_bank expected = sheet.bank;
+    expected.pixels[0][at] = 7;
+    EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
+
+    // Through the recorded palette, a plain build maps the same, and refuses
+    // the pixel that nothing settles.
+    build = sheetpress({"sprites"}, files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: image 1: the colour #0759f8 at " + std::to_string(x) + ", " +
+                             std::to_string(y) +
+                             " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
+                             "picture nor the old bank tells which; 1 pixel in the images are such\n" +
+                             plain_build_fix);
+    EXPECT_EQ(build.files.at("sprites.gob"), original);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 4));
+    build = sheetpress({"sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.pcx: its palette is not the one recorded in sprites.txt; each colour was mapped "
+                         "back to its index there\nsprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), original);
+}
+
+// PNG sheets as optimisers and editors leave them: a palette cut to the
+// entries in use, reordered, or with a transparency chunk.
+TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
+{
+    // Few indices, up to 20, and 250, which repeats the colour of 7.
+    const palette_sheet game;
+    const gob_bank bank = make_bank({{6, 2, 0, 0, {1, 3, 7, 9, 20, 250, 0, 0, 7, 250, 0, 3}}});
+    const std::string original = gob_file_bytes(bank);
+    program_result unpack = sheetpress({"-u", "--png", "sprites", "game.pcx"},
+                                       {{"sprites.gob", original}, {"game.pcx", game.files.at("game.pcx")}});
+    ASSERT_EQ(unpack.status, 0);
+    const std::string &description = unpack.files.at("sprites.txt");
+    const sheet_palette &palette = game.palette;
+    sheet_canvas canvas;
+    draw_sheet_images(bank, lay_out_sheet(bank), canvas);
+    const size_t highest = 250;
+    test_png cut = indexed_png(canvas, palette);
+    cut.plte.resize(3 * (highest + 1));
+    test_png reversed = indexed_png(canvas, palette);
+    for (size_t n = 0; n < 256; ++n)
+        std::copy_n(&palette.rgb[3 * (255 - n)], 3, &reversed.plte[3 * n]);
+    for (uint16_t &index : reversed.samples)
+        index = static_cast<uint16_t>(255 - index);
+    test_png transparent = cut;
+    transparent.trns = {0};
+    test_png with_all_entries = indexed_png(canvas, palette);
+    with_all_entries.trns = {0};
+    const std::string mapped = "sprites.png: its palette is not the one recorded in sprites.txt; each colour was "
+                               "mapped back to its index there\n";
+    const std::string unrecorded = without_palette_record(description);
+    const std::string rebuilt = ", which the unpack never writes: if an editor rebuilt the palette, these indices are "
+                                "not the ones drawn, and -p PALETTE builds each pixel's index from its colour\n";
+    struct rebuilt_case {
+        const char *what;
+        const test_png &picture;
+        std::string description;
+        std::string out;
+    };
+    const rebuilt_case cases[] = {
+        // The same colours at the same indices build as they are.
+        {"palette cut after the highest index", cut, description, "sprites.gob build\n"},
+        {"palette reversed", reversed, description, mapped + "sprites.gob build\n"},
+        // Index 0 fully transparent is 0, the background, all the same.
+        {"a transparent background", transparent, description, "sprites.gob build\n"},
+        // Without a record, the indices are taken and the build warns.
+        {"palette cut, no record", cut, unrecorded,
+         "sprites.gob build\nWarning: sprites.png: its palette (PLTE) has " + std::to_string(highest + 1) +
+             " entries, not 256" + rebuilt},
+        {"a transparency chunk, no record", transparent, unrecorded,
+         "sprites.gob build\nWarning: sprites.png: its palette (PLTE) has " + std::to_string(highest + 1) +
+             " entries, not 256, and it has a transparency chunk (tRNS)" + rebuilt},
+        {"a transparency chunk alone, no record", with_all_entries, unrecorded,
+         "sprites.gob build\nWarning: sprites.png: it has a transparency chunk (tRNS)" + rebuilt},
+    };
+    for (const rebuilt_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        file_map files = {
+            {"sprites.png", png_file_bytes(c.picture)}, {"sprites.txt", c.description}, {"sprites.gob", original}};
+        program_result build = sheetpress({"--png", "sprites"}, files);
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, c.out);
+        EXPECT_EQ(build.files.at("sprites.gob"), original);
+    }
+
+    // Reversed without a record, the indices are taken as they are: not the
+    // bank drawn, and a background of index 255 around the images.
+    program_result build =
+        sheetpress({"--png", "sprites"}, {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", unrecorded}});
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.png: 102388 pixels not of index 0 lie outside every "
+                         "image's rectangle, the first at 6, 0; a sprite moved or added needs its record in the "
+                         "description\n");
+    EXPECT_NE(build.files.at("sprites.gob"), original);
+}
+
+// A swatch drawn in an editor and saved as RGB serves as the palette file.
+TEST(sheetpress, takes_a_png_swatch_as_the_palette)
+{
+    const palette_sheet sheet;
+    test_png swatch;
+    swatch.width = 16;
+    swatch.height = 16;
+    swatch.colour_type = png_rgb;
+    swatch.samples.assign(sheet.palette.rgb.begin(), sheet.palette.rgb.end());
+    file_map files = sheet.files;
+    files["swatch.png"] = png_file_bytes(swatch);
+    program_result unpack = sheetpress({"-u", "sprites", "swatch.png"}, files);
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "");
+    // Entry 250 repeats entry 7's colour, so the swatch holds one colour
+    // fewer: 250 to 255 move up one, and 255 is black.
+    sheet_palette expected = sheet.palette;
+    std::copy(sheet.palette.rgb.begin() + 3 * 251, sheet.palette.rgb.end(), expected.rgb.begin() + 3 * 250);
+    std::fill(expected.rgb.end() - 3, expected.rgb.end(), 0);
+    const std::string &picture = unpack.files.at("sprites.pcx");
+    EXPECT_EQ(picture.substr(picture.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
+
+    swatch.width = 17;
+    swatch.samples.resize(17 * 16 * 3, 0);
+    for (size_t n = 256; n < 272; ++n)
+        swatch.samples[3 * n] = static_cast<uint16_t>(n - 255);
+    files["swatch.png"] = png_file_bytes(swatch);
+    const std::string gob = files.at("sprites.gob");
+    expect_failure({"more than 256 colours",
+                    {"-u", "sprites", "swatch.png"},
+                    files,
+                    {},
+                    "Bad palette file swatch.png: it is a PNG picture without a palette (PLTE), read as a swatch of "
+                    "its pixels' colours, but they are 271, more than the 256 of a palette\n",
+                    {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt", "swatch.png"}});
+}
+
 TEST(sheetpress, warns_of_a_description_that_may_not_say_what_was_meant)
 {
     const file_map sheet = unpacked(small_bank);
@@ -850,6 +1021,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
     with_directory["game/x"] = "";
     file_map narrower = files;
     narrower["sprites.pcx"][9] = 0;
+    file_map unrecorded = with_edit;
+    unrecorded["sprites.txt"] = without_palette_record(files.at("sprites.txt"));
     const std::vector<std::string> all = {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt"};
     const failing_run cases[] = {
         {"colour not in the palette",
@@ -885,10 +1058,20 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          "Parse error in sprites.txt\nline 41: image 5: the 16 x 16 rectangle at 168, 0 reaches outside the 144 x "
          "256 sheet; the records need a sheet of at least 344 x 256\n",
          all},
-        // A plain build takes only the 8-bit sheet, and says how to build the rest.
+        // A plain build maps a truecolour sheet through the recorded palette,
+        // which lacks the colour too.
         {"plain build of a truecolour sheet",
          {"sprites"},
          with_edit,
+         {},
+         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette recorded in "
+         "sprites.txt\n" +
+             plain_build_fix,
+         all},
+        // Without a record it takes only the 8-bit sheet, and says how to build the rest.
+        {"plain build of a truecolour sheet without a recorded palette",
+         {"sprites"},
+         unrecorded,
          {},
          "Bad sheet picture sprites.pcx: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
          "it through the game's palette\n",
@@ -1192,9 +1375,20 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          "Couldn't open file sprites.png\nNo such file or directory\nsprites.pcx is there: a build without --png "
          "builds from it\n",
          {"game.pcx", "sprites.pcx", "sprites.txt"}},
+        // Entries 7 and 250 share a colour, and with no old bank nothing
+        // tells which of them a pixel was.
         {"a plain build of an RGB sheet",
          {"--png", "sprites"},
          {{"sprites.png", rgb}, {"sprites.txt", description}},
+         {},
+         "Bad sheet picture sprites.png: image 1: the colour #0759f8 at 11, 1 stands at entries 7 and 250 of the "
+         "palette recorded in sprites.txt, and neither the picture nor the old bank tells which; 488 pixels in the "
+         "images are such\n" +
+             plain_build_fix,
+         {"sprites.png", "sprites.txt"}},
+        {"a plain build of an RGB sheet without a recorded palette",
+         {"--png", "sprites"},
+         {{"sprites.png", rgb}, {"sprites.txt", without_palette_record(description)}},
          {},
          "Bad sheet picture sprites.png: it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE "
          "builds it through the game's palette\n",
