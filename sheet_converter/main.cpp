@@ -549,7 +549,9 @@ void print_help()
                 "\t      --png and -p may stand before or after <file>\n"
                 "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG,\n"
                 "\t      a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a\n"
-                "\t      count); one that cannot be read is refused. A build's warnings follow its lines.\n");
+                "\t      count); one that cannot be read is refused. A build's warnings follow its lines,\n"
+                "\t      at most 20 of a kind: a newer picture of <file>'s name (.xcf, .png, .jpg, ...),\n"
+                "\t      drawn pixels that no record cuts, records that overlap, words that are not keys\n");
 }
 
 } // namespace
