@@ -221,10 +221,17 @@ constexpr const char *not_a_key_kind = "not a key";
 constexpr const char *number_base_kind = "number base";
 constexpr const char *carried_position_kind = "carried position";
 
-void warn(description_reader &state, const char *kind, uint64_t line, const std::string &text)
+// Counts a warning of `kind`; true when it is wanted and to be shown, and
+// the caller then gives its text to warn(). A description of millions of
+// lines so writes out only the warnings shown.
+bool counts_as_shown(description_reader &state, const char *kind)
 {
-    if (state.warnings != nullptr)
-        add_warning(state.found, kind, "line " + std::to_string(line) + ": " + text);
+    return state.warnings != nullptr && count_warning(state.found, kind);
+}
+
+void warn(description_reader &state, uint64_t line, const std::string &text)
+{
+    state.found.lines.push_back("line " + std::to_string(line) + ": " + text);
 }
 
 // A word that is a key and its value written without the space between
@@ -260,7 +267,9 @@ void warn_of_base(description_reader &state, uint64_t line, const std::string &k
     if (!hexadecimal && text.compare(digits == std::string::npos ? text.size() : digits, std::string::npos,
                                      value == 0 ? "" : magnitude) == 0)
         return;
-    warn(state, number_base_kind, line,
+    if (!counts_as_shown(state, number_base_kind))
+        return;
+    warn(state, line,
          quoted(key) + " " + escaped_name(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
              std::to_string(value));
 }
@@ -278,9 +287,11 @@ void warn_of_carried_position(description_reader &state)
     for (const axis &a : axes) {
         if (a.given)
             continue;
+        if (!counts_as_shown(state, carried_position_kind))
+            continue;
         const std::string name = a.name;
         warn(
-            state, carried_position_kind, state.key_line,
+            state, state.key_line,
             image_name(state.current) + " has no \"" + name + ":\" line of its own; it is cut at " + name + " " +
                 std::to_string(a.value) +
                 (a.from == 0 ? ", as no \"" + name + ":\" line came before" : ", from line " + std::to_string(a.from)));
@@ -432,9 +443,10 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
     if (is_palette_record_key(key))
         return apply_palette_record_key(state.record, key, value);
     if (!is_key(key)) {
-        warn(state, not_a_key_kind, state.key_line,
-             quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
-                 " are passed over");
+        if (counts_as_shown(state, not_a_key_kind))
+            warn(state, state.key_line,
+                 quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
+                     " are passed over");
         return {};
     }
     if (!state.declared)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sheet_warnings.h"
 
-void add_warning(bounded_warnings &warnings, const std::string &kind, const std::string &text)
+bool count_warning(bounded_warnings &warnings, const std::string &kind)
 {
     warning_kind_count *tally = nullptr;
     for (warning_kind_count &k : warnings.kinds)
@@ -12,9 +12,15 @@ void add_warning(bounded_warnings &warnings, const std::string &kind, const std:
         tally = &warnings.kinds.back();
     }
     if (++tally->count > warnings_shown_per_kind)
-        return;
-    warnings.lines.push_back(text);
-    tally->last_shown = warnings.lines.size() - 1;
+        return false;
+    tally->last_shown = warnings.lines.size();
+    return true;
+}
+
+void add_warning(bounded_warnings &warnings, const std::string &kind, const std::string &text)
+{
+    if (count_warning(warnings, kind))
+        warnings.lines.push_back(text);
 }
 
 std::string more_warnings_line(uint64_t more)

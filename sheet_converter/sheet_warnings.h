@@ -20,8 +20,12 @@ struct bounded_warnings {
     std::vector<warning_kind_count> kinds;
 };
 
-// Counts `text` under `kind`, and keeps it when fewer than
-// warnings_shown_per_kind of that kind came before.
+// Counts a warning of `kind`. True when fewer than warnings_shown_per_kind of
+// that kind came before: the caller then appends its text to `lines`. So a
+// warning that is not shown is never written out.
+bool count_warning(bounded_warnings &warnings, const std::string &kind);
+
+// Counts `text` under `kind`, and keeps it when count_warning says so.
 void add_warning(bounded_warnings &warnings, const std::string &kind, const std::string &text);
 
 // The line that stands after the last warning shown of a kind of which
