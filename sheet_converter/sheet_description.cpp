@@ -11,13 +11,9 @@
 #include "stream_handle.h"
 #include "terminal_escape.h"
 
-sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
-                                     const std::vector<sheet_placement> &placements, const sheet_palette *palette)
+sheet_result write_sheet_description(FILE *out, const gob_bank &bank, const std::vector<sheet_placement> &placements,
+                                     const sheet_palette *palette)
 {
-    stream_handle file = open_file(path, "w");
-    if (!file)
-        return open_failure();
-    FILE *out = file.get();
     errno = 0;
     bool failed = std::fprintf(out, "num_images: %i\n\n", static_cast<int>(bank.num_images)) < 0;
     for (const sheet_placement &place : placements) {
@@ -33,7 +29,7 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
         failed = !write_palette_record(out, *palette);
     if (failed)
         return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
-    return close_written_file(file);
+    return sheet_ok();
 }
 
 static int digit_value(char c)
@@ -548,9 +544,10 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
                                     std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings,
                                     palette_record *record)
 {
-    stream_handle file = open_file(path, "r");
-    if (!file)
-        return open_failure();
+    stream_handle file;
+    const sheet_result opened = open_input_file(path, file);
+    if (opened.status != sheet_status::ok)
+        return opened;
     make_room_for_images(bank, 0);
     description_input input;
     input.in = file.get();
@@ -575,8 +572,8 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
 
 bool find_recorded_palette(const std::string &path, sheet_palette &palette)
 {
-    stream_handle file = open_file(path, "r");
-    if (!file)
+    stream_handle file;
+    if (open_input_file(path, file).status != sheet_status::ok)
         return false;
     description_input input;
     input.in = file.get();

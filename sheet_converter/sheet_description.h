@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,9 @@ struct sheet_placement {
 constexpr size_t sheet_key_max = 1023;
 
 // Writes the bank's full image count, then one record per placement in the
-// order given, then, when a palette is given, the record of that palette.
-sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
-                                     const std::vector<sheet_placement> &placements,
+// order given, then, when a palette is given, the record of that palette. The
+// caller closes the stream.
+sheet_result write_sheet_description(FILE *stream, const gob_bank &bank, const std::vector<sheet_placement> &placements,
                                      const sheet_palette *palette = nullptr);
 
 // Fills an empty bank from the description, cutting each image out of the

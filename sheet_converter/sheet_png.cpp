@@ -73,7 +73,7 @@ void write_png_bytes(png_structp png, png_bytep bytes, size_t count)
     png_error(png, "write failed");
 }
 
-// close_written_file flushes the stream once libpng is done.
+// The caller flushes the stream once libpng is done.
 void flush_png(png_structp) {}
 
 struct png_read_handle {
@@ -262,10 +262,10 @@ struct png_file_read {
 sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png)
 {
     is_png = false;
-    read.file = open_file(path, "rb");
-    if (!read.file)
-        return open_failure();
-    sheet_result result = measure_file_length(read.file.get(), read.length);
+    sheet_result result = open_input_file(path, read.file);
+    if (result.status != sheet_status::ok)
+        return result;
+    result = measure_file_length(read.file.get(), read.length);
     if (result.status != sheet_status::ok)
         return result;
     result = read_png_signature(read.file.get(), is_png);
@@ -278,9 +278,24 @@ sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png
     return sheet_ok();
 }
 
+// A picture no larger than a sheet may be, in a file that can hold it.
+sheet_result check_png_size(const png_header_facts &facts, uint64_t length)
+{
+    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
+    if (!size_fault.empty())
+        return sheet_failure(sheet_status::bad_input, size_fault);
+    // Deflate packs at most 1032 bytes into one, so a file too short for its
+    // pixels even so is found before room is made for them.
+    const uint64_t line_bytes =
+        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
+    if (length * 1032 < line_bytes * facts.height)
+        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
+    return sheet_ok();
+}
+
 } // namespace
 
-sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
+sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
 {
     const sheet_palette ramp = default_sheet_palette();
     const sheet_palette &colours = palette != nullptr ? *palette : ramp;
@@ -288,21 +303,16 @@ sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas
     for (size_t n = 0; n < entries.size(); ++n)
         entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
 
-    stream_handle file = open_file(path, "wb");
-    if (!file)
-        return open_failure();
     png_io io;
-    io.file = file.get();
-    {
-        png_write_handle writer;
-        writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
-        if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
-            throw std::bad_alloc();
-        png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
-        if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
-            return sheet_failure(sheet_status::write_failed, io.reason);
-    }
-    return close_written_file(file);
+    io.file = stream;
+    png_write_handle writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
+    if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
+        throw std::bad_alloc();
+    png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
+    if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
+        return sheet_failure(sheet_status::write_failed, io.reason);
+    return sheet_ok();
 }
 
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture)
@@ -315,15 +325,9 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (!is_png)
         return sheet_failure(sheet_status::bad_input, picture_kind_fault(path, true, "it is not a PNG picture"));
     const png_header_facts &facts = read.facts;
-    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
-    if (!size_fault.empty())
-        return sheet_failure(sheet_status::bad_input, size_fault);
-    // Deflate packs at most 1032 bytes into one, so a file too short for its
-    // pixels even so is found before room is made for them.
-    const uint64_t line_bytes =
-        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
-    if (read.length * 1032 < line_bytes * facts.height)
-        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
+    const sheet_result sized = check_png_size(facts, read.length);
+    if (sized.status != sheet_status::ok)
+        return sized;
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
     if (!indexed && use == png_sheet_use::indices)
         return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +

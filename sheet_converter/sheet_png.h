@@ -4,6 +4,7 @@
 // image editors write.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@
 
 // Writes the canvas as an 8-bit indexed PNG of its size whose palette holds all
 // 256 entries (the grey ramp when there is none), without transparency.
-sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette);
+// The caller closes the stream.
+sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette);
 
 // What a PNG sheet is needed for: its palette indices as they are, which only
 // an indexed picture has, or the colour of every pixel.

@@ -290,5 +290,5 @@ int main(int argc, char **argv)
     // that got to its end has done its work, whatever arrived after.
     if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
-    return finish_standard_output(status);
+    return finish_standard_output(status, 1);
 }

@@ -46,7 +46,8 @@ TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_i
     const sheet_palette palette = test_colours();
     for (const sheet_palette *given : {&palette, static_cast<const sheet_palette *>(nullptr)}) {
         png_dir file;
-        ASSERT_EQ(write_png_sheet(file.path, canvas, given).status, sheet_status::ok);
+        ASSERT_EQ(write_to_file(file.path, [&](FILE *out) { return write_png_sheet(out, canvas, given); }).status,
+                  sheet_status::ok);
         const std::string bytes = read_file(file.path);
         const auto chunks = png_chunks(bytes);
         ASSERT_GE(chunks.size(), 4u);
@@ -72,9 +73,8 @@ TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_i
 
 TEST(png_sheet, reports_a_picture_that_cannot_be_written)
 {
-    temp_dir dir;
-    EXPECT_EQ(write_png_sheet(dir.path + "/none/sheet.png", sheet_canvas{}, nullptr).status, sheet_status::cannot_open);
-    const sheet_result full = write_png_sheet("/dev/full", striped_canvas(), nullptr);
+    const sheet_result full =
+        write_to_file("/dev/full", [](FILE *out) { return write_png_sheet(out, striped_canvas(), nullptr); });
     EXPECT_EQ(full.status, sheet_status::write_failed);
     EXPECT_EQ(full.reason, "No space left on device");
 }
@@ -355,8 +355,8 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
     EXPECT_EQ(read_png_sheet(dir.path + "/none.png", png_sheet_use::indices, picture).status,
               sheet_status::cannot_open);
     const sheet_result directory = read_png_sheet(dir.path, png_sheet_use::indices, picture);
-    EXPECT_EQ(directory.status, sheet_status::read_failed);
-    EXPECT_EQ(directory.reason, "Is a directory");
+    EXPECT_EQ(directory.status, sheet_status::cannot_open);
+    EXPECT_EQ(directory.reason, "it is a directory, not a regular file");
 }
 
 TEST(png_sheet, reads_the_palette_of_a_png_file)
@@ -406,7 +406,7 @@ TEST(png_sheet, reads_the_palette_of_a_png_file)
     EXPECT_FALSE(read_png_palette(dir.path + "/none.png", read, result));
     EXPECT_EQ(result.status, sheet_status::cannot_open);
     EXPECT_FALSE(read_png_palette(dir.path, read, result));
-    EXPECT_EQ(result.status, sheet_status::read_failed);
+    EXPECT_EQ(result.status, sheet_status::cannot_open);
 }
 
 // A small RGB or indexed picture whose pixel n shows colour `order[n]` of
@@ -429,6 +429,15 @@ test_png swatch_png(int width, int height, const std::vector<size_t> &order, boo
     if (indexed)
         picture.plte.assign(colours.rgb.begin(), colours.rgb.begin() + 3 * 256);
     return picture;
+}
+
+// read_png_palette on the picture, which must be taken as a PNG.
+void read_palette_png(const test_png &picture, sheet_palette &read, sheet_result &result,
+                      std::vector<std::string> &warnings)
+{
+    png_dir file;
+    write_file(file.path, png_file_bytes(picture));
+    EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
 }
 
 TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
@@ -486,12 +495,10 @@ TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
     };
     for (const swatch_case &c : cases) {
         SCOPED_TRACE(c.what);
-        png_dir file;
-        write_file(file.path, png_file_bytes(c.picture));
         sheet_palette read;
         sheet_result result;
         std::vector<std::string> warnings;
-        EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
+        read_palette_png(c.picture, read, result, warnings);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.reason, c.reason);
         EXPECT_TRUE(warnings.empty());
@@ -548,12 +555,10 @@ TEST(png_palette, warns_of_an_indexed_swatch_in_another_order_than_its_palette)
     };
     for (const order_case &c : cases) {
         SCOPED_TRACE(c.what);
-        png_dir file;
-        write_file(file.path, png_file_bytes(c.picture));
         sheet_palette read;
         sheet_result result;
         std::vector<std::string> warnings;
-        EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
+        read_palette_png(c.picture, read, result, warnings);
         EXPECT_EQ(result.status, sheet_status::ok);
         EXPECT_EQ(read.rgb, colours.rgb);
         EXPECT_EQ(warnings, c.warnings);

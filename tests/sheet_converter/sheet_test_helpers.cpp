@@ -57,11 +57,22 @@ sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank, uint64_t p
     return read_gob(file.get(), bank, bytes.size(), pixel_limit);
 }
 
+sheet_result write_to_file(const std::string &path, const std::function<sheet_result(FILE *)> &write)
+{
+    stream_handle file = open_file(path, "wb");
+    if (!file)
+        return open_failure();
+    const sheet_result written = write(file.get());
+    const sheet_result closed = close_written_file(file);
+    return written.status != sheet_status::ok ? written : closed;
+}
+
 std::string picture_file_bytes(const sheet_canvas &canvas, const sheet_palette *palette)
 {
     temp_dir dir;
     const std::string path = dir.path + "/sheet.pcx";
-    EXPECT_EQ(write_sheet_picture(path, canvas, palette).status, sheet_status::ok);
+    EXPECT_EQ(write_to_file(path, [&](FILE *out) { return write_sheet_picture(out, canvas, palette); }).status,
+              sheet_status::ok);
     return read_file(path);
 }
 

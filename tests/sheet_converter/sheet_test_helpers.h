@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +35,10 @@ std::string gob_file_bytes(const gob_bank &bank);
 
 // read_gob over the given file bytes.
 sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank, uint64_t pixel_limit = gob_any_size);
+
+// Opens the file at `path` for writing, has `write` fill it and closes it:
+// the first failure.
+sheet_result write_to_file(const std::string &path, const std::function<sheet_result(FILE *)> &write);
 
 // The bytes that write_sheet_picture produces.
 std::string picture_file_bytes(const sheet_canvas &canvas, const sheet_palette *palette = nullptr);
