@@ -412,8 +412,12 @@ int choose_build_palette(const std::string &base, const char *palette_file, buil
         through.name = palette_file;
         return read_palette(palette_file, through.colours, warnings);
     }
+    // Only a regular file is looked into here: the build's own read of the
+    // description says what is wrong with anything else.
     sheet_palette recorded;
-    if (find_recorded_palette(base + ".txt", recorded)) {
+    struct stat status;
+    const std::string description = base + ".txt";
+    if (stat_path(description, status) && S_ISREG(status.st_mode) && find_recorded_palette(description, recorded)) {
         through.colours = recorded;
         through.recorded = true;
         through.name = "recorded in " + base + ".txt";
@@ -561,17 +565,22 @@ void print_help()
 {
     print_usage();
     std::printf("\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
-                "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and with -p greyscale, RGB\n"
-                "\t      and RGBA ones too\n"
+                "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
+                "\t      greyscale, RGB and RGBA ones too\n"
                 "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
                 "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
+                "\t      without -p, a build does so through the palette that the unpack recorded in\n"
+                "\t      <file>.txt wherever the picture's colours are not those of its indices there,\n"
+                "\t      and refuses colours it cannot map back. A colour at several entries takes\n"
+                "\t      the index that the old <file>.gob has at that pixel, when it is one of them\n"
                 "\t--check builds in memory and prints what the build would print, but writes nothing\n"
                 "\t      --png, --check and -p may stand before or after <file>\n"
                 "\t-u lays the bank out on a 400 x 256 sheet, or on a larger one (at most 16384 x 16384)\n"
                 "\t      when it does not fit there; every file is replaced only once it is complete\n"
-                "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG,\n"
-                "\t      a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a\n"
-                "\t      count); one that cannot be read is refused. A build's warnings follow its lines.\n");
+                "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
+                "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
+                "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
+                "\t      refused. A build's warnings follow its lines.\n");
 }
 
 // The run's status: what the mode gives, unless standard output was lost.

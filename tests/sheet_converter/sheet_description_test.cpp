@@ -8,6 +8,11 @@
 
 namespace {
 
+struct malformed {
+    std::string text;
+    const char *wrong;
+};
+
 class description_file : public ::testing::Test {
   protected:
     temp_dir dir;
@@ -32,6 +37,17 @@ class description_file : public ::testing::Test {
         else
             EXPECT_EQ(out, "");
         return result;
+    }
+
+    // The text is refused with the message that the case names.
+    void expect_parse_error(const malformed &c)
+    {
+        gob_bank bank;
+        std::string printed;
+        sheet_result result = read(c.text, bank, &printed);
+        EXPECT_EQ(result.status, sheet_status::parse_error) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << ::testing::PrintToString(c.text);
+        EXPECT_EQ(result.reason, c.wrong);
     }
 
     std::vector<uint8_t> cut(int32_t x, int32_t y, int32_t width, int32_t height) const
@@ -107,11 +123,6 @@ TEST_F(description_file, recuts_an_image_given_a_second_time)
     EXPECT_EQ(bank.hotspot_y[0], 4);
 }
 
-struct malformed {
-    std::string text;
-    const char *wrong;
-};
-
 TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
 {
     const std::string image = " width: 2 height: 2 hotspot_x: 0 hotspot_y: 0\n";
@@ -158,14 +169,8 @@ TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
         {"num_images: 3\nimage: 1" + image + "image: 3" + image + "image: 2 width: 1 hotspot_x: 0\n",
          "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
     };
-    for (const malformed &c : cases) {
-        gob_bank bank;
-        std::string printed;
-        sheet_result result = read(c.text, bank, &printed);
-        EXPECT_EQ(result.status, sheet_status::parse_error) << c.text;
-        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << c.text;
-        EXPECT_EQ(result.reason, c.wrong);
-    }
+    for (const malformed &c : cases)
+        expect_parse_error(c);
 }
 
 TEST_F(description_file, records_the_palette_after_the_images_and_reads_it_back)
@@ -244,11 +249,7 @@ TEST_F(description_file, refuses_a_damaged_palette_record)
          "\"palette_\" line to build as the picture's indices are)"},
     };
     for (const malformed &c : cases) {
-        gob_bank bank;
-        std::string printed;
-        sheet_result result = read(c.text, bank, &printed);
-        EXPECT_EQ(result.status, sheet_status::parse_error) << c.wrong;
-        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n");
+        expect_parse_error(c);
         sheet_palette found;
         EXPECT_FALSE(find_recorded_palette(path, found)) << c.wrong;
     }
@@ -294,13 +295,8 @@ TEST_F(description_file, says_where_an_edited_description_goes_wrong)
                      16),
          "line 1: \"\\377\\376n\\000u\\000m\\000:\\000\" has a value that is not a whole number within 32 bits"},
     };
-    for (const malformed &c : cases) {
-        gob_bank bank;
-        std::string printed;
-        sheet_result result = read(c.text, bank, &printed);
-        EXPECT_EQ(result.status, sheet_status::parse_error) << ::testing::PrintToString(c.text);
-        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << ::testing::PrintToString(c.text);
-    }
+    for (const malformed &c : cases)
+        expect_parse_error(c);
 }
 
 TEST_F(description_file, reads_a_description_with_a_byte_order_mark_and_reports_where_images_were_cut)

@@ -89,19 +89,24 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
 {
     program_result help = sheetpress({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out,
-              usage + "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
-                      "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and with -p greyscale, RGB\n"
-                      "\t      and RGBA ones too\n"
-                      "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
-                      "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
-                      "\t--check builds in memory and prints what the build would print, but writes nothing\n"
-                      "\t      --png, --check and -p may stand before or after <file>\n"
-                      "\t-u lays the bank out on a 400 x 256 sheet, or on a larger one (at most 16384 x 16384)\n"
-                      "\t      when it does not fit there; every file is replaced only once it is complete\n"
-                      "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG,\n"
-                      "\t      a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a\n"
-                      "\t      count); one that cannot be read is refused. A build's warnings follow its lines.\n");
+    EXPECT_EQ(help.out, usage +
+                            "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
+                            "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
+                            "\t      greyscale, RGB and RGBA ones too\n"
+                            "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
+                            "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
+                            "\t      without -p, a build does so through the palette that the unpack recorded in\n"
+                            "\t      <file>.txt wherever the picture's colours are not those of its indices there,\n"
+                            "\t      and refuses colours it cannot map back. A colour at several entries takes\n"
+                            "\t      the index that the old <file>.gob has at that pixel, when it is one of them\n"
+                            "\t--check builds in memory and prints what the build would print, but writes nothing\n"
+                            "\t      --png, --check and -p may stand before or after <file>\n"
+                            "\t-u lays the bank out on a 400 x 256 sheet, or on a larger one (at most 16384 x 16384)\n"
+                            "\t      when it does not fit there; every file is replaced only once it is complete\n"
+                            "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
+                            "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
+                            "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
+                            "\t      refused. A build's warnings follow its lines.\n");
     EXPECT_EQ(help.err, "");
     program_result version = sheetpress({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -364,6 +369,8 @@ TEST(sheetpress, unpacks_a_bank_larger_than_one_sheet_and_builds_it_back)
         {"one image more than 400 x 256 holds", one_too_many, 400, 264},
         {"a cell of an odd width wider than 400", {{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}, 401, 256},
         {"a cell taller than 256", {{1, 255, 0, 0, {}}}, 400, 257},
+        // Sized first, its pixels read once its sheet is known.
+        {"more pixels than 400 x 256 holds", std::vector<test_image>(30, test_image{64, 64, 0, 0, {}}), 400, 330},
     };
     const std::array<uint8_t, sheet_palette_size> palette_bytes = default_sheet_palette().rgb;
     for (const large_case &c : cases) {
@@ -668,6 +675,21 @@ TEST(sheetpress, replaced_files_keep_their_mode_and_owner)
             EXPECT_EQ(status.st_uid, 4321u);
             EXPECT_EQ(status.st_gid, 4322u);
         }
+    }
+    // A link stays, and the file it leads to is replaced.
+    {
+        temp_dir dir;
+        write_file(dir.path + "/sprites.pcx", sheet.at("sprites.pcx"));
+        write_file(dir.path + "/sprites.txt", sheet.at("sprites.txt"));
+        write_file(dir.path + "/real.gob", old_files_text("bank"));
+        std::filesystem::create_symlink("real.gob", dir.path + "/sprites.gob");
+        program_run build;
+        build.program = SHEETPRESS;
+        build.args = {"sprites"};
+        build.dir = dir.path;
+        ASSERT_EQ(run_program(build).status, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path + "/sprites.gob"));
+        EXPECT_EQ(read_file(dir.path + "/real.gob"), sheet.at("sprites.gob"));
     }
     // New files get what creating them by name gives.
     program_run run;
@@ -1089,6 +1111,18 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
         EXPECT_EQ(build.files.at("sprites.gob"), original);
     }
 
+    // A check prints the same line and writes nothing.
+    program_result check = sheetpress(
+        {"--png", "--check", "sprites"},
+        {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", "the old bank"}});
+    EXPECT_EQ(check.status, 255);
+    check = sheetpress(
+        {"--png", "--check", "sprites"},
+        {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", original}});
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n");
+    EXPECT_EQ(check.files.at("sprites.gob"), original);
+
     // Reversed without a record, the indices are taken as they are: not the bank drawn.
     program_result build =
         sheetpress({"--png", "sprites"}, {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", unrecorded}});
@@ -1118,6 +1152,35 @@ TEST(sheetpress, takes_a_png_swatch_as_the_palette)
     std::fill(expected.rgb.end() - 3, expected.rgb.end(), 0);
     const std::string &picture = unpack.files.at("sprites.pcx");
     EXPECT_EQ(picture.substr(picture.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
+
+    // Saved indexed, with the entries in another order than the swatch
+    // shows them, the palette's order is taken, and the build says so.
+    test_png indexed = swatch;
+    indexed.colour_type = png_indexed;
+    indexed.plte.clear();
+    for (size_t n = 0; n < 256; ++n)
+        indexed.plte.append(reinterpret_cast<const char *>(&sheet.palette.rgb[3 * (255 - n)]), 3);
+    indexed.samples.clear();
+    for (size_t n = 0; n < 256; ++n)
+        indexed.samples.push_back(static_cast<uint16_t>(255 - n));
+    file_map with_indexed = sheet.files;
+    with_indexed["swatch.png"] = png_file_bytes(indexed);
+    with_indexed.erase("sprites.gob");
+    program_result build = sheetpress({"-p", "swatch.png", "sprites"}, with_indexed);
+    EXPECT_EQ(build.status, 0);
+    char last[8];
+    char first[8];
+    std::snprintf(last, sizeof last, "#%02x%02x%02x", sheet.palette.rgb[765], sheet.palette.rgb[766],
+                  sheet.palette.rgb[767]);
+    std::snprintf(first, sizeof first, "#%02x%02x%02x", sheet.palette.rgb[0], sheet.palette.rgb[1],
+                  sheet.palette.rgb[2]);
+    EXPECT_NE(build.out.find("\nWarning: swatch.png: its pixels show the colours of its palette (PLTE) in another "
+                             "order than the palette holds them; the palette's order was taken, in which colour 1 "
+                             "is " +
+                             std::string(last) + ", not " + first +
+                             " as in the pixels (a PNG without a palette is read in pixel order)\n"),
+              std::string::npos)
+        << build.out;
 
     swatch.width = 17;
     swatch.samples.resize(17 * 16 * 3, 0);
