@@ -3,6 +3,7 @@
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -20,6 +21,7 @@
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "output_writes.h"
+#include "project_files.h"
 #include "project_text.h"
 #include "render_choice.h"
 #include "run_options.h"
@@ -135,6 +137,42 @@ static bool check_project(const project_load &loaded, mlt_producer producer)
     return true;
 }
 
+// What the run knows of its project once it is loaded.
+struct project_facts {
+    bool profile_named = false;      // the profile was named, and so is kept
+    std::vector<file_identity> read; // every project file and clip file the project reads
+    std::string last_document;       // see project_load
+};
+
+static void note_read_files(const std::vector<std::string> &names, std::vector<file_identity> &read)
+{
+    for (const std::string &name : names)
+        if (std::optional<file_identity> identity = identity_of(name))
+            read.push_back(*identity);
+}
+
+static bool reads_file(const std::vector<file_identity> &read, const std::string &name)
+{
+    const std::optional<file_identity> identity = identity_of(name);
+    for (const file_identity &file : read)
+        if (identity && same_file(file, *identity))
+            return true;
+    return false;
+}
+
+// MLT would load such a project until its stack ran out.
+static bool check_project_files(const project_files &followed)
+{
+    if (followed.loop.empty())
+        return true;
+    std::string loop;
+    for (const std::string &name : followed.loop)
+        loop += (loop.empty() ? "" : " -> ") + escaped_name(name);
+    std::fprintf(stderr, "Project file %s loads itself: %s\n", escaped_name(followed.loop.front()).c_str(),
+                 loop.c_str());
+    return false;
+}
+
 static void report_undividable_setting(const profile_setting &zero)
 {
     std::fprintf(stderr, "Cannot use consumer setting %s=%d: it must be 1 or more\n", zero.name, zero.value);
@@ -142,10 +180,12 @@ static void report_undividable_setting(const profile_setting &zero)
 
 // Makes the profile and the project into run, each checked as it is made.
 // Returns whether the project can go on; on failure it has said why.
-// profile_named tells whether the profile was named, and so is kept.
-static bool load_project(render_objects &run, bool &profile_named, int count, char **args,
+static bool load_project(render_objects &run, project_facts &facts, int count, char **args,
                          const renderer_arguments &scanned)
 {
+    const project_files followed = follow_project_files(std::vector<std::string>(args, args + count));
+    if (!check_project_files(followed))
+        return false;
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
         if (chosen.named)
@@ -159,10 +199,11 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
                      escaped_name(chosen.named ? chosen.name : "(MLT's default)").c_str(), zero->name, zero->value);
         return false;
     }
-    profile_named = chosen.named;
+    facts.profile_named = chosen.named;
     run.profile = std::move(chosen.profile);
+    // Re-timed by the consumer's settings, the profile is not fitted.
     if (apply_consumer_format(run.profile.get(), scanned.consumers)) {
-        profile_named = true;
+        facts.profile_named = true;
         if (std::optional<profile_setting> zero = find_undividable_setting(run.profile.get())) {
             report_undividable_setting(*zero);
             return false;
@@ -177,18 +218,23 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
         std::fputs("No project could be made from the arguments\n", stderr);
         return false;
     }
+    facts.read = followed.files;
+    note_read_files(loaded.clip_files, facts.read);
+    facts.last_document = loaded.last_document;
     return check_project(loaded, run.producer.get());
 }
 
 // Saves the project text in the named file; the consumers asked for are made
 // and closed unstarted. Returns the exit status.
-static int save_project(render_objects &run, const std::string &name, const renderer_arguments &scanned)
+static int save_project(render_objects &run, const project_facts &facts, const std::string &name,
+                        const renderer_arguments &scanned)
 {
     const std::vector<const char *> &text = project_text_holds_consumers(name) ? scanned.text_with_consumers
                                                                                : scanned.project_text;
     if (!check_savable(text))
         return 1;
-    if (project_reads_its_file(name, text)) {
+    // Saved there, the project would load itself.
+    if (project_reads_its_file(name, text) || reads_file(facts.read, name)) {
         std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", name.c_str());
         return 1;
     }
@@ -202,14 +248,33 @@ static int save_project(render_objects &run, const std::string &name, const rend
     return save_project_text(project, text, stderr) ? 0 : 1;
 }
 
-// Makes the consumer of the last "-consumer", else MLT's default one, and
-// settles the profile with it. Returns whether there is a consumer to start;
-// on failure it has said why.
-static bool prepare_consumer(render_objects &run, bool profile_named, char **args, const renderer_arguments &scanned)
+// The consumers asked for: those of the command line, else the one that the
+// project's MLT XML document names, as MLT's own tool takes it. document
+// holds the texts of the latter.
+static std::vector<consumer_request> requested_consumers(const renderer_arguments &scanned, const project_facts &facts,
+                                                         std::optional<document_consumer> &document)
 {
-    run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
+    if (!scanned.consumers.empty() || facts.last_document.empty())
+        return scanned.consumers;
+    document = read_document_consumer(facts.last_document);
+    if (!document)
+        return {};
+    consumer_request request;
+    request.text = document->text.c_str();
+    for (const std::string &setting : document->settings)
+        request.settings.push_back(setting.c_str());
+    return {request};
+}
+
+// Makes the consumer asked for, else MLT's default one, and settles the
+// profile with it. Returns whether there is a consumer to start; on failure
+// it has said why.
+static bool prepare_consumer(render_objects &run, const project_facts &facts, char **args,
+                             const std::vector<consumer_request> &requests)
+{
+    run.consumer = make_requested_consumer(run.profile.get(), requests, run.producer.get());
     // A consumer that was asked for by name is never swapped for the default.
-    const char *consumer_text = last_consumer_text(scanned.consumers);
+    const char *consumer_text = last_consumer_text(requests);
     if (run.consumer == nullptr && consumer_text == nullptr)
         run.consumer.reset(make_linked_consumer(run.profile.get(), nullptr, run.producer.get()));
     if (run.consumer == nullptr) {
@@ -217,7 +282,7 @@ static bool prepare_consumer(render_objects &run, bool profile_named, char **arg
         return false;
     }
     project_load rebuilt;
-    switch (settle_render_profile(run, profile_named, args, scanned.consumers, rebuilt)) {
+    switch (settle_render_profile(run, facts.profile_named, args, requests, rebuilt)) {
     case profile_outcome::rebuilt:
         if (!check_project(rebuilt, run.producer.get()))
             return false;
@@ -236,6 +301,20 @@ static bool prepare_consumer(render_objects &run, bool profile_named, char **arg
     }
     apply_consumer_range(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
+    return true;
+}
+
+// Refuses a consumer that would write over a file the project reads.
+static bool check_outputs(const std::vector<std::string> &outputs, const project_facts &facts,
+                          const std::string &service)
+{
+    for (const std::string &output : outputs) {
+        if (!reads_file(facts.read, output))
+            continue;
+        std::fprintf(stderr, "Consumer \"%s\" cannot write %s, which the project reads\n", service.c_str(),
+                     escaped_name(output).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -308,10 +387,17 @@ static void choose_how_to_render(const render_objects &run, const run_options &o
 }
 
 // Renders the loaded project through its consumer. Returns the exit status.
-static int render_project(render_objects &run, const run_options &options, bool profile_named, char **args,
+static int render_project(render_objects &run, const run_options &options, const project_facts &facts, char **args,
                           const renderer_arguments &scanned, consumer_watch &watch, terminal_keys &keys)
 {
-    if (!prepare_consumer(run, profile_named, args, scanned))
+    std::optional<document_consumer> document;
+    if (!prepare_consumer(run, facts, args, requested_consumers(scanned, facts, document)))
+        return 1;
+    // The names are needed after the consumer is closed.
+    const std::string service = consumer_service(run.consumer.get());
+    const std::string output = consumer_output_name(run.consumer.get());
+    const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
+    if (!check_outputs(outputs, facts, service))
         return 1;
     choose_how_to_render(run, options);
     watch_consumer(run.consumer.get(), watch);
@@ -319,10 +405,6 @@ static int render_project(render_objects &run, const run_options &options, bool 
         pause_consumer_on_keys(run.consumer.get(), keys);
     catch_stop_signals();
     xml_write_watch xml_writes;
-    // The names are needed after the consumer is closed.
-    const std::string service = consumer_service(run.consumer.get());
-    const std::string output = consumer_output_name(run.consumer.get());
-    const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
     watch_output_writes();
     const consumer_end end = run_consumer(run, options, watch, keys, service);
     end_terminal_keys(keys);
@@ -384,15 +466,15 @@ int main(int argc, char **argv)
     consumer_watch watch;
     terminal_keys keys;
     render_objects run;
-    bool profile_named = false;
+    project_facts facts;
     // MLT's producer would take the argument after a "-serialise" for its name.
     std::vector<char *> producer_args = producer_arguments(count, args);
     const renderer_arguments scanned = scan_arguments(count, args);
-    if (!load_project(run, profile_named, static_cast<int>(producer_args.size()) - 1, producer_args.data(), scanned))
+    if (!load_project(run, facts, static_cast<int>(producer_args.size()) - 1, producer_args.data(), scanned))
         return 1;
     if (writes_project_to_standard_output(count, args))
         return print_project(scanned);
     if (std::optional<std::string> project_file_name = find_project_file_name(count, args))
-        return save_project(run, *project_file_name, scanned);
-    return render_project(run, options, profile_named, producer_args.data(), scanned, watch, keys);
+        return save_project(run, facts, *project_file_name, scanned);
+    return render_project(run, options, facts, producer_args.data(), scanned, watch, keys);
 }

@@ -77,32 +77,25 @@ static std::string service_prefix(void *service)
     return prefix;
 }
 
-// One message as MLT's own log prints it. at_line_start tells whether the
-// last message ended its line, and is updated for the next one.
-static std::string mlt_log_text(void *service, int level, const char *format, va_list args, bool &at_line_start)
-{
-    std::string text;
-    if (level >= MLT_LOG_TIMINGS)
-        text += time_stamp();
-    if (at_line_start && service != nullptr)
-        text += service_prefix(service);
-    const std::string message = formatted(format, args);
-    at_line_start = message.find('\n') != std::string::npos;
-    return text + message;
-}
-
 // MLT's callback has no context of its own, and MLT logs from every thread.
 static std::mutex log_lock;
 static bool log_at_line_start = true;
 // While standard error is kept aside, it is escaped as a whole.
 static std::atomic<bool> keeping_standard_error{false};
 
+// Prints one message as MLT's own log prints it: the prefix only where the
+// last message ended its line. The service's properties are read before
+// the lock is taken, as a thread may log while it holds their own.
 static void print_mlt_log(void *service, int level, const char *format, va_list args)
 {
     if (level > mlt_log_get_level() || format == nullptr)
         return;
+    const std::string stamp = level >= MLT_LOG_TIMINGS ? time_stamp() : "";
+    const std::string prefix = service != nullptr ? service_prefix(service) : "";
+    const std::string message = formatted(format, args);
     std::lock_guard<std::mutex> hold(log_lock);
-    const std::string text = mlt_log_text(service, level, format, args, log_at_line_start);
+    const std::string text = stamp + (log_at_line_start ? prefix : "") + message;
+    log_at_line_start = message.find('\n') != std::string::npos;
     std::fputs((keeping_standard_error ? text : escaped_lines(text)).c_str(), stderr);
 }
 

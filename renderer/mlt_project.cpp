@@ -138,6 +138,9 @@ struct load_watch {
     std::vector<std::string> requests; // services asked for and not yet made, innermost last
     std::vector<unmade_service> unmade;
     std::vector<std::string> project_files;
+    std::vector<std::string> clip_files;
+    std::size_t command_line_depth = 0; // of the requests, with the command line's producer innermost
+    std::string last_document;
     std::vector<made_service> made;
 };
 
@@ -183,6 +186,39 @@ static void on_request(mlt_properties, void *data, mlt_event_data event_data)
     load_watch *watch = static_cast<kind_listener *>(data)->watch;
     const mlt_factory_event_data *event = factory_event_data(event_data);
     watch->requests.emplace_back(event != nullptr && event->name != nullptr ? event->name : "");
+    if (watch->command_line_depth == 0 && watch->requests.back() == "melt")
+        watch->command_line_depth = watch->requests.size();
+}
+
+// MLT's producers that make their frames from their resource's text (a
+// colour, a count) rather than read a file of that name.
+static bool is_generator(const std::string &service)
+{
+    for (const char *generator : {"colour", "color", "noise", "count", "blank", "tone"})
+        if (service == generator)
+            return true;
+    return service.compare(0, 7, "frei0r.") == 0;
+}
+
+static void note_clip(load_watch &watch, const std::string &service, mlt_producer made, const void *input)
+{
+    mlt_properties properties = MLT_PRODUCER_PROPERTIES(made);
+    const char *resource = mlt_properties_get(properties, "resource");
+    if (resource == nullptr)
+        resource = static_cast<const char *>(input);
+    if (resource == nullptr)
+        return;
+    // The factory names the service only once the done event is over; the
+    // loader's clip is named by then.
+    const char *made_by = mlt_properties_get(properties, "mlt_service");
+    if (!is_generator(made_by != nullptr ? made_by : service))
+        watch.clip_files.emplace_back(resource);
+    if (is_project_file_producer(service))
+        watch.project_files.emplace_back(resource);
+    // A clip of the command line itself; the last one counts.
+    if (watch.requests.size() == watch.command_line_depth && watch.requests.back() == "melt") {
+        watch.last_document = made_by != nullptr && std::strcmp(made_by, "xml") == 0 ? resource : "";
+    }
 }
 
 static void on_done(mlt_properties, void *data, mlt_event_data event_data)
@@ -204,12 +240,8 @@ static void on_done(mlt_properties, void *data, mlt_event_data event_data)
         // service, their argument apart.
         const bool by_input = listener.kind == service_kind::clip && event->input != nullptr;
         watch->unmade.push_back({listener.kind, by_input ? static_cast<const char *>(event->input) : service});
-    } else if (listener.kind == service_kind::clip && is_project_file_producer(service)) {
-        const char *resource = mlt_properties_get(MLT_PRODUCER_PROPERTIES(static_cast<mlt_producer>(made)), "resource");
-        if (resource == nullptr)
-            resource = static_cast<const char *>(event->input);
-        if (resource != nullptr)
-            watch->project_files.emplace_back(resource);
+    } else if (listener.kind == service_kind::clip) {
+        note_clip(*watch, service, static_cast<mlt_producer>(made), event->input);
     }
 }
 
@@ -234,6 +266,8 @@ project_load make_project(mlt_profile profile, char **args)
         mlt_events_disconnect(events, &listener);
     loaded.unmade = std::move(watch.unmade);
     loaded.project_files = std::move(watch.project_files);
+    loaded.clip_files = std::move(watch.clip_files);
+    loaded.last_document = std::move(watch.last_document);
     loaded.services = std::move(watch.made);
     return loaded;
 }

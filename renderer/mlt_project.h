@@ -59,6 +59,10 @@ struct project_load {
     std::vector<unmade_service> unmade;     // in the order MLT tried them
     std::vector<std::string> project_files; // every project file that was read, by its name
     std::vector<made_service> services;     // every service MLT made for the project, nested ones too
+    std::vector<std::string> clip_files;    // the files of the clips made, project files too
+    // The last clip of the command line when it is an MLT XML document, by
+    // its name; empty when it is not.
+    std::string last_document;
 };
 
 // Makes the project with the "inigo" service and notes each clip, filter,

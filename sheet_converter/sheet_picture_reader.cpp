@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "little_endian.h"
+#include "picture_kind.h"
 #include "sheet_picture.h"
 #include "stream_handle.h"
 
@@ -216,6 +217,8 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
     const char *not_sheet = "it is not an 8-bit, one-plane PCX picture";
     pcx_header header;
     sheet_result result = read_pcx_header(in, header, not_sheet);
+    if (result.status == sheet_status::bad_input)
+        result.reason = picture_kind_fault(path, false, not_sheet);
     if (result.status != sheet_status::ok)
         return result;
     // Editors write their own version and resolution, so only the fields that
@@ -261,6 +264,8 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
 
     pcx_header header;
     sheet_result result = read_pcx_header(in, header, "it is not a PCX picture");
+    if (result.status == sheet_status::bad_input)
+        result.reason = picture_kind_fault(path, false, result.reason);
     if (result.status != sheet_status::ok)
         return result;
     const std::string fault = colour_picture_fault(header);

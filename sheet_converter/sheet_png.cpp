@@ -15,6 +15,7 @@
 #include <png.h>
 #include <vector>
 
+#include "picture_kind.h"
 #include "stream_handle.h"
 
 namespace {
@@ -277,6 +278,21 @@ sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png
     return sheet_ok();
 }
 
+// A picture no larger than a sheet may be, in a file that can hold it.
+sheet_result check_png_size(const png_header_facts &facts, uint64_t length)
+{
+    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
+    if (!size_fault.empty())
+        return sheet_failure(sheet_status::bad_input, size_fault);
+    // Deflate packs at most 1032 bytes into one, so a file too short for its
+    // pixels even so is found before room is made for them.
+    const uint64_t line_bytes =
+        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
+    if (length * 1032 < line_bytes * facts.height)
+        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
+    return sheet_ok();
+}
+
 } // namespace
 
 sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
@@ -307,17 +323,11 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (opened.status != sheet_status::ok)
         return opened;
     if (!is_png)
-        return sheet_failure(sheet_status::bad_input, "it is not a PNG picture");
+        return sheet_failure(sheet_status::bad_input, picture_kind_fault(path, true, "it is not a PNG picture"));
     const png_header_facts &facts = read.facts;
-    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
-    if (!size_fault.empty())
-        return sheet_failure(sheet_status::bad_input, size_fault);
-    // Deflate packs at most 1032 bytes into one, so a file too short for its
-    // pixels even so is found before room is made for them.
-    const uint64_t line_bytes =
-        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
-    if (read.length * 1032 < line_bytes * facts.height)
-        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
+    const sheet_result sized = check_png_size(facts, read.length);
+    if (sized.status != sheet_status::ok)
+        return sized;
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
     if (!indexed && use == png_sheet_use::indices)
         return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +

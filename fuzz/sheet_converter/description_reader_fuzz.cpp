@@ -2,7 +2,9 @@
 // read_sheet_description on any text, over a canvas whose every byte tells
 // where it lies. A bank it accepts must be one that a GOB file holds exactly,
 // and each image's pixels must be one rectangle of the canvas. Warnings,
-// when asked for, change none of that.
+// when asked for, change none of that, and neither does the palette record,
+// which a description read whole holds all of or none of, as the look for
+// the record alone finds it.
 #include "fuzz_support.h"
 #include "sheet_description.h"
 
@@ -50,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(result.status == sheet_status::ok || result.status == sheet_status::parse_error);
 
     // Gathering warnings changes nothing else, and each one names its line
-    // and shows nothing that a terminal would take as a control.
+    // (but the count of those not shown after the last shown of a kind) and
+    // shows nothing that a terminal would take as a control.
     gob_bank warned;
     std::vector<sheet_placement> cuts;
     std::vector<std::string> warnings;
@@ -59,12 +62,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(warned.num_images == bank.num_images && warned.width == bank.width && warned.height == bank.height &&
             warned.hotspot_x == bank.hotspot_x && warned.hotspot_y == bank.hotspot_y && warned.pixels == bank.pixels);
     for (const std::string &warning : warnings) {
-        require(warning.compare(0, 5, "line ") == 0);
+        require(warning.compare(0, 5, "line ") == 0 ||
+                warning.find(" more warnings like the line above are not shown") != std::string::npos);
         for (char c : warning)
             require(c >= 0x20 && c < 0x7f);
     }
+    gob_bank recorded;
+    palette_record record;
+    require(read_sheet_description(path, canvas, recorded, nullptr, nullptr, &record).status == result.status);
+    sheet_palette found;
+    const bool has_record = find_recorded_palette(path, found);
     if (result.status != sheet_status::ok)
         return 0;
+    require(record.entries == 0 || record.entries == 256);
+    require(has_record == (record.entries == 256));
+    require(!has_record || found.rgb == record.palette.rgb);
     check_gob_round_trip(bank);
     // The search is slow, so only the first images are looked at.
     for (int32_t i = 0; i < bank.num_images && i < 2; ++i) {

@@ -226,6 +226,7 @@ TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
         ASSERT_EQ(chmod(path.c_str(), std::string(name) == "b" ? 0 : 0666), 0);
     }
     run.files.clear();
+    run.collect_files = false; // b is unreadable to a test that is not root
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "3 files to pack\n");

@@ -27,8 +27,8 @@ struct renderer_run {
     std::vector<int> closed_fds{};       // see program_run
     std::vector<std::string> launcher{}; // see program_run
     mode_t umask_bits = 022;
-    std::string program{};     // instead of the built renderer (a copy of it, say)
-    std::string stdin_bytes{}; // see program_run
+    std::string program{}; // instead of the built renderer (a copy of it, say)
+    std::string stdin_bytes{};
 };
 
 // MLT's default consumer is "null" unless the run names another in env.

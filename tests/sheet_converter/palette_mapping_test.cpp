@@ -135,15 +135,29 @@ TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle_an
                              "#ffffff at 3, 0 (image 1), #010203 at 3, 1 (image 1)");
 }
 
-TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
+// The game palette, but entries 30 and 40 repeat the colour of 20 too.
+sheet_palette palette_of_many_ties()
 {
-    // Entries 5 and 9 share a colour, and entries 20, 30 and 40 another.
     sheet_palette game = game_palette();
     set_colour(game, 30, 0x140102);
     set_colour(game, 40, 0x140102);
+    return game;
+}
+
+// A truecolour picture all of the colour of entry 0.
+sheet_colour_picture picture_of_entry_0()
+{
     sheet_colour_picture picture;
     for (size_t p = 0; p < sheet_canvas_size; ++p)
         set_pixel(picture, p, 0x000102);
+    return picture;
+}
+
+TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
+{
+    // Entries 5 and 9 share a colour, and entries 20, 30 and 40 another.
+    sheet_palette game = palette_of_many_ties();
+    sheet_colour_picture picture = picture_of_entry_0();
     set_pixel(picture, 0, 0x140102);
     set_pixel(picture, 1, 0x140102);
     set_pixel(picture, 2, 0x050102);
@@ -175,12 +189,8 @@ TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
 // index wins where it is one of the entries of the pixel's colour.
 TEST(settle_shared_by_old_bank, takes_the_old_index_where_it_has_the_colour)
 {
-    sheet_palette game = game_palette();
-    set_colour(game, 30, 0x140102);
-    set_colour(game, 40, 0x140102);
-    sheet_colour_picture picture;
-    for (size_t p = 0; p < sheet_canvas_size; ++p)
-        set_pixel(picture, p, 0x000102);
+    const sheet_palette game = palette_of_many_ties();
+    sheet_colour_picture picture = picture_of_entry_0();
     // Image 1, 4 x 2 at 10, 0: five pixels of shared colours.
     for (size_t k : {10, 11, 12})
         set_pixel(picture, k, 0x140102);

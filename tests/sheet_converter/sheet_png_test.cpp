@@ -311,8 +311,7 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
         std::string reason;
     };
     const refused_case cases[] = {
-        {"a PCX picture", picture_file_bytes(canvas), png_sheet_use::colours, sheet_status::bad_input,
-         "it is not a PNG picture"},
+        {"a text file", "num_images: 0\n", png_sheet_use::colours, sheet_status::bad_input, "it is not a PNG picture"},
         {"an empty file", "", png_sheet_use::indices, sheet_status::bad_input, "it is not a PNG picture"},
         {"wider than the largest sheet", png_file_bytes(wide), png_sheet_use::indices, sheet_status::bad_input,
          "it is 16385 x 1 pixels, more than the 16384 x 16384 of a sheet"},
@@ -432,6 +431,15 @@ test_png swatch_png(int width, int height, const std::vector<size_t> &order, boo
     return picture;
 }
 
+// read_png_palette on the picture, which must be taken as a PNG.
+void read_palette_png(const test_png &picture, sheet_palette &read, sheet_result &result,
+                      std::vector<std::string> &warnings)
+{
+    png_dir file;
+    write_file(file.path, png_file_bytes(picture));
+    EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
+}
+
 TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
 {
     const sheet_palette colours = test_colours();
@@ -487,12 +495,10 @@ TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
     };
     for (const swatch_case &c : cases) {
         SCOPED_TRACE(c.what);
-        png_dir file;
-        write_file(file.path, png_file_bytes(c.picture));
         sheet_palette read;
         sheet_result result;
         std::vector<std::string> warnings;
-        EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
+        read_palette_png(c.picture, read, result, warnings);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.reason, c.reason);
         EXPECT_TRUE(warnings.empty());
@@ -549,12 +555,10 @@ TEST(png_palette, warns_of_an_indexed_swatch_in_another_order_than_its_palette)
     };
     for (const order_case &c : cases) {
         SCOPED_TRACE(c.what);
-        png_dir file;
-        write_file(file.path, png_file_bytes(c.picture));
         sheet_palette read;
         sheet_result result;
         std::vector<std::string> warnings;
-        EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
+        read_palette_png(c.picture, read, result, warnings);
         EXPECT_EQ(result.status, sheet_status::ok);
         EXPECT_EQ(read.rgb, colours.rgb);
         EXPECT_EQ(warnings, c.warnings);
