@@ -143,7 +143,10 @@ std::vector<char *> producer_arguments(int count, char *const *args)
         else if (std::strcmp(args[i], "-serialise") != 0 || serialise_has_operand(count, args, i))
             given.push_back(args[i]);
     }
-    given.push_back(nullptr);
+    // MLT's producer reads past the null entry after an option that ends
+    // the list without its operand ("-consumer" last, say): it found the
+    // process's environment there in argv. More null entries keep it inside.
+    given.insert(given.end(), 3, nullptr);
     return given;
 }
 

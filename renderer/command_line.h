@@ -36,7 +36,8 @@ bool project_text_holds_consumers(const std::string &name);
 
 // The arguments that MLT's producer for command lines is given: all of them
 // but each "-serialise" without a name, which it would take the next
-// argument for, and "-repository" with its directory; null-terminated.
+// argument for, and "-repository" with its directory; ended by three null
+// entries.
 std::vector<char *> producer_arguments(int count, char *const *args);
 
 // The operand of the last "-profile", if any; a "-profile" that is the last

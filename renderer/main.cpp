@@ -470,7 +470,7 @@ int main(int argc, char **argv)
     // MLT's producer would take the argument after a "-serialise" for its name.
     std::vector<char *> producer_args = producer_arguments(count, args);
     const renderer_arguments scanned = scan_arguments(count, args);
-    if (!load_project(run, facts, static_cast<int>(producer_args.size()) - 1, producer_args.data(), scanned))
+    if (!load_project(run, facts, static_cast<int>(producer_args.size()) - 3, producer_args.data(), scanned))
         return 1;
     if (writes_project_to_standard_output(count, args))
         return print_project(scanned);

@@ -147,9 +147,9 @@ TEST(producer_arguments, leave_out_each_serialise_without_a_name)
         std::string shown;
         std::vector<char *> pointers = argument_list(c.args, shown);
         std::vector<char *> given = producer_arguments(static_cast<int>(c.args.size()), pointers.data());
-        ASSERT_FALSE(given.empty());
-        EXPECT_EQ(given.back(), nullptr) << shown;
-        EXPECT_EQ(std::vector<std::string>(given.begin(), given.end() - 1), c.given) << shown;
+        ASSERT_GE(given.size(), 3u);
+        EXPECT_EQ(std::vector<char *>(given.end() - 3, given.end()), std::vector<char *>(3, nullptr)) << shown;
+        EXPECT_EQ(std::vector<std::string>(given.begin(), given.end() - 3), c.given) << shown;
     }
 }
 
