@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "consumer.h"
 
+#include <cstdlib>
+#include <cstring>
+
 void link_consumer(mlt_consumer consumer, mlt_producer producer)
 {
     mlt_properties_set_data(MLT_CONSUMER_PROPERTIES(consumer), "transport_producer", producer, 0, nullptr, nullptr);
@@ -17,6 +20,8 @@ mlt_consumer make_linked_consumer(mlt_profile profile, const char *text, mlt_pro
     // MLT 7 consumers otherwise idle on the last frame when the project ends.
     // Set before the group is inherited, so a user's own value still wins.
     mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(consumer), "terminate_on_pause", 1);
+    // See keep_prefill_within; MLT's own avformat consumer sets the same.
+    mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(consumer), "prefill", 1);
     link_consumer(consumer, producer);
     return consumer;
 }
@@ -73,4 +78,39 @@ void apply_consumer_range(mlt_consumer consumer, mlt_producer producer)
     // The producer stays where it was otherwise, and the consumer's first
     // frame would be the old start's.
     mlt_producer_seek(producer, 0);
+}
+
+// A consumer's first frame request starts its read-ahead thread and only then
+// reads the playing speed, which that thread sets from each frame it takes.
+// Read after the thread's first frame, the speed says "playing", and MLT
+// waits for a full buffer ("buffer" frames, or "prefill" when smaller) before
+// the first frame goes out. A project shorter than that never fills it: at
+// its last frame the producer pauses, and a paused read-ahead thread queues
+// no more than one frame. Both threads then wait for each other for ever.
+// Read before, the speed is 0 and MLT waits for one frame. This defends
+// against that flaw of MLT: "prefill" of 1 makes both outcomes wait for one
+// frame, and a prefill of the user's own never asks for more frames than the
+// project has. Which frames go out does not change, only when the first does.
+static void keep_prefill(mlt_properties properties, const char *name, int frames)
+{
+    const int prefill = mlt_properties_get_int(properties, name);
+    if (prefill < 1)
+        mlt_properties_set_int(properties, name, 1);
+    else if (prefill > frames)
+        mlt_properties_set_int(properties, name, frames);
+}
+
+void keep_prefill_within(mlt_consumer consumer, mlt_producer producer)
+{
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    const int frames = mlt_producer_get_playtime(producer);
+    keep_prefill(properties, "prefill", frames);
+    // The multi consumer hands its own "prefill" to the consumers it makes,
+    // unless a setting "N.prefill" names one for consumer N.
+    for (int i = 0; i < mlt_properties_count(properties); i++) {
+        const char *name = mlt_properties_get_name(properties, i);
+        char *end = nullptr;
+        if (name != nullptr && std::strtol(name, &end, 10) >= 0 && end != name && std::strcmp(end, ".prefill") == 0)
+            keep_prefill(properties, name, frames);
+    }
 }

@@ -40,3 +40,7 @@ void pass_consumer_settings(mlt_consumer consumer, mlt_producer producer,
 // given, as MLT's own command-line tool does, and puts it at its new start; a
 // position of 0 or less, or an unset one, leaves that end as it is.
 void apply_consumer_range(mlt_consumer consumer, mlt_producer producer);
+
+// Keeps the consumer's "prefill", and those it hands to the consumers it
+// makes, between 1 and the frames the producer plays (see consumer.cpp).
+void keep_prefill_within(mlt_consumer consumer, mlt_producer producer);

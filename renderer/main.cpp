@@ -3,11 +3,14 @@
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "boingle_version.h"
 #include "command_line.h"
@@ -19,7 +22,7 @@
 #include "run_options.h"
 #include "service_query.h"
 #include "standard_streams.h"
-#include "stop_signals.h"
+#include "stop_signal.h"
 #include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
@@ -155,14 +158,16 @@ static bool prepare_consumer(render_objects &run, bool profile_named, char **arg
         break;
     }
     apply_consumer_range(run.consumer.get(), run.producer.get());
+    keep_prefill_within(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
     return true;
 }
 
-// How a consumer's run ended: the stop signal that ended it (0 for none),
-// or, with a status, a failure that was reported already.
+// How a consumer's run ended: how its wait ended and whether MLT's stop of
+// it came back, or, with a status, a failure that was reported already.
 struct consumer_end {
-    int stopped_by = 0;
+    wait_end waited;
+    bool stopped = true;
     std::optional<int> status;
 };
 
@@ -175,21 +180,26 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
     // A frame record and the terminal's progress line would share one line.
     const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
     const bool frame_records = options.progress && !options.silent;
+    const long long limit_ms = options.stall_limit_seconds * 1000LL;
     consumer_end end;
     for (int start = 1;; start++) {
         if (start_consumer(run.consumer.get(), watch) != 0) {
             std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service.c_str());
-            mlt_consumer_stop(run.consumer.get());
+            end.stopped = stop_consumer_within(run.consumer.get(), limit_ms);
             end.status = 1;
             return end;
         }
         const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
         const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records};
-        end.stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
-        if (end.stopped_by != 0)
-            release_stop_signals();
-        mlt_consumer_stop(run.consumer.get());
-        if (end.stopped_by != 0 || !stopped_early(watch, run.producer.get()))
+        end.waited = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch, limit_ms);
+        if (end.waited.stalled) {
+            const render_count reached = count_rendered(run.producer.get(), run.consumer.get(), watch);
+            std::fprintf(stderr,
+                         "MLT stopped making progress: consumer \"%s\" did nothing for %ld s at frame %lld of %lld\n",
+                         service.c_str(), options.stall_limit_seconds, reached.frame, reached.frames);
+        }
+        end.stopped = stop_consumer_within(run.consumer.get(), limit_ms);
+        if (!end.stopped || end.waited.signal != 0 || end.waited.stalled || !stopped_early(watch, run.producer.get()))
             return end;
         if (start == 2) {
             const render_count reached = count_reached(run.producer.get(), watch);
@@ -202,51 +212,78 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
     }
 }
 
-// Renders the loaded project through its consumer. Returns the exit status.
-static int render_project(render_objects &run, const run_options &options, bool profile_named, char **args,
-                          const renderer_arguments &scanned, consumer_watch &watch)
+// A run's exit status; abandoned when MLT's objects cannot be closed, as a
+// consumer that never came back from its stop still runs.
+struct run_status {
+    int status = 0;
+    bool abandoned = false;
+};
+
+// Renders the loaded project through its consumer.
+static run_status render_project(render_objects &run, const run_options &options, bool profile_named, char **args,
+                                 const renderer_arguments &scanned, consumer_watch &watch)
 {
     if (!prepare_consumer(run, profile_named, args, scanned))
-        return 1;
+        return {1};
     watch_consumer(run.consumer.get(), watch);
-    catch_stop_signals();
+    // The first stop signal stops the consumer cleanly; a second one, even
+    // inside an MLT call that never returns, ends the process.
+    stop_signal_choice signals;
+    signals.only_hup_int_term = true;
+    signals.second_ends_process = true;
+    catch_stop_signals(signals);
     xml_write_watch xml_writes;
     // The names are needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
     const std::string output = consumer_output_name(run.consumer.get());
     const consumer_end end = run_consumer(run, options, watch, service);
-    if (end.status)
-        return *end.status;
-    const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
-    run.consumer.reset();
-
-    if (end.stopped_by != 0) {
+    // Output that a signal stopped is complete when every frame was out.
+    const bool interrupted = end.waited.signal != 0 && !put_out_every_frame(run.producer.get(), watch);
+    if (interrupted) {
+        const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
         std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
-        return stop_status(end.stopped_by);
     }
+    const int status = interrupted ? stop_status(end.waited.signal) : end.status.value_or(end.waited.stalled ? 1 : 0);
+    if (!end.stopped) {
+        std::fprintf(stderr, "Consumer \"%s\" did not stop within %ld s; its output may be incomplete\n",
+                     service.c_str(), options.stall_limit_seconds);
+        return {status == 0 ? 1 : status, true};
+    }
+    run.consumer.reset();
+    if (status != 0)
+        return {status};
     if (watch.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
-        return 1;
+        return {1};
     }
     if (xml_writes.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
                      xml_writes.reason.c_str());
-        return 1;
+        return {1};
     }
-    return 0;
+    return {0};
 }
 
 int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return 1;
+    // Whoever reads the messages may go away (a pipe into head(1)): the
+    // messages are lost then, and the render goes on.
+    std::signal(SIGPIPE, SIG_IGN);
     const run_options options = read_run_options(argc - 1, argv + 1);
     if (std::optional<int> answered = answer_standard_option(argc, argv, options))
         return *answered;
+    if (options.bad_stall_limit) {
+        std::fprintf(stderr, "-stall-limit needs whole seconds from 1 to %ld, not \"%s\"\n",
+                     longest_stall_limit_seconds, printable(*options.bad_stall_limit).c_str());
+        return 1;
+    }
 
-    // args is null-terminated, as the "inigo" producer expects its argument list.
-    const int count = argc - 1;
-    char **args = argv + 1;
+    // Null-terminated, as the "inigo" producer expects its argument list.
+    std::vector<char *> project_args = project_arguments(argc - 1, argv + 1);
+    const int count = static_cast<int>(project_args.size()) - 1;
+    char **args = project_args.data();
 
     mlt_factory_session factory(start_mlt_factory(options.log_level));
     // Asked before "inigo" is added, the repository is MLT's own.
@@ -267,5 +304,11 @@ int main(int argc, char **argv)
     const renderer_arguments scanned = scan_arguments(count, args);
     if (std::optional<std::string> project_file_name = find_project_file_name(count, args))
         return save_project(run, *project_file_name, scanned);
-    return render_project(run, options, profile_named, args, scanned, watch);
+    const run_status rendered = render_project(run, options, profile_named, args, scanned, watch);
+    if (rendered.abandoned) {
+        // Closing MLT's objects would wait on the consumer's threads for ever.
+        std::fflush(stderr);
+        std::_Exit(rendered.status);
+    }
+    return rendered.status;
 }
