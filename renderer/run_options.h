@@ -21,10 +21,10 @@ constexpr long longest_stall_limit_seconds = 86400;
 struct run_options {
     standard_option standard = standard_option::none; // "-help" or "-version"
     bool query = false;
-    std::optional<std::string> query_operand; // what "-query" asks about; none for the overview
-    int log_level = MLT_LOG_WARNING;          // of the last "-quiet", "-verbose" or "-debug"
-    bool progress = false;                    // "-progress": frame records, terminal or not
-    bool silent = false;                      // "-silent" or "-quiet": no progress shown at all
+    std::optional<std::string> query_operand;               // what "-query" asks about; none for the overview
+    int log_level = MLT_LOG_WARNING;                        // of the last "-quiet", "-verbose" or "-debug"
+    bool progress = false;                                  // "-progress": frame records, terminal or not
+    bool silent = false;                                    // "-silent" or "-quiet": no progress shown at all
     long stall_limit_seconds = default_stall_limit_seconds; // of the last "-stall-limit"
     // The operand of a "-stall-limit" that gives no whole number of seconds
     // from 1 to the longest, "" when it has none.

@@ -70,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     consumers, renderer_read_ahead,
     testing::Values(read_ahead_case{"null", {"null"}, false},
                     read_ahead_case{"null_asking_more_than_the_project", {"null", "prefill=30"}, false},
-                    read_ahead_case{"avformat_asking_a_full_buffer", {"avformat:out.mkv", "vcodec=ffv1", "an=1", "prefill=0"}, true},
+                    read_ahead_case{"avformat_asking_a_full_buffer",
+                                    {"avformat:out.mkv", "vcodec=ffv1", "an=1", "prefill=0"},
+                                    true},
                     read_ahead_case{"multi", {"multi", "0=avformat:out.mkv", "0.vcodec=ffv1", "0.an=1"}, true},
                     read_ahead_case{"multi_inner_asking_more",
                                     {"multi", "0=avformat:out.mkv", "0.vcodec=ffv1", "0.an=1", "0.prefill=40"},
@@ -98,8 +100,9 @@ TEST(renderer_stall, a_consumer_that_never_stops_is_left_after_the_limit)
     args.insert(args.end(), {"-stall-limit", "2"});
     program_result result = run_renderer({args, {}, {}, fault_env("frame:30", "", "long"), dir.path});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "\nMLT stopped making progress: consumer \"avformat\" did nothing for 2 s at frame 29 of 100\n"
-                          "Consumer \"avformat\" did not stop within 2 s; its output may be incomplete\n");
+    EXPECT_EQ(result.err,
+              "\nMLT stopped making progress: consumer \"avformat\" did nothing for 2 s at frame 29 of 100\n"
+              "Consumer \"avformat\" did not stop within 2 s; its output may be incomplete\n");
 }
 
 TEST(renderer_stall, a_multi_consumer_with_an_output_it_cannot_open_ends)
@@ -107,13 +110,13 @@ TEST(renderer_stall, a_multi_consumer_with_an_output_it_cannot_open_ends)
     // Its inner consumer that cannot open its file never takes a frame, and
     // the multi consumer waits to hand it one, also while it is stopped.
     temp_dir dir;
-    program_result result = run_renderer({colour_clip({"multi", "0=avformat:g.mkv", "0.vcodec=ffv1",
-                                                       "1=avformat:/nonexistent/x.mkv", "1.vcodec=ffv1",
-                                                       "-stall-limit", "2"}),
-                                          {},
-                                          {},
-                                          {},
-                                          dir.path});
+    program_result result =
+        run_renderer({colour_clip({"multi", "0=avformat:g.mkv", "0.vcodec=ffv1", "1=avformat:/nonexistent/x.mkv",
+                                   "1.vcodec=ffv1", "-stall-limit", "2"}),
+                      {},
+                      {},
+                      {},
+                      dir.path});
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 1) << result.err;
 }
@@ -123,8 +126,7 @@ TEST(renderer_stall, the_limit_is_whole_seconds)
     for (const char *limit : {"0", "-1", "1.5", "x", "86401", " 5", "5s"}) {
         program_result result = run_renderer({{"colour:red", "out=9", "-stall-limit", limit}});
         EXPECT_EQ(result.status, 1) << limit;
-        EXPECT_EQ(result.err, std::string("-stall-limit needs whole seconds from 1 to 86400, not \"") + limit +
-                                  "\"\n");
+        EXPECT_EQ(result.err, std::string("-stall-limit needs whole seconds from 1 to 86400, not \"") + limit + "\"\n");
     }
     program_result last = run_renderer({{"colour:red", "out=9", "-stall-limit"}});
     EXPECT_EQ(last.err, "-stall-limit needs whole seconds from 1 to 86400, not \"\"\n");
@@ -140,8 +142,8 @@ TEST(renderer_signals, a_second_signal_ends_a_stop_that_does_not_come_back)
 {
     // ffmpeg never finishes the file; the first signal's clean stop waits on it.
     temp_dir dir;
-    stopped_run run = stop_renderer(colour_clip(ffv1_mkv), dir.path, "out.mkv", SIGTERM, 1500,
-                                    fault_env("trailer", "", "long"));
+    stopped_run run =
+        stop_renderer(colour_clip(ffv1_mkv), dir.path, "out.mkv", SIGTERM, 1500, fault_env("trailer", "", "long"));
     ASSERT_FALSE(run.ended_early) << run.err;
     ASSERT_TRUE(WIFSIGNALED(run.wait_status)) << "exit status " << WEXITSTATUS(run.wait_status) << run.err;
     EXPECT_EQ(WTERMSIG(run.wait_status), SIGTERM);
@@ -152,8 +154,8 @@ TEST(renderer_signals, timeout_stops_a_render_cleanly)
     // timeout(1) sends its signal to the renderer and then to their whole
     // process group: the two arrive together and count as one.
     temp_dir dir;
-    renderer_run run{colour_clip({"avformat:out.mp4", "vcodec=libx264", "preset=ultrafast", "an=1"}), {}, {}, {},
-                     dir.path};
+    renderer_run run{
+        colour_clip({"avformat:out.mp4", "vcodec=libx264", "preset=ultrafast", "an=1"}), {}, {}, {}, dir.path};
     run.args[1] = "out=14999";
     run.launcher = {TIMEOUT, "--preserve-status", "10"};
     program_result result = run_renderer(run);
@@ -184,9 +186,8 @@ TEST(renderer_signals, a_signal_after_the_last_frame_ends_well)
     // It comes while ffmpeg finishes the file.
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
         temp_dir dir;
-        program_result result =
-            run_renderer({colour_clip(ffv1_mkv), {}, {}, fault_env("trailer", std::to_string(signal_number), ""),
-                          dir.path});
+        program_result result = run_renderer(
+            {colour_clip(ffv1_mkv), {}, {}, fault_env("trailer", std::to_string(signal_number), ""), dir.path});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "\n");
         EXPECT_EQ(count_video_frames(dir.path + "/out.mkv"), clip_frames);

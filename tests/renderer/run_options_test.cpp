@@ -90,7 +90,8 @@ TEST(project_arguments, leave_out_the_stall_limit_and_its_operand)
         {{"a", "-stall-limit", "5", "b"}, {"a", "b"}},
         {{"-stall-limit"}, {}},
         // The operands of the renderer's own options stay, whatever they say.
-        {{"a", "-consumer", "-stall-limit", "x=1", "-serialise", "-stall-limit"}, {"a", "-consumer", "-stall-limit", "x=1", "-serialise", "-stall-limit"}},
+        {{"a", "-consumer", "-stall-limit", "x=1", "-serialise", "-stall-limit"},
+         {"a", "-consumer", "-stall-limit", "x=1", "-serialise", "-stall-limit"}},
         {{"-profile", "-stall-limit", "-stall-limit", "-profile", "b"}, {"-profile", "-stall-limit", "b"}},
     };
     for (auto &c : cases) {
