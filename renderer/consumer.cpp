@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mlt_project.h"
+
 void link_consumer(mlt_consumer consumer, mlt_producer producer)
 {
     mlt_properties_set_data(MLT_CONSUMER_PROPERTIES(consumer), "transport_producer", producer, 0, nullptr, nullptr);
@@ -20,8 +22,6 @@ mlt_consumer make_linked_consumer(mlt_profile profile, const char *text, mlt_pro
     // MLT 7 consumers otherwise idle on the last frame when the project ends.
     // Set before the group is inherited, so a user's own value still wins.
     mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(consumer), "terminate_on_pause", 1);
-    // See keep_prefill_within; MLT's own avformat consumer sets the same.
-    mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(consumer), "prefill", 1);
     link_consumer(consumer, producer);
     return consumer;
 }
@@ -88,9 +88,10 @@ void apply_consumer_range(mlt_consumer consumer, mlt_producer producer)
 // its last frame the producer pauses, and a paused read-ahead thread queues
 // no more than one frame. Both threads then wait for each other for ever.
 // Read before, the speed is 0 and MLT waits for one frame. This defends
-// against that flaw of MLT: "prefill" of 1 makes both outcomes wait for one
-// frame, and a prefill of the user's own never asks for more frames than the
-// project has. Which frames go out does not change, only when the first does.
+// against that flaw of MLT: a "prefill" of 1, which MLT's own avformat
+// consumer sets, makes both outcomes wait for one frame, and a prefill of the
+// user's own never asks for more frames than the project has. Which frames go
+// out does not change, only when the first does.
 static void keep_prefill(mlt_properties properties, const char *name, int frames)
 {
     const int prefill = mlt_properties_get_int(properties, name);
@@ -100,13 +101,26 @@ static void keep_prefill(mlt_properties properties, const char *name, int frames
         mlt_properties_set_int(properties, name, frames);
 }
 
+static void on_consumer_made(mlt_properties, void *, mlt_event_data event_data)
+{
+    const mlt_factory_event_data *event = factory_event_data(event_data);
+    auto made = static_cast<mlt_consumer>(event != nullptr ? made_service(*event) : nullptr);
+    if (made != nullptr && mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(made), "prefill") < 1)
+        mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(made), "prefill", 1);
+}
+
+void prefill_made_consumers()
+{
+    mlt_events_listen(mlt_factory_event_object(), nullptr, "consumer-create-done", on_consumer_made);
+}
+
 void keep_prefill_within(mlt_consumer consumer, mlt_producer producer)
 {
     mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
     const int frames = mlt_producer_get_playtime(producer);
     keep_prefill(properties, "prefill", frames);
-    // The multi consumer hands its own "prefill" to the consumers it makes,
-    // unless a setting "N.prefill" names one for consumer N.
+    // A setting "N.prefill" of the multi consumer goes to the consumer N that
+    // it makes.
     for (int i = 0; i < mlt_properties_count(properties); i++) {
         const char *name = mlt_properties_get_name(properties, i);
         char *end = nullptr;

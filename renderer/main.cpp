@@ -138,6 +138,7 @@ static int save_project(render_objects &run, const std::string &name, const rend
 // on failure it has said why.
 static bool prepare_consumer(render_objects &run, bool profile_named, char **args, const renderer_arguments &scanned)
 {
+    prefill_made_consumers();
     run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
     // A consumer that was asked for by name is never swapped for the default.
     const char *consumer_text = last_consumer_text(scanned.consumers);

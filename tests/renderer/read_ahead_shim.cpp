@@ -2,16 +2,18 @@
 // Preloaded by the tests: widens the window in which an MLT consumer's first
 // frame request has just started the consumer's read-ahead thread and then
 // reads how fast the project plays, a value that thread sets from each frame
-// it takes. The thread that makes a thread of MLT's code (off the main
-// thread: that is the read-ahead thread) waits until the new thread has its
-// first frame, and the new thread then sleeps before it asks for its second,
-// so the maker always reads the speed of a playing project. The sleep is
+// it takes. A consumer's thread that makes a thread of MLT's code in its first
+// frame request (that is the read-ahead thread; other threads, such as MLT's
+// slice workers, are left alone) waits until the new thread has its first
+// frame, and the new thread then sleeps before it asks for its second, so
+// the maker always reads the speed of a playing project. The sleep is
 // BOINGLE_READ_AHEAD_DELAY_MS, 300 ms unless set; a maker waits 5 s at most.
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -53,6 +55,25 @@ bool runs_mlt_code(void *(*start)(void *))
            std::strstr(found.dli_fname, "libmlt-7") != nullptr;
 }
 
+// Made in mlt_consumer_rt_frame, and the first such thread of its maker.
+bool makes_read_ahead_thread()
+{
+    static thread_local bool made = false;
+    if (made)
+        return false;
+    void *callers[8];
+    const int depth = backtrace(callers, 8);
+    for (int i = 1; i < depth; i++) {
+        Dl_info found;
+        if (dladdr(callers[i], &found) != 0 && found.dli_sname != nullptr &&
+            std::strcmp(found.dli_sname, "mlt_consumer_rt_frame") == 0) {
+            made = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 void *start_watched(void *data)
 {
     current = static_cast<watched_thread *>(data);
@@ -73,7 +94,7 @@ extern "C" void *mlt_consumer_get_frame(void *consumer)
 extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*start)(void *), void *arg)
 {
     static const create_function real = reinterpret_cast<create_function>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (syscall(SYS_gettid) == getpid() || !runs_mlt_code(start))
+    if (syscall(SYS_gettid) == getpid() || !runs_mlt_code(start) || !makes_read_ahead_thread())
         return real(thread, attr, start, arg);
     const int slot = slots_used.fetch_add(1);
     if (slot >= 64)

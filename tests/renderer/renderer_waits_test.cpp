@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"avformat:out.mkv", "vcodec=ffv1", "an=1", "prefill=0"},
                                     true},
                     read_ahead_case{"multi", {"multi", "0=avformat:out.mkv", "0.vcodec=ffv1", "0.an=1"}, true},
+                    // The multi consumer hands no "prefill" of its own to those it makes.
+                    read_ahead_case{"multi_with_an_inner_null",
+                                    {"multi", "0=avformat:out.mkv", "0.vcodec=ffv1", "0.an=1", "1=null"},
+                                    true},
                     read_ahead_case{"multi_inner_asking_more",
                                     {"multi", "0=avformat:out.mkv", "0.vcodec=ffv1", "0.an=1", "0.prefill=40"},
                                     true},
