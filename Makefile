@@ -8,7 +8,7 @@ CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOINGLE_WERROR=
 CTEST = ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 .PHONY: all deps deps-test build build-tests build-32 build-san build-fuzz build-package demo
-.PHONY: test test-64 test-32 test-san test-fuzz test-package-build test-package test-format fuzz install clean uninstall package
+.PHONY: check test test-64 test-32 test-san test-fuzz test-package-build test-package test-format fuzz install clean uninstall package
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage`; DESTDIR is read from the environment too.
 PREFIX ?= /usr/local
@@ -67,6 +67,19 @@ demo: deps-test build
 
 test-64: build-tests
 	cd build && $(CTEST)
+
+# The developer's quick loop: the 64-bit build and its tests labelled quick,
+# which need no peer program, editor, second build or sanitizer; at the end,
+# what it left out. `make test` is the full run.
+LEFT_OUT_LABELS = peer editor race
+check: build-tests
+	@cd build && { $(CTEST) -L quick; status=$$?; \
+	  left=; for label in $(LEFT_OUT_LABELS); do \
+	    left="$$left$$(ctest -N -L "^$$label$$" | sed -n 's/^Total Tests: //p') $$label, "; \
+	  done; \
+	  echo "make check left out the tests labelled $${left}the 32-bit, sanitizer, fuzz and package builds"; \
+	  echo "and the format check; make test runs them all"; \
+	  exit $$status; }
 
 test-32: build-32
 	cd build-32 && $(CTEST)

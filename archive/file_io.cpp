@@ -12,7 +12,6 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "monotonic_clock.h"
 #include "stop_signal.h"
 
 owned_fd::~owned_fd()
@@ -153,65 +152,15 @@ constexpr std::size_t copy_chunk_size = 64u << 10;
 // input, as the builder does from a member's start. From the middle of a
 // page, as a member's offset in a datafile mostly is, its speed depends on
 // the offset and the processor (measured: from cat's speed to 1.4 times
-// slower), where plain reads and writes cost 1.2 times cat's whatever the
-// offset. So a large copy from the middle of a page tries each way on a
-// stretch of its own, timed, goes on the faster one, and tries again now
-// and then, since one stretch can be slowed by something else. Into ext4
-// plain reads and writes win either way.
-enum class copy_way { plain, kernel, trying_kernel, trying_plain };
-
-struct copy_choice {
-    copy_way way = copy_way::plain;
-    bool retrying = false;          // tries both ways now and then
-    std::uint64_t stretch_left = 0; // bytes before the way is looked at again
-    std::int64_t trial_started_ns = 0;
-    std::int64_t kernel_trial_ns = 0;
-};
-
-constexpr std::uint64_t trial_size = 4u << 20;
-constexpr std::uint64_t chosen_size = 60u << 20;
-
-void start_trial(copy_choice &choice, copy_way way)
+// slower), and plain reads and writes, at 1.2 times cat's whatever the
+// offset, are as fast or faster (bench/archive.sh, extracting 50 MiB
+// members into tmpfs). Into ext4 plain reads and writes win either way.
+bool kernel_copy_pays(std::uint64_t in_at, std::uint64_t size, int out_fd)
 {
-    choice.way = way;
-    choice.stretch_left = trial_size;
-    choice.trial_started_ns = monotonic_ns();
-}
-
-copy_choice first_choice(std::uint64_t in_at, std::uint64_t size, int out_fd)
-{
-    copy_choice choice;
     if (size < copy_buffer_size || !on_tmpfs(out_fd))
-        return choice;
+        return false;
     const long page = sysconf(_SC_PAGESIZE);
-    if (page > 0 && in_at % static_cast<std::uint64_t>(page) == 0) {
-        choice.way = copy_way::kernel;
-    } else if (size >= 4 * trial_size) {
-        choice.retrying = true;
-        start_trial(choice, copy_way::trying_kernel);
-    }
-    return choice;
-}
-
-// Counts `n` bytes copied towards the stretch under way, and when it is done
-// starts the next: a trial of the other way, or the faster way for a while.
-void note_copied(copy_choice &choice, std::uint64_t n)
-{
-    if (!choice.retrying)
-        return;
-    choice.stretch_left -= std::min(n, choice.stretch_left);
-    if (choice.stretch_left > 0)
-        return;
-    const std::int64_t took = monotonic_ns() - choice.trial_started_ns;
-    if (choice.way == copy_way::trying_kernel) {
-        choice.kernel_trial_ns = took;
-        start_trial(choice, copy_way::trying_plain);
-    } else if (choice.way == copy_way::trying_plain) {
-        choice.way = took < choice.kernel_trial_ns ? copy_way::plain : copy_way::kernel;
-        choice.stretch_left = chosen_size;
-    } else {
-        start_trial(choice, copy_way::trying_kernel);
-    }
+    return page > 0 && in_at % static_cast<std::uint64_t>(page) == 0;
 }
 
 // From some file systems, or into a pipe, the kernel cannot copy.
@@ -226,66 +175,138 @@ bool kernel_write_failed(int error)
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
+// One step of a copy: the bytes it moved, or a failure.
+struct copy_step {
+    io_result failed;
+    std::uint64_t moved = 0;
+    std::uint64_t asked = 0;
+};
+
+// Moves up to `left` bytes from `in_at` by the kernel's copy; `by_kernel` is
+// cleared where the kernel cannot copy, and the step moves nothing.
+copy_step kernel_step(int in_fd, off_t in_at, int out_fd, std::uint64_t left, bool &by_kernel)
+{
+    copy_step step;
+    loff_t from = in_at;
+    step.asked = std::min<std::uint64_t>(left, 1u << 30);
+    for (;;) {
+        ssize_t n = copy_file_range(in_fd, &from, out_fd, nullptr, static_cast<std::size_t>(step.asked), 0);
+        if (n >= 0) {
+            step.moved = static_cast<std::uint64_t>(n);
+            return step;
+        }
+        if (kernel_copy_refused(errno)) {
+            by_kernel = false;
+            return step;
+        }
+        if (errno == EINTR && stop_signal() == 0)
+            continue;
+        const io_failure failure = errno == EINTR               ? io_failure::interrupted
+                                   : kernel_write_failed(errno) ? io_failure::write
+                                                                : io_failure::read;
+        step.failed = failed(failure, errno, 0);
+        return step;
+    }
+}
+
+// Moves up to `left` bytes from `in_at` through `buffer`, with writes that
+// end on the output's chunk boundaries: they fill whole pages, which saves a
+// tenth of a large pack into ext4.
+copy_step plain_step(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, std::uint64_t left,
+                     std::unique_ptr<unsigned char[]> &buffer)
+{
+    copy_step step;
+    if (!buffer) {
+        buffer.reset(new (std::nothrow) unsigned char[copy_chunk_size]);
+        if (!buffer) {
+            step.failed = failed(io_failure::read, ENOMEM, 0);
+            return step;
+        }
+    }
+    step.asked = std::min<std::uint64_t>(left, copy_chunk_size - out_at % copy_chunk_size);
+    ssize_t n;
+    do
+        n = pread(in_fd, buffer.get(), static_cast<std::size_t>(step.asked), in_at);
+    while (n < 0 && errno == EINTR && stop_signal() == 0);
+    if (n < 0) {
+        step.failed = failed(errno == EINTR ? io_failure::interrupted : io_failure::read, errno, 0);
+        return step;
+    }
+    io_result written = write_full(out_fd, buffer.get(), static_cast<std::size_t>(n));
+    if (written.failure != io_failure::none)
+        step.failed = failed(written.failure, written.error, 0);
+    step.moved = static_cast<std::uint64_t>(n);
+    return step;
+}
+
 // Copies `length` bytes of data from `in_at` to `out_fd`, whose position is
 // `out_at`, and with `ask_more` tries to take one more; `got` tells how many
 // came.
 io_result copy_data(int in_fd, off_t in_at, int out_fd, std::uint64_t out_at, std::uint64_t length, bool ask_more,
-                    std::unique_ptr<unsigned char[]> &buffer, copy_choice &choice, std::uint64_t &got)
+                    std::unique_ptr<unsigned char[]> &buffer, bool &by_kernel, std::uint64_t &got)
 {
     got = 0;
     const std::uint64_t want = length + (ask_more ? 1 : 0);
     while (got < want) {
         if (stop_signal() != 0)
             return failed(io_failure::interrupted, 0, got);
-        std::uint64_t left = want - got;
-        ssize_t n;
-        std::uint64_t asked;
-        const bool by_kernel = (choice.way == copy_way::kernel || choice.way == copy_way::trying_kernel) &&
-                               left >= copy_chunk_size;
-        if (by_kernel) {
-            const std::uint64_t most = choice.retrying ? choice.stretch_left : 1u << 30;
-            loff_t from = in_at + static_cast<off_t>(got);
-            asked = std::min(left, most);
-            n = copy_file_range(in_fd, &from, out_fd, nullptr, static_cast<std::size_t>(asked), 0);
-            if (n < 0 && kernel_copy_refused(errno)) {
-                choice.way = copy_way::plain;
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return failed(kernel_write_failed(errno) ? io_failure::write : io_failure::read, errno, got);
-        } else {
-            if (!buffer) {
-                buffer.reset(new (std::nothrow) unsigned char[copy_chunk_size]);
-                if (!buffer)
-                    return failed(io_failure::read, ENOMEM, got);
-            }
-            // Writes that end on the output's chunk boundaries fill whole
-            // pages, which saves a tenth of a large pack into ext4.
-            asked = std::min<std::uint64_t>(left, copy_chunk_size - (out_at + got) % copy_chunk_size);
-            n = pread(in_fd, buffer.get(), static_cast<std::size_t>(asked), in_at + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return failed(io_failure::read, errno, got);
-            io_result written = write_full(out_fd, buffer.get(), static_cast<std::size_t>(n));
-            if (written.failure != io_failure::none)
-                return failed(written.failure, written.error, got);
-        }
-        if (n == 0)
+        const std::uint64_t left = want - got;
+        const off_t at = in_at + static_cast<off_t>(got);
+        const bool kernel = by_kernel && left >= copy_chunk_size;
+        copy_step step = kernel ? kernel_step(in_fd, at, out_fd, left, by_kernel)
+                                : plain_step(in_fd, at, out_fd, out_at + got, left, buffer);
+        if (step.failed.failure != io_failure::none)
+            return failed(step.failed.failure, step.failed.error, got);
+        if (kernel && !by_kernel)
+            continue;
+        if (step.moved == 0)
             break;
-        got += static_cast<std::uint64_t>(n);
-        note_copied(choice, static_cast<std::uint64_t>(n));
+        got += step.moved;
         // A read that stops short of what was asked has met the end of a
         // regular file; asking once more only to see nothing costs a call
         // per member. A kernel copy also stops short before the end (into
         // tmpfs, at the end of the pages it took), so after one the next
         // byte is still asked for.
-        if (ask_more && got >= length && static_cast<std::uint64_t>(n) < asked && !by_kernel)
+        if (ask_more && got >= length && step.moved < step.asked && !kernel)
             break;
     }
     return io_result();
+}
+
+// What is left once a block's `done` bytes are copied: with `must_end`,
+// the check that the input holds no more; after a hole at the end, the
+// output's length.
+io_result finish_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end, bool ends_in_hole,
+                       std::uint64_t done)
+{
+    if (must_end && size == 0) {
+        // Some files (those of /proc) report no length and still hold bytes.
+        unsigned char byte;
+        ssize_t n;
+        do
+            n = pread(from.fd, &byte, 1, static_cast<off_t>(from.offset));
+        while (n < 0 && errno == EINTR && stop_signal() == 0);
+        if (n < 0)
+            return failed(errno == EINTR ? io_failure::interrupted : io_failure::read, errno, 0);
+        if (n > 0)
+            return failed(io_failure::longer, 0, 0);
+    }
+    if (must_end && ends_in_hole) {
+        // No data read came up to the end, so ask the file for its length.
+        struct stat status;
+        if (fstat(from.fd, &status) != 0)
+            return failed(io_failure::read, errno, done);
+        if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > from.offset + size)
+            return failed(io_failure::longer, 0, done);
+    }
+    if (ends_in_hole) {
+        off_t end = lseek(out_fd, 0, SEEK_CUR);
+        if (end < 0 || ftruncate(out_fd, end) != 0)
+            return failed(io_failure::write, errno, done);
+    }
+    io_result result;
+    result.done = done;
+    return result;
 }
 
 } // namespace
@@ -312,7 +333,7 @@ int reserve_space(int fd, std::uint64_t size)
 io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bool must_end)
 {
     std::unique_ptr<unsigned char[]> buffer;
-    copy_choice choice = first_choice(from.offset, size, out_fd);
+    bool by_kernel = kernel_copy_pays(from.offset, size, out_fd);
     const off_t out_start = lseek(out_fd, 0, SEEK_CUR); // fails on a pipe, where no position matters
     const std::uint64_t out_at = out_start > 0 ? static_cast<std::uint64_t>(out_start) : 0;
     bool look_for_holes = from.may_have_holes;
@@ -346,7 +367,8 @@ io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bo
         }
         const bool last = data == left;
         std::uint64_t got = 0;
-        io_result copied = copy_data(from.fd, at, out_fd, out_at + done, data, must_end && last, buffer, choice, got);
+        io_result copied =
+            copy_data(from.fd, at, out_fd, out_at + done, data, must_end && last, buffer, by_kernel, got);
         if (copied.failure != io_failure::none) {
             copied.done += done;
             return copied;
@@ -358,32 +380,5 @@ io_result copy_block(const copy_source &from, int out_fd, std::uint64_t size, bo
             return failed(io_failure::short_input, 0, done);
         ends_in_hole = false;
     }
-    if (must_end && size == 0) {
-        // Some files (those of /proc) report no length and still hold bytes.
-        unsigned char byte;
-        ssize_t n;
-        do
-            n = pread(from.fd, &byte, 1, static_cast<off_t>(from.offset));
-        while (n < 0 && errno == EINTR && stop_signal() == 0);
-        if (n < 0)
-            return failed(errno == EINTR ? io_failure::interrupted : io_failure::read, errno, 0);
-        if (n > 0)
-            return failed(io_failure::longer, 0, 0);
-    }
-    if (must_end && ends_in_hole) {
-        // No data read came up to the end, so ask the file for its length.
-        struct stat status;
-        if (fstat(from.fd, &status) != 0)
-            return failed(io_failure::read, errno, done);
-        if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > from.offset + size)
-            return failed(io_failure::longer, 0, done);
-    }
-    if (ends_in_hole) {
-        off_t end = lseek(out_fd, 0, SEEK_CUR);
-        if (end < 0 || ftruncate(out_fd, end) != 0)
-            return failed(io_failure::write, errno, done);
-    }
-    io_result result;
-    result.done = done;
-    return result;
+    return finish_block(from, out_fd, size, must_end, ends_in_hole, done);
 }

@@ -4,6 +4,8 @@
 // in order on one terminal.
 #pragma once
 
+#include "standard_streams.h"
+
 void report_progress(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void report_failure(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -11,13 +13,5 @@ void report_failure(const char *format, ...) __attribute__((format(printf, 1, 2)
 // true when it did, and the run ends with status 0.
 bool answer_standard_option(int argc, char **argv, const char *program, const char *usage);
 
-// True once a write to standard output has failed: the run then ends, and
-// finish_standard_output() says why.
-bool standard_output_failed();
-
-// Writes out what standard output holds; false when any of it was lost.
-bool flush_standard_output();
-
-// Flushes and closes standard output at the end of a run: `status`, or 1
-// after reporting "writing standard output" when any of it was lost.
-int finish_standard_output(int status);
+// Lost standard output (standard_output_failed() and the rest) is told of
+// as in every program; it ends an archive tool's run with status 1.

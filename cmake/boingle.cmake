@@ -28,15 +28,51 @@ endif()
 # loaded machine, takes well under half of it.
 set(BOINGLE_TEST_TIMEOUT 300 CACHE STRING "Seconds a CTest case may take")
 
-# boingle_add_test(NAME SOURCES ... LIBS ...)
-# A GoogleTest executable whose cases are registered with CTest one by one.
+# Every test carries one CTest label that says what it needs beyond the
+# build, so that a developer can run one kind (`ctest -L quick`):
+#   quick   nothing: no peer program, editor, second build or sanitizer
+#   peer    a program it compares with or checks by (MLT's melt, ffmpeg)
+#   editor  an image editor or its library (GIMP, ImageMagick, ...)
+#   race    a race's window widened by a preloaded delay
+#   install an install of the build, or tools that check its pages
+#   fuzz    a libFuzzer run (BOINGLE_FUZZ builds only)
+# `make check` runs the quick ones.
+
+# boingle_add_test(NAME SOURCES ... LIBS ... [DEFINITIONS ...] [LABEL label]
+#                  [CASES label=filter ...])
+# A GoogleTest executable whose cases are registered with CTest one by one,
+# with the label LABEL (quick when none is given), except the cases that a
+# CASES filter picks, which get that filter's label. A filter is GoogleTest's
+# own (--gtest_filter): patterns of SUITE.CASE separated by colons, where
+# parameterised cases read PREFIX/SUITE.CASE/VALUE.
 function(boingle_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;DEFINITIONS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}."
-                       PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT})
+  if(NOT T_LABEL)
+    set(T_LABEL quick)
+  endif()
+  set(picked "")
+  foreach(case IN LISTS T_CASES)
+    string(FIND "${case}" "=" at)
+    if(at LESS 1)
+      message(FATAL_ERROR "boingle_add_test(${name}): CASES wants label=filter, not \"${case}\"")
+    endif()
+    string(SUBSTRING "${case}" 0 ${at} label)
+    math(EXPR after "${at} + 1")
+    string(SUBSTRING "${case}" ${after} -1 filter)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}." TEST_FILTER "${filter}"
+                         PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT} LABELS ${label})
+    list(APPEND picked "${filter}")
+  endforeach()
+  set(rest "*")
+  if(picked)
+    list(JOIN picked ":" excluded)
+    set(rest "*-${excluded}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}." TEST_FILTER "${rest}"
+                       PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT} LABELS ${T_LABEL})
 endfunction()
 
 # boingle_add_fuzz(NAME SOURCE file LIBS ... CORPUS dir... [DICT file])
@@ -70,5 +106,6 @@ function(boingle_add_fuzz name)
     add_executable(${name}_replay ${F_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${name}_replay PRIVATE ${F_LIBS})
     add_test(NAME fuzz_replay.${name} COMMAND ${name}_replay ${corpora})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS quick)
   endif()
 endfunction()

@@ -60,12 +60,20 @@ int create_replacement(const std::string &path, const struct stat *old, mode_t m
     // A file that replaces another is readable by no one else until it has
     // the old one's owner and permissions.
     int created = create_temp_file(replacement.dir_fd, replacement.file, old != nullptr ? 0600 : mode);
-    if (created == 0 && old != nullptr)
+    if (created == 0 && old != nullptr) {
+        replacement.replaces = true;
+        replacement.old = *old;
         created = take_owner_and_mode(replacement.file.fd, *old);
+    }
     return created;
 }
 
 int publish_replacement(replacement_file &replacement)
 {
+    if (replacement.replaces) {
+        int restored = take_owner_and_mode(replacement.file.fd, replacement.old);
+        if (restored != 0)
+            return restored;
+    }
     return publish_temp_file(replacement.file, replacement.leaf, true).error;
 }

@@ -16,6 +16,8 @@ struct replacement_file {
     int dir_fd = -1;  // owned; open as long as the temporary file is named in it
     std::string leaf; // the name it gets in dir_fd
     temp_file file;
+    bool replaces = false; // there is an old file, whose status is `old`
+    struct stat old {};
     replacement_file() = default;
     ~replacement_file(); // discards the file unless it was published
     replacement_file(const replacement_file &) = delete;
@@ -27,6 +29,8 @@ struct replacement_file {
 // permission bits `mode` less the umask. 0, or the errno of the failure.
 int create_replacement(const std::string &path, const struct stat *old, mode_t mode, replacement_file &replacement);
 
-// Renames the complete file onto its name, replacing whatever stands there.
-// 0, or the errno of the failure.
+// Renames the complete file onto its name, replacing whatever stands there,
+// once it has the old file's permissions again: a write by a user other
+// than root clears the set-user-ID and set-group-ID bits. 0, or the errno of
+// the failure.
 int publish_replacement(replacement_file &replacement);

@@ -2,6 +2,8 @@
 #include "standard_streams.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +21,45 @@ bool open_standard_streams()
         }
     }
     return true;
+}
+
+namespace {
+
+// The errno of the first write to standard output that failed, kept because
+// later calls overwrite errno long before the run ends.
+int lost_output_error = 0;
+
+} // namespace
+
+void note_standard_output()
+{
+    if (lost_output_error == 0 && std::ferror(stdout))
+        lost_output_error = errno != 0 ? errno : EIO;
+}
+
+bool standard_output_failed()
+{
+    note_standard_output();
+    return lost_output_error != 0;
+}
+
+bool flush_standard_output()
+{
+    std::fflush(stdout);
+    return !standard_output_failed();
+}
+
+int finish_standard_output(int status, int failure_status)
+{
+    note_standard_output();
+    errno = 0;
+    bool closed = std::fclose(stdout) == 0;
+    if (!closed && lost_output_error == 0)
+        lost_output_error = errno != 0 ? errno : EIO;
+    if (lost_output_error == 0)
+        return status;
+    std::fprintf(stderr, "writing standard output: %s\n", std::strerror(lost_output_error));
+    return failure_status;
 }
 
 namespace {

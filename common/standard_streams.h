@@ -9,3 +9,22 @@
 // that using it still fails as on a closed descriptor; false when one could
 // not be opened there.
 bool open_standard_streams();
+
+// Lost standard output (a full disk, a closed descriptor) fails the run:
+// messages that no one gets are no success.
+
+// Notes whether a write to standard output has failed, keeping the errno of
+// the first failure; call it after writing there.
+void note_standard_output();
+
+// True once a write to standard output has failed: the run then ends, and
+// finish_standard_output() says why.
+bool standard_output_failed();
+
+// Writes out what standard output holds; false when any of it was lost.
+bool flush_standard_output();
+
+// Flushes and closes standard output at the end of a run: `status`, or
+// `failure_status` after reporting "writing standard output: <reason>" on
+// standard error when any of it was lost.
+int finish_standard_output(int status, int failure_status);

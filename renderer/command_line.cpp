@@ -109,20 +109,3 @@ bool is_setting(const char *arg)
 {
     return std::strchr(arg, '=') != nullptr;
 }
-
-std::string printable(const std::string &text)
-{
-    std::string shown;
-    for (unsigned char c : text) {
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (c < 0x20 || c > 0x7e) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\%03o", c);
-            shown += escape;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}

@@ -52,8 +52,3 @@ consumer_name split_consumer_text(const char *text);
 
 // Whether an argument is a name=value setting.
 bool is_setting(const char *arg);
-
-// The text with every byte outside printable ASCII, and the backslash, shown
-// as a backslash escape, so that a name read from a file cannot drive the
-// terminal.
-std::string printable(const std::string &text);

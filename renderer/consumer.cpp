@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "consumer.h"
 
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 
 #include "mlt_project.h"
@@ -80,6 +80,45 @@ void apply_consumer_range(mlt_consumer consumer, mlt_producer producer)
     mlt_producer_seek(producer, 0);
 }
 
+static void add_output(std::vector<std::string> &files, const char *name)
+{
+    if (name != nullptr && *name != '\0')
+        files.emplace_back(name);
+}
+
+// Whether a property name is a number, as the multi consumer numbers its own.
+static bool is_index(const char *name)
+{
+    if (name == nullptr || *name == '\0')
+        return false;
+    for (const char *c = name; *c != '\0'; c++)
+        if (std::isdigit(static_cast<unsigned char>(*c)) == 0)
+            return false;
+    return true;
+}
+
+std::vector<std::string> consumer_output_files(mlt_consumer consumer)
+{
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    std::vector<std::string> files;
+    add_output(files, mlt_properties_get(properties, "resource"));
+    add_output(files, mlt_properties_get(properties, "target"));
+    if (consumer_service(consumer) != "multi")
+        return files;
+    const int count = mlt_properties_count(properties);
+    for (int i = 0; i < count; i++) {
+        const char *name = mlt_properties_get_name(properties, i);
+        const char *value = mlt_properties_get_value(properties, i);
+        if (!is_index(name) || value == nullptr)
+            continue;
+        if (const char *colon = std::strchr(value, ':'))
+            add_output(files, colon + 1);
+        for (const char *key : {".target", ".resource"})
+            add_output(files, mlt_properties_get(properties, (std::string(name) + key).c_str()));
+    }
+    return files;
+}
+
 // A consumer's first frame request starts its read-ahead thread and only then
 // reads the playing speed, which that thread sets from each frame it takes.
 // Read after the thread's first frame, the speed says "playing", and MLT
@@ -123,8 +162,8 @@ void keep_prefill_within(mlt_consumer consumer, mlt_producer producer)
     // it makes.
     for (int i = 0; i < mlt_properties_count(properties); i++) {
         const char *name = mlt_properties_get_name(properties, i);
-        char *end = nullptr;
-        if (name != nullptr && std::strtol(name, &end, 10) >= 0 && end != name && std::strcmp(end, ".prefill") == 0)
+        const char *dot = name != nullptr ? std::strchr(name, '.') : nullptr;
+        if (dot != nullptr && std::strcmp(dot, ".prefill") == 0 && is_index(std::string(name, dot).c_str()))
             keep_prefill(properties, name, frames);
     }
 }

@@ -30,6 +30,11 @@ const char *last_consumer_text(const std::vector<consumer_request> &requests);
 // The service name of a consumer, "" when it has none.
 std::string consumer_service(mlt_consumer consumer);
 
+// The files a consumer writes, by the names it was given: its "resource" or
+// "target", and those of the multi consumer's own consumers, given as
+// "0=avformat:out.mkv" or "0.target=out.mkv". Empty names are left out.
+std::vector<std::string> consumer_output_files(mlt_consumer consumer);
+
 // Hands every "-consumer" setting to the producer's group and the whole group
 // to the consumer. Without a group there is nowhere to put them; they are
 // skipped.

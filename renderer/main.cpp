@@ -3,12 +3,15 @@
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <framework/mlt.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,25 +21,29 @@
 #include "consumer_run.h"
 #include "mlt_handles.h"
 #include "mlt_project.h"
+#include "output_writes.h"
+#include "project_files.h"
 #include "project_text.h"
 #include "run_options.h"
 #include "service_query.h"
 #include "standard_streams.h"
 #include "stop_signal.h"
+#include "terminal_escape.h"
 #include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
 static void report_unmade_consumer(const char *consumer_text)
 {
     if (consumer_text != nullptr)
-        std::fprintf(stderr, "Cannot make consumer \"%s\"\n", split_consumer_text(consumer_text).id->c_str());
+        std::fprintf(stderr, "Cannot make consumer \"%s\"\n",
+                     escaped_name(*split_consumer_text(consumer_text).id).c_str());
     else
         std::fputs("Cannot make MLT's default consumer\n", stderr);
 }
 
 static void report_unmade_service(const unmade_service &unmade)
 {
-    const std::string name = printable(unmade.name);
+    const std::string name = escaped_name(unmade.name);
     if (unmade.kind == service_kind::clip)
         std::fprintf(stderr, "Cannot load clip \"%s\"\n", name.c_str());
     else
@@ -69,20 +76,84 @@ static int answer_query(mlt_repository repository, const std::optional<std::stri
     return 1;
 }
 
+// Checks a build of the project, the first or one made again: every service
+// made, every project file read, and some frames. On failure it says why.
+static bool check_project(const project_load &loaded, mlt_producer producer)
+{
+    if (!loaded.unmade.empty()) {
+        report_unmade_service(loaded.unmade.front());
+        return false;
+    }
+    if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
+        std::fprintf(stderr, "Cannot read project file %s: %s\n", escaped_name(unread->name).c_str(),
+                     unread->reason.c_str());
+        return false;
+    }
+    if (mlt_producer_get_length(producer) < 1) {
+        write_usage(stderr);
+        std::fputs("The project has no frames\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+// What the run knows of its project once it is loaded.
+struct project_facts {
+    bool profile_named = false;      // the profile was named, and so is kept
+    std::vector<file_identity> read; // every project file and clip file the project reads
+    std::string last_document;       // see project_load
+};
+
+static void note_read_files(const std::vector<std::string> &names, std::vector<file_identity> &read)
+{
+    for (const std::string &name : names)
+        if (std::optional<file_identity> identity = identity_of(name))
+            read.push_back(*identity);
+}
+
+static bool reads_file(const std::vector<file_identity> &read, const std::string &name)
+{
+    const std::optional<file_identity> identity = identity_of(name);
+    for (const file_identity &file : read)
+        if (identity && same_file(file, *identity))
+            return true;
+    return false;
+}
+
+// MLT would load such a project until its stack ran out.
+static bool check_project_files(const project_files &followed)
+{
+    if (followed.loop.empty())
+        return true;
+    std::string loop;
+    for (const std::string &name : followed.loop)
+        loop += (loop.empty() ? "" : " -> ") + escaped_name(name);
+    std::fprintf(stderr, "Project file %s loads itself: %s\n", escaped_name(followed.loop.front()).c_str(),
+                 loop.c_str());
+    return false;
+}
+
 // Makes the profile and the project into run, each checked as it is made.
 // Returns whether the project can go on; on failure it has said why.
-// profile_named tells whether the profile was named, and so is kept.
-static bool load_project(render_objects &run, bool &profile_named, int count, char **args)
+static bool load_project(render_objects &run, project_facts &facts, int count, char **args)
 {
+    const project_files followed = follow_project_files(std::vector<std::string>(args, args + count));
+    if (!check_project_files(followed))
+        return false;
     chosen_profile chosen = choose_profile(find_profile_name(count, args));
     if (chosen.profile == nullptr) {
         if (chosen.named)
-            std::fprintf(stderr, "Cannot load MLT profile %s\n", printable(chosen.name).c_str());
+            std::fprintf(stderr, "Cannot load MLT profile %s\n", escaped_name(chosen.name).c_str());
         else
             std::fputs("Cannot make an MLT profile\n", stderr);
         return false;
     }
-    profile_named = chosen.named;
+    if (std::optional<profile_setting> zero = find_undividable_setting(chosen.profile.get())) {
+        std::fprintf(stderr, "Cannot use MLT profile %s: its %s is %d, and must be 1 or more\n",
+                     escaped_name(chosen.named ? chosen.name : "(MLT's default)").c_str(), zero->name, zero->value);
+        return false;
+    }
+    facts.profile_named = chosen.named;
     run.profile = std::move(chosen.profile);
 
     project_load loaded = make_project(run.profile.get(), args);
@@ -92,34 +163,25 @@ static bool load_project(render_objects &run, bool &profile_named, int count, ch
         std::fputs("No project could be made from the arguments\n", stderr);
         return false;
     }
-    if (!loaded.unmade.empty()) {
-        report_unmade_service(loaded.unmade.front());
-        return false;
-    }
-    if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
-        std::fprintf(stderr, "Cannot read project file %s: %s\n", printable(unread->name).c_str(),
-                     unread->reason.c_str());
-        return false;
-    }
-    if (mlt_producer_get_length(run.producer.get()) < 1) {
-        write_usage(stderr);
-        std::fputs("The project has no frames\n", stderr);
-        return false;
-    }
-    return true;
+    facts.read = followed.files;
+    note_read_files(loaded.clip_files, facts.read);
+    facts.last_document = loaded.last_document;
+    return check_project(loaded, run.producer.get());
 }
 
 // Saves the project text in the named file; the consumers asked for are made
 // and closed unstarted. Returns the exit status.
-static int save_project(render_objects &run, const std::string &name, const renderer_arguments &scanned)
+static int save_project(render_objects &run, const project_facts &facts, const std::string &name,
+                        const renderer_arguments &scanned)
 {
     // Saved one a line, such an argument would load as two.
     if (const char *unsavable = find_unsavable_argument(scanned.project_text)) {
         std::fprintf(stderr, "Cannot save argument \"%s\" in a project text: it holds a line feed\n",
-                     printable(unsavable).c_str());
+                     escaped_name(unsavable).c_str());
         return 1;
     }
-    if (project_reads_its_file(name, scanned.project_text)) {
+    // Saved there, the project would load itself.
+    if (project_reads_its_file(name, scanned.project_text) || reads_file(facts.read, name)) {
         std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", name.c_str());
         return 1;
     }
@@ -133,22 +195,51 @@ static int save_project(render_objects &run, const std::string &name, const rend
     return save_project_text(project, scanned.project_text, stderr) ? 0 : 1;
 }
 
-// Makes the consumer of the last "-consumer", else MLT's default one, and
-// settles the profile with it. Returns whether there is a consumer to start;
-// on failure it has said why.
-static bool prepare_consumer(render_objects &run, bool profile_named, char **args, const renderer_arguments &scanned)
+// The consumers asked for: those of the command line, else the one that the
+// project's MLT XML document names, as MLT's own tool takes it. document
+// holds the texts of the latter.
+static std::vector<consumer_request> requested_consumers(const renderer_arguments &scanned, const project_facts &facts,
+                                                         std::optional<document_consumer> &document)
+{
+    if (!scanned.consumers.empty() || facts.last_document.empty())
+        return scanned.consumers;
+    document = read_document_consumer(facts.last_document);
+    if (!document)
+        return {};
+    consumer_request request;
+    request.text = document->text.c_str();
+    for (const std::string &setting : document->settings)
+        request.settings.push_back(setting.c_str());
+    return {request};
+}
+
+// Makes the consumer asked for, else MLT's default one, and settles the
+// profile with it. Returns whether there is a consumer to start; on failure
+// it has said why.
+static bool prepare_consumer(render_objects &run, const project_facts &facts, char **args,
+                             const std::vector<consumer_request> &requests)
 {
     prefill_made_consumers();
-    run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
+    run.consumer = make_requested_consumer(run.profile.get(), requests, run.producer.get());
     // A consumer that was asked for by name is never swapped for the default.
-    const char *consumer_text = last_consumer_text(scanned.consumers);
+    const char *consumer_text = last_consumer_text(requests);
     if (run.consumer == nullptr && consumer_text == nullptr)
         run.consumer.reset(make_linked_consumer(run.profile.get(), nullptr, run.producer.get()));
     if (run.consumer == nullptr) {
         report_unmade_consumer(consumer_text);
         return false;
     }
-    switch (settle_render_profile(run, profile_named, args, scanned.consumers)) {
+    project_load rebuilt;
+    switch (settle_render_profile(run, facts.profile_named, args, requests, rebuilt)) {
+    case profile_outcome::rebuilt:
+        if (!check_project(rebuilt, run.producer.get()))
+            return false;
+        break;
+    case profile_outcome::undividable: {
+        const profile_setting zero = *find_undividable_setting(run.profile.get());
+        std::fprintf(stderr, "Cannot use consumer setting %s=%d: it must be 1 or more\n", zero.name, zero.value);
+        return false;
+    }
     case profile_outcome::no_project:
         std::fputs("No project could be made from the arguments\n", stderr);
         return false;
@@ -161,6 +252,20 @@ static bool prepare_consumer(render_objects &run, bool profile_named, char **arg
     apply_consumer_range(run.consumer.get(), run.producer.get());
     keep_prefill_within(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
+    return true;
+}
+
+// Refuses a consumer that would write over a file the project reads.
+static bool check_outputs(const std::vector<std::string> &outputs, const project_facts &facts,
+                          const std::string &service)
+{
+    for (const std::string &output : outputs) {
+        if (!reads_file(facts.read, output))
+            continue;
+        std::fprintf(stderr, "Consumer \"%s\" cannot write %s, which the project reads\n", service.c_str(),
+                     escaped_name(output).c_str());
+        return false;
+    }
     return true;
 }
 
@@ -213,6 +318,18 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
     }
 }
 
+// The name of the file a failed write went to: as the consumer was given it
+// when one of its files is that file, else as the system names it.
+static std::string failed_file_name(const write_failure &failure, const std::vector<std::string> &outputs)
+{
+    for (const std::string &output : outputs) {
+        struct stat file;
+        if (stat(output.c_str(), &file) == 0 && file.st_dev == failure.device && file.st_ino == failure.inode)
+            return escaped_name(output);
+    }
+    return failure.fd == STDOUT_FILENO ? "standard output" : escaped_name(failure.path);
+}
+
 // A run's exit status; abandoned when MLT's objects cannot be closed, as a
 // consumer that never came back from its stop still runs.
 struct run_status {
@@ -220,11 +337,41 @@ struct run_status {
     bool abandoned = false;
 };
 
-// Renders the loaded project through its consumer.
-static run_status render_project(render_objects &run, const run_options &options, bool profile_named, char **args,
-                                 const renderer_arguments &scanned, consumer_watch &watch)
+// Reports how a consumer's run ended, once it is closed, and returns the
+// exit status.
+static int report_closed_run(const consumer_end &end, const consumer_watch &watch, const xml_write_watch &xml_writes,
+                             const std::string &service, const std::string &output,
+                             const std::vector<std::string> &outputs)
 {
-    if (!prepare_consumer(run, profile_named, args, scanned))
+    if (xml_writes.failed) {
+        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
+                     xml_writes.reason.c_str());
+        return 1;
+    }
+    if (std::optional<write_failure> failure = first_write_failure()) {
+        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(),
+                     failed_file_name(*failure, outputs).c_str(), std::strerror(failure->error));
+        return 1;
+    }
+    if (watch.failed) {
+        std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
+        return 1;
+    }
+    return end.status.value_or(end.waited.stalled ? 1 : 0);
+}
+
+// Renders the loaded project through its consumer.
+static run_status render_project(render_objects &run, const run_options &options, const project_facts &facts,
+                                 char **args, const renderer_arguments &scanned, consumer_watch &watch)
+{
+    std::optional<document_consumer> document;
+    if (!prepare_consumer(run, facts, args, requested_consumers(scanned, facts, document)))
+        return {1};
+    // The names are needed after the consumer is closed.
+    const std::string service = consumer_service(run.consumer.get());
+    const std::string output = consumer_output_name(run.consumer.get());
+    const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
+    if (!check_outputs(outputs, facts, service))
         return {1};
     watch_consumer(run.consumer.get(), watch);
     // The first stop signal stops the consumer cleanly; a second one, even
@@ -234,9 +381,7 @@ static run_status render_project(render_objects &run, const run_options &options
     signals.second_ends_process = true;
     catch_stop_signals(signals);
     xml_write_watch xml_writes;
-    // The names are needed after the consumer is closed.
-    const std::string service = consumer_service(run.consumer.get());
-    const std::string output = consumer_output_name(run.consumer.get());
+    watch_output_writes();
     const consumer_end end = run_consumer(run, options, watch, service);
     // Output that a signal stopped is complete when every frame was out.
     const bool interrupted = end.waited.signal != 0 && !put_out_every_frame(run.producer.get(), watch);
@@ -244,25 +389,19 @@ static run_status render_project(render_objects &run, const run_options &options
         const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
         std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
     }
-    const int status = interrupted ? stop_status(end.waited.signal) : end.status.value_or(end.waited.stalled ? 1 : 0);
     if (!end.stopped) {
         std::fprintf(stderr, "Consumer \"%s\" did not stop within %ld s; its output may be incomplete\n",
                      service.c_str(), options.stall_limit_seconds);
-        return {status == 0 ? 1 : status, true};
+        return {interrupted ? stop_status(end.waited.signal) : 1, true};
     }
+    // A consumer may finish its file as it closes.
     run.consumer.reset();
-    if (status != 0)
-        return {status};
-    if (watch.failed) {
-        std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
-        return {1};
-    }
-    if (xml_writes.failed) {
-        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
-                     xml_writes.reason.c_str());
-        return {1};
-    }
-    return {0};
+    end_output_write_watch();
+    if (interrupted)
+        return {stop_status(end.waited.signal)};
+    if (end.status)
+        return {*end.status};
+    return {report_closed_run(end, watch, xml_writes, service, output, outputs)};
 }
 
 int main(int argc, char **argv)
@@ -272,18 +411,20 @@ int main(int argc, char **argv)
     // Whoever reads the messages may go away (a pipe into head(1)): the
     // messages are lost then, and the render goes on.
     std::signal(SIGPIPE, SIG_IGN);
+    read_name_charset();
     const run_options options = read_run_options(argc - 1, argv + 1);
     if (std::optional<int> answered = answer_standard_option(argc, argv, options))
         return *answered;
     if (options.bad_stall_limit) {
         std::fprintf(stderr, "-stall-limit needs whole seconds from 1 to %ld, not \"%s\"\n",
-                     longest_stall_limit_seconds, printable(*options.bad_stall_limit).c_str());
+                     longest_stall_limit_seconds, escaped_name(*options.bad_stall_limit).c_str());
         return 1;
     }
 
     // Null-terminated, as the "inigo" producer expects its argument list.
     std::vector<char *> project_args = project_arguments(argc - 1, argv + 1);
-    const int count = static_cast<int>(project_args.size()) - 1;
+    const int count =
+        static_cast<int>(std::find(project_args.begin(), project_args.end(), nullptr) - project_args.begin());
     char **args = project_args.data();
 
     mlt_factory_session factory(start_mlt_factory(options.log_level));
@@ -299,13 +440,13 @@ int main(int argc, char **argv)
     // Declared before the consumer, which may report to it until it is closed.
     consumer_watch watch;
     render_objects run;
-    bool profile_named = false;
-    if (!load_project(run, profile_named, count, args))
+    project_facts facts;
+    if (!load_project(run, facts, count, args))
         return 1;
     const renderer_arguments scanned = scan_arguments(count, args);
     if (std::optional<std::string> project_file_name = find_project_file_name(count, args))
-        return save_project(run, *project_file_name, scanned);
-    const run_status rendered = render_project(run, options, profile_named, args, scanned, watch);
+        return save_project(run, facts, *project_file_name, scanned);
+    const run_status rendered = render_project(run, options, facts, args, scanned, watch);
     if (rendered.abandoned) {
         // Closing MLT's objects would wait on the consumer's threads for ever.
         std::fflush(stderr);

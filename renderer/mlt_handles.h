@@ -6,13 +6,15 @@
 #include <framework/mlt.h>
 #include <memory>
 
+void close_mlt_factory();
+
 struct mlt_factory_session {
     mlt_repository repository;
 
     explicit mlt_factory_session(mlt_repository made) : repository(made) {}
     mlt_factory_session(const mlt_factory_session &) = delete;
     mlt_factory_session &operator=(const mlt_factory_session &) = delete;
-    ~mlt_factory_session() { mlt_factory_close(); }
+    ~mlt_factory_session() { close_mlt_factory(); }
 };
 
 struct profile_closer {

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include "consumer.h"
+#include "mlt_log.h"
 
 static void *make_inigo_producer(mlt_profile profile, mlt_service_type, const char *, const void *args)
 {
@@ -39,6 +42,7 @@ static std::string factory_event(service_kind kind, const char *stage)
 
 mlt_repository start_mlt_factory(int log_level)
 {
+    route_mlt_log();
     mlt_log_set_level(log_level >= MLT_LOG_VERBOSE ? log_level : MLT_LOG_QUIET);
     mlt_repository repository = mlt_factory_init(nullptr);
     mlt_log_set_level(log_level);
@@ -51,6 +55,28 @@ mlt_repository start_mlt_factory(int log_level)
     mlt_events_register(events, factory_event(service_kind::link, "request").c_str());
     mlt_events_register(events, factory_event(service_kind::link, "done").c_str());
     return repository;
+}
+
+// A module's dependencies may have left threads of their own running, such
+// as pango's font set-up, which MLT cannot end; unloading their code at
+// MLT's close would crash them. Each module loaded is marked to stay until
+// the process ends.
+static int keep_module(dl_phdr_info *info, size_t, void *data)
+{
+    const std::string &directory = *static_cast<const std::string *>(data);
+    if (info->dlpi_name != nullptr && std::strncmp(info->dlpi_name, directory.c_str(), directory.size()) == 0)
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+void close_mlt_factory()
+{
+    const char *directory = mlt_factory_directory();
+    if (directory != nullptr && *directory != '\0') {
+        std::string prefix = std::string(directory) + "/";
+        dl_iterate_phdr(keep_module, &prefix);
+    }
+    mlt_factory_close();
 }
 
 void offer_inigo_producer(mlt_repository repository)
@@ -112,6 +138,9 @@ struct load_watch {
     std::vector<std::string> requests; // services asked for and not yet made, innermost last
     std::vector<unmade_service> unmade;
     std::vector<std::string> project_files;
+    std::vector<std::string> clip_files;
+    std::size_t command_line_depth = 0; // of the requests, with the command line's producer innermost
+    std::string last_document;
 };
 
 // The events of every kind share one watch; each kind has its own listener,
@@ -123,9 +152,17 @@ struct kind_listener {
 
 } // namespace
 
+// The producers that read a project: MLT command lines, their files, and
+// MLT XML documents.
 static bool is_project_producer(const std::string &service)
 {
-    return service == "melt" || service == "melt_file";
+    return service == "melt" || service == "melt_file" || service == "xml";
+}
+
+// The producers whose resource is a project file.
+static bool is_project_file_producer(const std::string &service)
+{
+    return service == "melt_file" || service == "xml";
 }
 
 const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
@@ -146,6 +183,26 @@ static void on_request(mlt_properties, void *data, mlt_event_data event_data)
     load_watch *watch = static_cast<kind_listener *>(data)->watch;
     const mlt_factory_event_data *event = factory_event_data(event_data);
     watch->requests.emplace_back(event != nullptr && event->name != nullptr ? event->name : "");
+    if (watch->command_line_depth == 0 && watch->requests.back() == "melt")
+        watch->command_line_depth = watch->requests.size();
+}
+
+static void note_clip(load_watch &watch, const std::string &service, mlt_producer made, const void *input)
+{
+    mlt_properties properties = MLT_PRODUCER_PROPERTIES(made);
+    const char *resource = mlt_properties_get(properties, "resource");
+    if (resource == nullptr)
+        resource = static_cast<const char *>(input);
+    if (resource == nullptr)
+        return;
+    watch.clip_files.emplace_back(resource);
+    if (is_project_file_producer(service))
+        watch.project_files.emplace_back(resource);
+    // A clip of the command line itself; the last one counts.
+    if (watch.requests.size() == watch.command_line_depth && watch.requests.back() == "melt") {
+        const char *made_by = mlt_properties_get(properties, "mlt_service");
+        watch.last_document = made_by != nullptr && std::strcmp(made_by, "xml") == 0 ? resource : "";
+    }
 }
 
 static void on_done(mlt_properties, void *data, mlt_event_data event_data)
@@ -165,12 +222,8 @@ static void on_done(mlt_properties, void *data, mlt_event_data event_data)
         // service, their argument apart.
         const bool by_input = listener.kind == service_kind::clip && event->input != nullptr;
         watch->unmade.push_back({listener.kind, by_input ? static_cast<const char *>(event->input) : service});
-    } else if (listener.kind == service_kind::clip && service == "melt_file") {
-        const char *resource = mlt_properties_get(MLT_PRODUCER_PROPERTIES(static_cast<mlt_producer>(made)), "resource");
-        if (resource == nullptr)
-            resource = static_cast<const char *>(event->input);
-        if (resource != nullptr)
-            watch->project_files.emplace_back(resource);
+    } else if (listener.kind == service_kind::clip) {
+        note_clip(*watch, service, static_cast<mlt_producer>(made), event->input);
     }
 }
 
@@ -187,11 +240,16 @@ project_load make_project(mlt_profile profile, char **args)
         mlt_events_listen(events, &listener, factory_event(listener.kind, "done").c_str(), on_done);
     }
     project_load loaded;
-    loaded.producer.reset(mlt_factory_producer(profile, "inigo", args));
+    {
+        escaped_standard_error escaped;
+        loaded.producer.reset(mlt_factory_producer(profile, "inigo", args));
+    }
     for (kind_listener &listener : listeners)
         mlt_events_disconnect(events, &listener);
     loaded.unmade = std::move(watch.unmade);
     loaded.project_files = std::move(watch.project_files);
+    loaded.clip_files = std::move(watch.clip_files);
+    loaded.last_document = std::move(watch.last_document);
     return loaded;
 }
 
@@ -217,6 +275,18 @@ bool same_frame_format(const frame_format &a, const frame_format &b)
            a.height == b.height;
 }
 
+std::optional<profile_setting> find_undividable_setting(mlt_profile profile)
+{
+    const profile_setting settings[] = {{"frame_rate_num", profile->frame_rate_num},
+                                        {"frame_rate_den", profile->frame_rate_den},
+                                        {"width", profile->width},
+                                        {"height", profile->height}};
+    for (const profile_setting &setting : settings)
+        if (setting.value < 1)
+            return setting;
+    return std::nullopt;
+}
+
 profile_handle fit_profile(mlt_profile profile, mlt_producer producer)
 {
     profile_handle fitted(mlt_profile_clone(profile));
@@ -232,18 +302,20 @@ profile_handle fit_profile(mlt_profile profile, mlt_producer producer)
 }
 
 profile_outcome settle_render_profile(render_objects &run, bool profile_named, char **args,
-                                      const std::vector<consumer_request> &requests)
+                                      const std::vector<consumer_request> &requests, project_load &rebuilt)
 {
     // The consumer's settings act on the profile it shares with the project.
     const frame_format before = frame_format_of(run.profile.get());
     pass_consumer_settings(run.consumer.get(), run.producer.get(), requests);
     if (!same_frame_format(before, frame_format_of(run.profile.get()))) {
-        producer_handle retimed = make_project(run.profile.get(), args).producer;
-        if (retimed == nullptr)
+        if (find_undividable_setting(run.profile.get()))
+            return profile_outcome::undividable;
+        rebuilt = make_project(run.profile.get(), args);
+        if (rebuilt.producer == nullptr)
             return profile_outcome::no_project;
-        link_consumer(run.consumer.get(), retimed.get());
-        run.producer = std::move(retimed);
-        return profile_outcome::settled;
+        link_consumer(run.consumer.get(), rebuilt.producer.get());
+        run.producer = std::move(rebuilt.producer);
+        return profile_outcome::rebuilt;
     }
     if (profile_named)
         return profile_outcome::settled;
@@ -254,12 +326,13 @@ profile_outcome settle_render_profile(render_objects &run, bool profile_named, c
     run.consumer.reset();
     run.producer.reset();
     run.profile = std::move(fitted);
-    run.producer = make_project(run.profile.get(), args).producer;
+    rebuilt = make_project(run.profile.get(), args);
+    run.producer = std::move(rebuilt.producer);
     if (run.producer == nullptr)
         return profile_outcome::no_project;
     run.consumer.reset(make_linked_consumer(run.profile.get(), last_consumer_text(requests), run.producer.get()));
     if (run.consumer == nullptr)
         return profile_outcome::no_consumer;
     pass_consumer_settings(run.consumer.get(), run.producer.get(), requests);
-    return profile_outcome::settled;
+    return profile_outcome::rebuilt;
 }

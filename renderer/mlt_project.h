@@ -15,6 +15,9 @@
 // verbose level, the notices its modules print while they load are left out.
 mlt_repository start_mlt_factory(int log_level);
 
+// Closes MLT's factory; the modules' code stays loaded.
+void close_mlt_factory();
+
 // Makes the producer for MLT command lines available as "inigo" too.
 void offer_inigo_producer(mlt_repository repository);
 
@@ -48,6 +51,10 @@ struct project_load {
     producer_handle producer;
     std::vector<unmade_service> unmade;     // in the order MLT tried them
     std::vector<std::string> project_files; // every project file that was read, by its name
+    std::vector<std::string> clip_files;    // the resource of every clip made, project files too
+    // The last clip of the command line when it is an MLT XML document, by
+    // its name; empty when it is not.
+    std::string last_document;
 };
 
 // Makes the project with the "inigo" service and notes each clip, filter,
@@ -77,6 +84,16 @@ struct frame_format {
 frame_format frame_format_of(mlt_profile profile);
 bool same_frame_format(const frame_format &a, const frame_format &b);
 
+// A setting of the frame rate or size, by its MLT property name.
+struct profile_setting {
+    const char *name;
+    int value;
+};
+
+// The first of the frame rate and size that is below 1. MLT divides by each
+// of them, and crashes on a zero; a negative one is as meaningless.
+std::optional<profile_setting> find_undividable_setting(mlt_profile profile);
+
 // A profile fitted to the project's first clip, as MLT's own tool fits its
 // default; null when that changes nothing (a colour, a sound, or another clip
 // without a video format of its own keeps the default).
@@ -89,12 +106,16 @@ struct render_objects {
     consumer_handle consumer;
 };
 
-enum class profile_outcome { settled, no_project, no_consumer };
+// rebuilt: the project was made again, and is to be checked as it was the
+// first time; undividable: the consumer's settings gave the profile a frame
+// rate or size that find_undividable_setting() refuses.
+enum class profile_outcome { settled, rebuilt, undividable, no_project, no_consumer };
 
 // Hands the consumer its settings and settles the profile as MLT's own tool
 // does. Settings that change the frame rate or size re-time the project: it
 // is made again for them, so that none of its end is lost. Otherwise MLT's
 // default profile is fitted to the project, which is then made again, with
-// its consumer, for the fitted profile.
+// its consumer, for the fitted profile. What making it again found is left
+// in rebuilt, whose producer is then run's.
 profile_outcome settle_render_profile(render_objects &run, bool profile_named, char **args,
-                                      const std::vector<consumer_request> &requests);
+                                      const std::vector<consumer_request> &requests, project_load &rebuilt);

@@ -107,6 +107,8 @@ std::vector<char *> project_arguments(int count, char *const *args)
         if (takes_operand(args[i]) && i + 1 < count)
             kept.push_back(args[++i]);
     }
-    kept.push_back(nullptr);
+    // MLT's producer for command lines looks past the end of the list after
+    // an option that lacks its operand, as a trailing "-consumer" does.
+    kept.insert(kept.end(), {nullptr, nullptr, nullptr});
     return kept;
 }

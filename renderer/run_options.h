@@ -41,5 +41,5 @@ run_options read_run_options(int count, char *const *args);
 bool is_run_option(const char *arg);
 
 // The arguments without each "-stall-limit" and its operand, which MLT would
-// take for a clip, ended by a null entry as MLT expects its argument lists.
+// take for a clip, ended by null entries as MLT expects its argument lists.
 std::vector<char *> project_arguments(int count, char *const *args);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "command_line.h"
 #include "mlt_handles.h"
+#include "terminal_escape.h"
 
 namespace {
 
@@ -59,46 +59,20 @@ static const char overview_end[] = "# You can query the metadata for a specific 
                                    "# -query <type>=<identifier>\n"
                                    "# where <type> is one of: consumer, filter, producer, or transition.\n";
 
-std::string terminal_text(const std::string &text)
+// The answers are YAML as MLT's own tool prints it, whose backslashes are
+// YAML's own escapes: they stay as they are. A backslash is never part of a
+// UTF-8 character, so the text between them is escaped whole.
+static std::string query_text(const std::string &text)
 {
     std::string shown;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        unsigned char c = bytes[i];
-        std::size_t length = 0;
-        unsigned long code = 0;
-        if ((c >= 0x20 && c < 0x7f) || c == '\n' || c == '\t') {
-            shown += static_cast<char>(c);
-            i++;
-            continue;
-        }
-        if (c >= 0xc2 && c <= 0xdf) {
-            length = 2;
-            code = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            length = 3;
-            code = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            length = 4;
-            code = c & 0x07;
-        }
-        bool whole = length > 0 && i + length <= size;
-        for (std::size_t k = 1; whole && k < length; k++) {
-            whole = (bytes[i + k] & 0xc0) == 0x80;
-            code = code << 6 | (bytes[i + k] & 0x3f);
-        }
-        // Overlong forms, surrogates and C1 controls are not text.
-        static const unsigned long least[] = {0, 0, 0xa0, 0x800, 0x10000};
-        if (whole && code >= least[length] && !(code >= 0xd800 && code <= 0xdfff) && code <= 0x10ffff) {
-            shown.append(text, i, length);
-            i += length;
-            continue;
-        }
-        shown += printable(std::string(1, static_cast<char>(c)));
-        i++;
+    for (std::size_t from = 0;;) {
+        const std::size_t at = text.find('\\', from);
+        shown += escaped_text(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return shown;
+        shown += '\\';
+        from = at + 1;
     }
-    return shown;
 }
 
 static const char write_failure[] = "Cannot write the answer";
@@ -151,7 +125,7 @@ static std::string name_list(mlt_repository repository, const char *heading, mlt
         const char *name = mlt_properties_get_name(names, i);
         if (name == nullptr || (type != mlt_service_invalid_type && is_hidden(repository, type, name)))
             continue;
-        text += "  - " + terminal_text(name) + "\n";
+        text += "  - " + query_text(name) + "\n";
     }
     return text + "...\n";
 }
@@ -188,7 +162,7 @@ static std::string kind_list(mlt_repository repository, const kind_entry &entry)
 static std::string yaml_text(mlt_properties properties)
 {
     char *yaml = mlt_properties_serialise_yaml(properties);
-    std::string text = yaml != nullptr ? terminal_text(yaml) : "";
+    std::string text = yaml != nullptr ? query_text(yaml) : "";
     std::free(yaml);
     return text;
 }
@@ -247,7 +221,7 @@ bool write_query_answer(std::FILE *out, mlt_repository repository, const std::op
         const std::string name = asked.substr(head.size());
         std::string text = metadata_text(repository, entry, name);
         if (text.empty()) {
-            failure = std::string("No metadata for ") + entry.kind.singular + " \"" + printable(name) + "\"";
+            failure = std::string("No metadata for ") + entry.kind.singular + " \"" + escaped_name(name) + "\"";
             return false;
         }
         return write_text(out, text, failure);

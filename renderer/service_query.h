@@ -15,9 +15,3 @@
 // is nothing to answer with, or writing failed; failure then says why.
 bool write_query_answer(std::FILE *out, mlt_repository repository, const std::optional<std::string> &operand,
                         std::string &failure);
-
-// The text with every byte that is neither printable ASCII, a tab, a line
-// feed nor part of a well-formed UTF-8 character of U+00A0 and above shown
-// as a backslash escape, so that text read from MLT's files cannot drive a
-// terminal.
-std::string terminal_text(const std::string &text);

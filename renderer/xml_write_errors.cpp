@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <libxml/globals.h>
 
-#include "command_line.h"
+#include "terminal_escape.h"
 
 static void on_xml_error(void *context, xmlErrorPtr error)
 {
@@ -20,7 +20,7 @@ static void on_xml_error(void *context, xmlErrorPtr error)
         watch->failed = true;
         return;
     }
-    std::fprintf(stderr, "%s\n", printable(message).c_str());
+    std::fprintf(stderr, "%s\n", escaped_name(message).c_str());
 }
 
 xml_write_watch::xml_write_watch() : previous_handler(xmlStructuredError), previous_context(xmlStructuredErrorContext)
@@ -36,5 +36,5 @@ xml_write_watch::~xml_write_watch()
 std::string consumer_output_name(mlt_consumer consumer)
 {
     const char *resource = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "resource");
-    return resource != nullptr && *resource != '\0' ? printable(resource) : "standard output";
+    return resource != nullptr && *resource != '\0' ? escaped_name(resource) : "standard output";
 }

@@ -28,8 +28,8 @@ test_packages=(
   libmlt-data melt ffmpeg
   # the archive benchmark's peers (GNU tar, bsdtar, cpio)
   tar libarchive-tools cpio
-  # sheet pictures edited by real image editors in the tests
-  imagemagick graphicsmagick gimp netpbm python3-pil
+  # sheet pictures edited by real image editors and PNG optimisers in the tests
+  imagemagick graphicsmagick gimp netpbm python3-pil pngquant optipng pngcrush
   # manual page checks
   groff-base man-db mandoc
   # the Debian package: build flags and dpkg-shlibdeps, file for CPack,

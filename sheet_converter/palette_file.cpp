@@ -233,14 +233,15 @@ sheet_result read_raw_palette(FILE *in, uint64_t length, sheet_palette &palette)
 
 } // namespace
 
-sheet_result load_sheet_palette(const std::string &path, sheet_palette &palette)
+sheet_result load_sheet_palette(const std::string &path, sheet_palette &palette, std::vector<std::string> *warnings)
 {
-    stream_handle file = open_file(path, "rb");
-    if (!file)
-        return open_failure();
+    stream_handle file;
+    sheet_result result = open_input_file(path, file);
+    if (result.status != sheet_status::ok)
+        return result;
     FILE *in = file.get();
     uint64_t length = 0;
-    sheet_result result = measure_file_length(in, length);
+    result = measure_file_length(in, length);
     if (result.status != sheet_status::ok)
         return result;
     std::string head(longest_signature, '\0');
@@ -255,7 +256,7 @@ sheet_result load_sheet_palette(const std::string &path, sheet_palette &palette)
     // Signatures come first: the byte 769 from the end of a PNG picture or a
     // text palette is 12 by chance, not as a PCX palette's marker.
     if (starts_with(head, png_signature)) {
-        read_png_palette(path, palette, result);
+        read_png_palette(path, palette, result, warnings);
         return result;
     }
     if (starts_with(head, jasc_signature))

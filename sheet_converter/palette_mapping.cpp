@@ -62,6 +62,23 @@ std::string entries_of(const sheet_palette &palette, size_t index)
     return text;
 }
 
+// Whether every index that the picture's pixels use, and whose colour the
+// palette holds, holds that colour at that index in the palette too.
+bool own_indices_kept(const sheet_colour_picture &picture, const sheet_palette &palette)
+{
+    std::array<bool, 256> used{};
+    for (uint8_t index : picture.indices.bytes)
+        used[index] = true;
+    const std::vector<uint32_t> entries = sorted_entries(palette);
+    for (size_t own = 0; own < 256; ++own) {
+        const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
+        bool shared = false;
+        if (used[own] && colour_at(&palette.rgb[3 * own]) != colour && lowest_index(entries, colour, shared) >= 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping)
@@ -75,12 +92,17 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
     std::array<bool, 256> own_index_shared{};
+    const bool kept = picture.indexed && own_indices_kept(picture, palette);
     if (picture.indexed)
         for (size_t own = 0; own < 256; ++own) {
             const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
-            own_index_maps_to[own] = colour_at(&palette.rgb[3 * own]) == colour
-                                         ? static_cast<int>(own)
-                                         : lowest_index(entries, colour, own_index_shared[own]);
+            const int lowest = lowest_index(entries, colour, own_index_shared[own]);
+            // In a picture whose palette was reordered or rebuilt, an own
+            // index that holds a shared colour in the palette is chance.
+            const bool own_holds_it = colour_at(&palette.rgb[3 * own]) == colour;
+            own_index_maps_to[own] = own_holds_it && (kept || !own_index_shared[own]) ? static_cast<int>(own) : lowest;
+            if (own_holds_it && kept)
+                own_index_shared[own] = false;
         }
     for (size_t p = 0; p < pixel_count; ++p) {
         bool shared = false;
@@ -100,17 +122,16 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
     }
 }
 
-sheet_result check_cut_colours(const sheet_colour_picture &picture, const palette_mapping &mapping,
-                               const gob_bank &bank, const std::vector<sheet_placement> &cuts,
-                               const std::string &palette_name, std::vector<std::string> &warnings)
+namespace {
+
+// Calls `visit(image, x, y, p, offset)` for every pixel that a cut rectangle
+// takes on the sheet, once each: a pixel that two cuts take counts for the
+// first. `offset` is the pixel's place in the image's own block.
+template <typename visitor>
+void for_each_cut_pixel(const sheet_canvas &canvas, const gob_bank &bank, const std::vector<sheet_placement> &cuts,
+                        visitor visit)
 {
-    constexpr size_t listed = 5;
-    std::string first;
-    std::string more;
-    size_t missing = 0;
-    std::map<int, size_t> shared_pixels; // by the index they became
-    const sheet_canvas &canvas = mapping.canvas;
-    std::vector<uint8_t> seen(sheet_pixel_count(canvas), 0); // a pixel that two cuts take counts once
+    std::vector<uint8_t> seen(sheet_pixel_count(canvas), 0);
     for (const sheet_placement &cut : cuts) {
         if (cut.index < 0 || cut.index >= bank.num_images)
             continue;
@@ -125,39 +146,133 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
                 if (seen[p])
                     continue;
                 seen[p] = 1;
-                if (mapping.shared[p])
-                    ++shared_pixels[mapping.canvas.bytes[p]];
-                if (!mapping.missing[p])
-                    continue;
-                std::string colour = colour_name(colour_at(&picture.rgb[3 * p]));
-                // In a picture with transparency, each pixel's opacity as a fourth byte.
-                if (!picture.alpha.empty()) {
-                    char opacity[3];
-                    std::snprintf(opacity, sizeof opacity, "%02x", static_cast<unsigned>(picture.alpha[p]));
-                    colour += opacity;
-                }
-                const std::string place = std::to_string(x) + ", " + std::to_string(y);
-                if (missing == 0)
-                    first = "image " + std::to_string(cut.index + 1) + ": the colour " + colour + " at " + place +
-                            " is not in the palette " + palette_name;
-                if (missing < listed)
-                    more += (missing == 0 ? "" : ", ") + colour + " at " + place + " (image " +
-                            std::to_string(cut.index + 1) + ")";
-                ++missing;
+                visit(cut.index, x, y, p, static_cast<size_t>(r) * static_cast<size_t>(bank.width[i]) + k);
             }
     }
-    if (missing > 0)
+}
+
+std::string place_name(int64_t x, int64_t y)
+{
+    return std::to_string(x) + ", " + std::to_string(y);
+}
+
+// The pixel's colour, and in a picture with transparency its opacity as a
+// fourth byte.
+std::string pixel_colour_name(const sheet_colour_picture &picture, size_t p)
+{
+    std::string colour = colour_name(colour_at(&picture.rgb[3 * p]));
+    if (!picture.alpha.empty()) {
+        char opacity[3];
+        std::snprintf(opacity, sizeof opacity, "%02x", static_cast<unsigned>(picture.alpha[p]));
+        colour += opacity;
+    }
+    return colour;
+}
+
+// What the cut pixels show of the mapping: those whose colour the palette
+// lacks, and those that took the lowest of several entries of their colour.
+struct cut_pixel_survey {
+    static constexpr size_t listed = 5;
+    size_t missing = 0;
+    std::string first_missing;           // "image N: the colour ... at X, Y"
+    std::string more;                    // the first few
+    std::map<int, size_t> shared_pixels; // by the index they became
+    std::string first_shared;            // "image N: the colour ... at X, Y"
+    int first_shared_index = 0;          // the index that pixel became
+};
+
+cut_pixel_survey survey_cut_pixels(const sheet_colour_picture &picture, const palette_mapping &mapping,
+                                   const gob_bank &bank, const std::vector<sheet_placement> &cuts)
+{
+    cut_pixel_survey survey;
+    for_each_cut_pixel(mapping.canvas, bank, cuts, [&](int32_t image, int64_t x, int64_t y, size_t p, size_t) {
+        const std::string image_name = "image " + std::to_string(image + 1);
+        if (mapping.shared[p]) {
+            if (survey.shared_pixels.empty()) {
+                survey.first_shared =
+                    image_name + ": the colour " + pixel_colour_name(picture, p) + " at " + place_name(x, y);
+                survey.first_shared_index = mapping.canvas.bytes[p];
+            }
+            ++survey.shared_pixels[mapping.canvas.bytes[p]];
+        }
+        if (!mapping.missing[p])
+            return;
+        const std::string colour = pixel_colour_name(picture, p);
+        if (survey.missing == 0)
+            survey.first_missing = image_name + ": the colour " + colour + " at " + place_name(x, y);
+        if (survey.missing < cut_pixel_survey::listed)
+            survey.more +=
+                (survey.missing == 0 ? "" : ", ") + colour + " at " + place_name(x, y) + " (" + image_name + ")";
+        ++survey.missing;
+    });
+    return survey;
+}
+
+std::string pixels_of(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
+}
+
+} // namespace
+
+size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_bank,
+                                 const std::vector<sheet_placement> &cuts, gob_bank &bank)
+{
+    size_t settled = 0;
+    for_each_cut_pixel(mapping.canvas, bank, cuts, [&](int32_t image, int64_t, int64_t, size_t p, size_t offset) {
+        const size_t i = static_cast<size_t>(image);
+        if (!mapping.shared[p] || image >= old_bank.num_images)
+            return;
+        const size_t width = static_cast<size_t>(bank.width[i]);
+        const size_t r = offset / width;
+        const size_t k = offset % width;
+        if (old_bank.width[i] <= 0 || old_bank.height[i] <= 0 || k >= static_cast<size_t>(old_bank.width[i]) ||
+            r >= static_cast<size_t>(old_bank.height[i]))
+            return;
+        const size_t old_at = r * static_cast<size_t>(old_bank.width[i]) + k;
+        if (old_at >= old_bank.pixels[i].size())
+            return;
+        const uint8_t old_index = old_bank.pixels[i][old_at];
+        const uint8_t index = mapping.canvas.bytes[p];
+        if (colour_at(&mapping.palette.rgb[3 * size_t{old_index}]) !=
+            colour_at(&mapping.palette.rgb[3 * size_t{index}]))
+            return;
+        bank.pixels[i][offset] = old_index;
+        mapping.shared[p] = 0;
+        ++settled;
+    });
+    return settled;
+}
+
+sheet_result check_cut_colours(const sheet_colour_picture &picture, const palette_mapping &mapping,
+                               const gob_bank &bank, const std::vector<sheet_placement> &cuts,
+                               const std::string &palette_name, std::vector<std::string> &warnings, bool refuse_shared)
+{
+    const cut_pixel_survey survey = survey_cut_pixels(picture, mapping, bank, cuts);
+    if (survey.missing > 0)
         return sheet_failure(sheet_status::bad_input,
-                             first + (missing == 1 ? ""
-                                                   : "\n" + std::to_string(missing) +
-                                                         " pixels in the images have colours that the palette "
-                                                         "lacks; the first " +
-                                                         std::to_string(std::min(missing, listed)) + ": " + more));
-    for (const auto &[index, count] : shared_pixels)
+                             survey.first_missing + " is not in the palette " + palette_name +
+                                 (survey.missing == 1
+                                      ? ""
+                                      : "\n" + std::to_string(survey.missing) +
+                                            " pixels in the images have colours that the palette lacks; the first " +
+                                            std::to_string(std::min(survey.missing, cut_pixel_survey::listed)) + ": " +
+                                            survey.more));
+    if (refuse_shared && !survey.shared_pixels.empty()) {
+        size_t count = 0;
+        for (const auto &entry : survey.shared_pixels)
+            count += entry.second;
+        const size_t index = static_cast<size_t>(survey.first_shared_index);
+        return sheet_failure(sheet_status::bad_input, survey.first_shared + " stands at " +
+                                                          entries_of(mapping.palette, index) + " of the palette " +
+                                                          palette_name +
+                                                          ", and neither the picture nor the old bank tells which; " +
+                                                          pixels_of(count) + " in the images are such");
+    }
+    for (const auto &[index, count] : survey.shared_pixels)
         warnings.push_back(
             "the colour " + colour_name(colour_at(&mapping.palette.rgb[3 * static_cast<size_t>(index)])) +
             " stands at " + entries_of(mapping.palette, static_cast<size_t>(index)) + " of the palette " +
-            palette_name + "; its " + std::to_string(count) + (count == 1 ? " pixel" : " pixels") +
-            " in the images became index " + std::to_string(index));
+            palette_name + "; its " + pixels_of(count) + " in the images became index " + std::to_string(index));
     return sheet_ok();
 }

@@ -23,10 +23,22 @@ struct palette_mapping {
 
 // Where the palette holds the pixel's colour at the pixel's own index, the
 // index stays; otherwise the palette's lowest index of exactly that colour is
-// taken. A truecolour pixel has no index of its own. Where the picture has
+// taken. A truecolour pixel has no index of its own, and neither has, for a
+// colour that stands at several entries, a pixel of a picture whose palette
+// was reordered or rebuilt: one in which some index that the pixels use
+// holds another colour than the palette has there, one that the palette
+// holds elsewhere. Where the picture has
 // opacities, a fully transparent pixel is index 0 and a partly transparent one
 // a colour the palette lacks.
 void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping);
+
+// Where a cut pixel took the lowest of several entries of its colour and the
+// old bank has, at that pixel of the same image, another index of that colour,
+// the bank's pixel gets the old index and the pixel is no longer shared: an
+// edit of a few pixels then keeps every other index as it was. Returns how
+// many pixels were settled so.
+size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_bank,
+                                 const std::vector<sheet_placement> &cuts, gob_bank &bank);
 
 // bad_input when pixels that a cut rectangle takes have colours that the
 // palette lacks: the first such pixel, image by image and row by row, then,
@@ -34,7 +46,9 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
 // images were cut at the given places, one per image in image order; pixels
 // outside every cut rectangle do not matter. Otherwise `warnings` receives a
 // line for each colour that stands at several entries and was mapped to the
-// lowest, for want of an index of the pixel's own.
+// lowest, for want of an index of the pixel's own; with `refuse_shared` such
+// pixels are bad_input instead, naming the first and counting them.
 sheet_result check_cut_colours(const sheet_colour_picture &picture, const palette_mapping &mapping,
                                const gob_bank &bank, const std::vector<sheet_placement> &cuts,
-                               const std::string &palette_name, std::vector<std::string> &warnings);
+                               const std::string &palette_name, std::vector<std::string> &warnings,
+                               bool refuse_shared = false);

@@ -9,13 +9,9 @@
 #include "stream_handle.h"
 #include "terminal_escape.h"
 
-sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
-                                     const std::vector<sheet_placement> &placements)
+sheet_result write_sheet_description(FILE *out, const gob_bank &bank, const std::vector<sheet_placement> &placements,
+                                     const sheet_palette *palette)
 {
-    stream_handle file = open_file(path, "w");
-    if (!file)
-        return open_failure();
-    FILE *out = file.get();
     errno = 0;
     bool failed = std::fprintf(out, "num_images: %i\n\n", static_cast<int>(bank.num_images)) < 0;
     for (const sheet_placement &place : placements) {
@@ -27,9 +23,11 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
                               static_cast<int>(bank.width[i]), static_cast<int>(bank.height[i]),
                               static_cast<int>(bank.hotspot_x[i]), static_cast<int>(bank.hotspot_y[i])) < 0;
     }
+    if (!failed && palette != nullptr)
+        failed = !write_palette_record(out, *palette);
     if (failed)
         return sheet_failure(sheet_status::write_failed, system_reason("write failed"));
-    return close_written_file(file);
+    return sheet_ok();
 }
 
 static int digit_value(char c)
@@ -102,6 +100,7 @@ struct description_reader {
     uint64_t key_line = 0; // the line of the key being applied
     std::vector<sheet_placement> *cuts = nullptr;
     std::vector<std::string> *warnings = nullptr;
+    palette_record record;
 };
 
 void skip_byte_order_mark(description_input &input)
@@ -302,6 +301,8 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
         state.y_line = state.key_line;
         return {};
     }
+    if (is_palette_record_key(key))
+        return apply_palette_record_key(state.record, key, value);
     if (!is_key(key)) {
         warn(state, state.key_line,
              quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
@@ -365,11 +366,13 @@ sheet_result parse_error(const std::string &path, uint64_t line, const std::stri
 } // namespace
 
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
-                                    std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings)
+                                    std::vector<sheet_placement> *cuts, std::vector<std::string> *warnings,
+                                    palette_record *record)
 {
-    stream_handle file = open_file(path, "r");
-    if (!file)
-        return open_failure();
+    stream_handle file;
+    const sheet_result opened = open_input_file(path, file);
+    if (opened.status != sheet_status::ok)
+        return opened;
     make_room_for_images(bank, 0);
     description_input input;
     input.in = file.get();
@@ -416,5 +419,35 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
             return parse_error(path, 0,
                                image_name(i) + " is declared but no record completes it with a "
                                                "\"hotspot_y:\" line");
+    const std::string incomplete = check_palette_record(state.record);
+    if (!incomplete.empty())
+        return parse_error(path, 0, incomplete);
+    if (record != nullptr)
+        *record = state.record;
     return sheet_ok();
+}
+
+bool find_recorded_palette(const std::string &path, sheet_palette &palette)
+{
+    stream_handle file;
+    if (open_input_file(path, file).status != sheet_status::ok)
+        return false;
+    description_input input;
+    input.in = file.get();
+    skip_byte_order_mark(input);
+    palette_record record;
+    std::string key;
+    std::string value_text;
+    uint64_t line = 0;
+    while (next_token(input, key, line) == token_kind::word &&
+           next_token(input, value_text, line) == token_kind::word) {
+        int32_t value = 0;
+        if (is_palette_record_key(key) &&
+            (!parse_whole_number(value_text, value) || !apply_palette_record_key(record, key, value).empty()))
+            return false;
+    }
+    if (std::ferror(input.in) || record.entries != 256)
+        return false;
+    palette = record.palette;
+    return true;
 }

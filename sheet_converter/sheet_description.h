@@ -16,10 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "gob_bank.h"
+#include "palette_record.h"
 #include "sheet_picture.h"
 #include "sheet_status.h"
 
@@ -35,9 +37,10 @@ struct sheet_placement {
 constexpr size_t sheet_key_max = 1023;
 
 // Writes the bank's full image count, then one record per placement in the
-// order given.
-sheet_result write_sheet_description(const std::string &path, const gob_bank &bank,
-                                     const std::vector<sheet_placement> &placements);
+// order given, then, when a palette is given, the record of that palette. The
+// caller closes the stream.
+sheet_result write_sheet_description(FILE *stream, const gob_bank &bank, const std::vector<sheet_placement> &placements,
+                                     const sheet_palette *palette = nullptr);
 
 // Fills an empty bank from the description, cutting each image out of the
 // canvas when its "hotspot_y:" line is read. Keys may come in any order with
@@ -53,10 +56,16 @@ sheet_result write_sheet_description(const std::string &path, const gob_bank &ba
 // read as written but may not be what was meant: a word that is not a key,
 // an image cut at an x or y carried over from an earlier line, a number read
 // as hexadecimal or, where that differs from decimal, octal. They change
-// nothing else that the reader does.
+// nothing else that the reader does. The lines of a palette record are read
+// into `record` when it is given; a record that gives an entry twice or not
+// all of them is a parse error.
 sheet_result read_sheet_description(const std::string &path, const sheet_canvas &canvas, gob_bank &bank,
                                     std::vector<sheet_placement> *cuts = nullptr,
-                                    std::vector<std::string> *warnings = nullptr);
+                                    std::vector<std::string> *warnings = nullptr, palette_record *record = nullptr);
+
+// Looks only for the palette record, without a word: true when the
+// description can be read and holds all 256 entries of one.
+bool find_recorded_palette(const std::string &path, sheet_palette &palette);
 
 // A whole token as a 32-bit integer: an optional sign, then hexadecimal after
 // 0x or 0X, octal after 0, or decimal; nothing else.

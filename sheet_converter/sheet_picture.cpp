@@ -58,14 +58,10 @@ static std::array<uint8_t, pcx_header_size> sheet_picture_header(const sheet_can
     return header;
 }
 
-sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
+sheet_result write_sheet_picture(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
 {
-    stream_handle file = open_file(path, "wb");
-    if (!file)
-        return open_failure();
-
     const auto header = sheet_picture_header(canvas);
-    sheet_result result = write_all(file.get(), header.data(), header.size());
+    sheet_result result = write_all(stream, header.data(), header.size());
     const size_t width = static_cast<size_t>(canvas.width);
     std::vector<uint8_t> line;
     line.reserve(2 * size_t{sheet_line_bytes(canvas)});
@@ -81,7 +77,7 @@ sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &ca
         }
         if (width % 2 != 0)
             line.push_back(0);
-        result = write_all(file.get(), line.data(), line.size());
+        result = write_all(stream, line.data(), line.size());
     }
     if (result.status != sheet_status::ok)
         return result;
@@ -90,10 +86,7 @@ sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &ca
     const sheet_palette ramp = default_sheet_palette();
     const sheet_palette &colours = palette != nullptr ? *palette : ramp;
     end.insert(end.end(), colours.rgb.begin(), colours.rgb.end());
-    result = write_all(file.get(), end.data(), end.size());
-    if (result.status != sheet_status::ok)
-        return result;
-    return close_written_file(file);
+    return write_all(stream, end.data(), end.size());
 }
 
 sheet_result read_end_palette(FILE *stream, sheet_palette &palette)

@@ -115,6 +115,10 @@ struct sheet_colour_picture {
     // Each pixel's opacity, 255 opaque, for a picture that holds transparency;
     // empty when every pixel is opaque.
     std::vector<uint8_t> alpha;
+    // A PNG's palette entries and whether it has a transparency (tRNS)
+    // chunk, which the unpack never writes.
+    int palette_entries = 256;
+    bool transparency_chunk = false;
 };
 
 // The end of a refusal of a picture that has no indices of its own.
@@ -128,9 +132,11 @@ constexpr const char *build_through_palette_hint = "-p PALETTE builds it through
 // not, with any padding at the end of each line. Anything else is bad_input.
 sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_picture &picture);
 
-// Writes the canvas, each byte on its own, each line padded with 0 to an even
-// number of bytes, and the palette (the grey ramp when there is none).
-sheet_result write_sheet_picture(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette);
+// Writes the canvas to the stream, each byte on its own, each line padded
+// with 0 to an even number of bytes, and the palette (the grey ramp when there
+// is none). The caller closes the stream and sees there whether the last
+// bytes were written.
+sheet_result write_sheet_picture(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette);
 
 // The 256-colour palette at the end of an open stream: the byte 12 and 768
 // bytes of colours. A stream that does not end in one is bad_input. The

@@ -207,9 +207,10 @@ uint8_t line_index(const pcx_header &header, const std::vector<uint8_t> &line, s
 
 sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
 {
-    stream_handle file = open_file(path, "rb");
-    if (!file)
-        return open_failure();
+    stream_handle file;
+    const sheet_result opened = open_input_file(path, file);
+    if (opened.status != sheet_status::ok)
+        return opened;
     FILE *in = file.get();
 
     const char *not_sheet = "it is not an 8-bit, one-plane PCX picture";
@@ -252,9 +253,10 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
 
 sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_picture &picture)
 {
-    stream_handle file = open_file(path, "rb");
-    if (!file)
-        return open_failure();
+    stream_handle file;
+    const sheet_result opened = open_input_file(path, file);
+    if (opened.status != sheet_status::ok)
+        return opened;
     FILE *in = file.get();
 
     pcx_header header;

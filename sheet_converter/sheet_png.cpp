@@ -72,7 +72,7 @@ void write_png_bytes(png_structp png, png_bytep bytes, size_t count)
     png_error(png, "write failed");
 }
 
-// close_written_file flushes the stream once libpng is done.
+// The caller flushes the stream once libpng is done.
 void flush_png(png_structp) {}
 
 struct png_read_handle {
@@ -261,10 +261,10 @@ struct png_file_read {
 sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png)
 {
     is_png = false;
-    read.file = open_file(path, "rb");
-    if (!read.file)
-        return open_failure();
-    sheet_result result = measure_file_length(read.file.get(), read.length);
+    sheet_result result = open_input_file(path, read.file);
+    if (result.status != sheet_status::ok)
+        return result;
+    result = measure_file_length(read.file.get(), read.length);
     if (result.status != sheet_status::ok)
         return result;
     result = read_png_signature(read.file.get(), is_png);
@@ -277,9 +277,24 @@ sheet_result open_png(const std::string &path, png_file_read &read, bool &is_png
     return sheet_ok();
 }
 
+// A picture no larger than a sheet may be, in a file that can hold it.
+sheet_result check_png_size(const png_header_facts &facts, uint64_t length)
+{
+    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
+    if (!size_fault.empty())
+        return sheet_failure(sheet_status::bad_input, size_fault);
+    // Deflate packs at most 1032 bytes into one, so a file too short for its
+    // pixels even so is found before room is made for them.
+    const uint64_t line_bytes =
+        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
+    if (length * 1032 < line_bytes * facts.height)
+        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
+    return sheet_ok();
+}
+
 } // namespace
 
-sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette)
+sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
 {
     const sheet_palette ramp = default_sheet_palette();
     const sheet_palette &colours = palette != nullptr ? *palette : ramp;
@@ -287,21 +302,16 @@ sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas
     for (size_t n = 0; n < entries.size(); ++n)
         entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
 
-    stream_handle file = open_file(path, "wb");
-    if (!file)
-        return open_failure();
     png_io io;
-    io.file = file.get();
-    {
-        png_write_handle writer;
-        writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
-        if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
-            throw std::bad_alloc();
-        png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
-        if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
-            return sheet_failure(sheet_status::write_failed, io.reason);
-    }
-    return close_written_file(file);
+    io.file = stream;
+    png_write_handle writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &io, on_png_error, on_png_warning);
+    if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
+        throw std::bad_alloc();
+    png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
+    if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
+        return sheet_failure(sheet_status::write_failed, io.reason);
+    return sheet_ok();
 }
 
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture)
@@ -314,15 +324,9 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (!is_png)
         return sheet_failure(sheet_status::bad_input, "it is not a PNG picture");
     const png_header_facts &facts = read.facts;
-    const std::string size_fault = sheet_size_fault(facts.width, facts.height);
-    if (!size_fault.empty())
-        return sheet_failure(sheet_status::bad_input, size_fault);
-    // Deflate packs at most 1032 bytes into one, so a file too short for its
-    // pixels even so is found before room is made for them.
-    const uint64_t line_bytes =
-        (uint64_t{facts.width} * static_cast<uint64_t>(facts.channels * facts.bit_depth) + 7) / 8;
-    if (read.length * 1032 < line_bytes * facts.height)
-        return sheet_failure(sheet_status::bad_input, "the file ends before the picture does");
+    const sheet_result sized = check_png_size(facts, read.length);
+    if (sized.status != sheet_status::ok)
+        return sized;
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
     if (!indexed && use == png_sheet_use::indices)
         return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +
@@ -347,6 +351,8 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     picture.indexed = indexed;
     picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
     picture.planes = static_cast<uint8_t>(facts.channels);
+    picture.palette_entries = facts.palette_entries;
+    picture.transparency_chunk = facts.has_transparency;
     resize_sheet_canvas(picture.indices, static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height));
     picture.rgb.assign(3 * pixel_count, 0);
     picture.alpha.assign(pixel_count, 255);
@@ -374,17 +380,133 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     return sheet_ok();
 }
 
-bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result)
+namespace {
+
+// The colours of a palette picture's pixels, each once, in the order the
+// pixels show them first, row by row; `count` counts them all, also past 256.
+struct pixel_colours {
+    std::vector<uint32_t> first; // at most 257
+    size_t count = 0;
+};
+
+uint32_t rgb_at(const uint8_t *rgb)
+{
+    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+}
+
+// Reads the pixels of an open palette picture: an indexed one as the colours
+// of its entries, any other as red, green and blue, its opacity not looked
+// at. False when the picture is too large to read or libpng failed;
+// `result` then says why.
+bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_result &result)
+{
+    const png_header_facts &facts = read.facts;
+    const uint64_t pixels = uint64_t{facts.width} * facts.height;
+    if (pixels > png_palette_pixel_limit) {
+        result = sheet_failure(sheet_status::bad_input, "it is " + std::to_string(facts.width) + " x " +
+                                                            std::to_string(facts.height) +
+                                                            " pixels, more than a palette picture may have (" +
+                                                            std::to_string(png_palette_pixel_limit) + ")");
+        return false;
+    }
+    const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
+    const size_t channels = indexed ? 1 : 4;
+    const size_t row_bytes = channels * facts.width;
+    std::vector<uint8_t> bytes(static_cast<size_t>(pixels) * channels);
+    std::vector<png_bytep> rows(facts.height);
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = bytes.data() + row * row_bytes;
+    bool layout_ok = false;
+    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), row_bytes, layout_ok)) {
+        result = png_failure(read.io);
+        return false;
+    }
+    if (!layout_ok) {
+        result = sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
+        return false;
+    }
+    std::vector<bool> seen(size_t{1} << 24, false);
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint32_t colour = indexed ? rgb_at(&facts.palette.rgb[3 * size_t{bytes[p]}]) : rgb_at(&bytes[4 * p]);
+        if (seen[colour])
+            continue;
+        seen[colour] = true;
+        if (++colours.count <= 257)
+            colours.first.push_back(colour);
+    }
+    return true;
+}
+
+std::string hex_colour(uint32_t colour)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(colour));
+    return name;
+}
+
+// An indexed palette picture drawn as a swatch of its palette, whose editor
+// stored the entries in another order than the swatch shows them.
+void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &colours,
+                          std::vector<std::string> &warnings)
+{
+    std::vector<uint32_t> entries;
+    for (int n = 0; n < facts.palette_entries; ++n) {
+        const uint32_t colour = rgb_at(&facts.palette.rgb[3 * static_cast<size_t>(n)]);
+        if (std::find(entries.begin(), entries.end(), colour) == entries.end())
+            entries.push_back(colour);
+    }
+    std::vector<uint32_t> sorted_entries = entries;
+    std::vector<uint32_t> sorted_pixels = colours.first;
+    std::sort(sorted_entries.begin(), sorted_entries.end());
+    std::sort(sorted_pixels.begin(), sorted_pixels.end());
+    if (sorted_entries != sorted_pixels || entries == colours.first)
+        return;
+    size_t n = 0;
+    while (entries[n] == colours.first[n])
+        ++n;
+    warnings.push_back("its pixels show the colours of its palette (PLTE) in another order than the palette holds "
+                       "them; the palette's order was taken, in which colour " +
+                       std::to_string(n + 1) + " is " + hex_colour(entries[n]) + ", not " +
+                       hex_colour(colours.first[n]) +
+                       " as in the pixels (a PNG without a palette is read in pixel "
+                       "order)");
+}
+
+} // namespace
+
+bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result,
+                      std::vector<std::string> *warnings)
 {
     png_file_read read;
     bool is_png = false;
     result = open_png(path, read, is_png);
     if (!is_png || result.status != sheet_status::ok)
         return is_png;
-    if (read.facts.palette_entries == 0) {
-        result = sheet_failure(sheet_status::bad_input, "it is a PNG picture without a palette (PLTE)");
+    const png_header_facts &facts = read.facts;
+    pixel_colours colours;
+    if (facts.palette_entries > 0) {
+        palette = facts.palette;
+        // The order is only looked at; pixels that cannot be read leave the
+        // palette as it is.
+        sheet_result pixels_read;
+        if (warnings != nullptr && facts.colour_type == PNG_COLOR_TYPE_PALETTE &&
+            read_pixel_colours(read, colours, pixels_read))
+            warn_of_swatch_order(facts, colours, *warnings);
         return true;
     }
-    palette = read.facts.palette;
+    if (!read_pixel_colours(read, colours, result))
+        return true;
+    if (colours.count > 256) {
+        result = sheet_failure(sheet_status::bad_input,
+                               "it is a PNG picture without a palette (PLTE), read as a swatch of its pixels' "
+                               "colours, but they are " +
+                                   std::to_string(colours.count) + ", more than the 256 of a palette");
+        return true;
+    }
+    for (size_t n = 0; n < colours.first.size(); ++n) {
+        palette.rgb[3 * n] = static_cast<uint8_t>(colours.first[n] >> 16);
+        palette.rgb[3 * n + 1] = static_cast<uint8_t>(colours.first[n] >> 8);
+        palette.rgb[3 * n + 2] = static_cast<uint8_t>(colours.first[n]);
+    }
     return true;
 }

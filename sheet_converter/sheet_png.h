@@ -4,14 +4,17 @@
 // image editors write.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "sheet_picture.h"
 #include "sheet_status.h"
 
 // Writes the canvas as an 8-bit indexed PNG of its size whose palette holds all
 // 256 entries (the grey ramp when there is none), without transparency.
-sheet_result write_png_sheet(const std::string &path, const sheet_canvas &canvas, const sheet_palette *palette);
+// The caller closes the stream.
+sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette);
 
 // What a PNG sheet is needed for: its palette indices as they are, which only
 // an indexed picture has, or the colour of every pixel.
@@ -27,6 +30,13 @@ enum class png_sheet_use { indices, colours };
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture);
 
 // Whether the file begins as a PNG does. When it does, `result` tells whether
-// its palette (PLTE) was read into `palette`, entries it lacks black; when it
-// does not, `result` is ok, or the failure to open or read the file.
-bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result);
+// its palette was read into `palette`, entries it lacks black: its PLTE, or in
+// a picture without one its distinct colours in pixel order, row by row, of
+// which there may be at most 256; when it does not, `result` is ok, or the
+// failure to open or read the file. An indexed picture whose pixels show
+// every colour of its PLTE, but in another order, gives `warnings` a line.
+bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_result &result,
+                      std::vector<std::string> *warnings = nullptr);
+
+// The most pixels that a palette picture may have.
+constexpr uint64_t png_palette_pixel_limit = uint64_t{1} << 24;

@@ -3,8 +3,49 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+std::string file_kind_name(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+sheet_result open_input_file(const std::string &path, stream_handle &stream)
+{
+    // Without O_NONBLOCK, opening a FIFO waits until something opens it for
+    // writing.
+    errno = 0;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return open_failure();
+    struct stat status;
+    std::string refused;
+    if (fstat(fd, &status) != 0)
+        refused = std::strerror(errno);
+    else if (!S_ISREG(status.st_mode))
+        refused = "it is " + file_kind_name(status.st_mode) + ", not a regular file";
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        refused = std::strerror(errno);
+    if (refused.empty()) {
+        stream.reset(fdopen(fd, "r"));
+        if (stream)
+            return sheet_ok();
+        refused = std::strerror(errno);
+    }
+    close(fd);
+    return sheet_failure(sheet_status::cannot_open, refused);
+}
 
 std::string system_reason(const char *fallback)
 {

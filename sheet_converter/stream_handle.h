@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 #include "sheet_status.h"
 
@@ -21,6 +22,14 @@ inline stream_handle open_file(const std::string &path, const char *mode)
     errno = 0;
     return stream_handle(std::fopen(path.c_str(), mode));
 }
+
+// Opens a file that is read. Anything but a regular file (a FIFO, a device, a
+// directory, a socket) is cannot_open, with what it is: opening it does not
+// wait for a writer, and reading it could wait for ever.
+sheet_result open_input_file(const std::string &path, stream_handle &stream);
+
+// "a FIFO", "a directory" and the like for a file that is not regular.
+std::string file_kind_name(mode_t mode);
 
 // cannot_open with the system's reason, for use right after open_file failed.
 sheet_result open_failure();

@@ -57,6 +57,12 @@ bool report_name_list_problem(const name_list_result &read, const char *path)
     case name_list_problem::bad_line:
         report_failure("name list %s: line %llu holds a bad escape or a NUL byte\n", shown.c_str(), read.line);
         break;
+    case name_list_problem::empty_line:
+        report_failure("name list %s: line %llu is empty, and no member has an empty name\n", shown.c_str(), read.line);
+        break;
+    case name_list_problem::name_too_long:
+        report_failure("name list %s: line %llu holds a name longer than 12 chars\n", shown.c_str(), read.line);
+        break;
     case name_list_problem::too_many:
         report_failure("name list %s: line %llu is one name more than a datafile holds\n", shown.c_str(), read.line);
         break;
@@ -127,6 +133,121 @@ bool report_pack_problem(const pack_result &packed, const char *member, std::uin
     return true;
 }
 
+// The member names: those of the -T list, then the arguments after the
+// datafile. False, after saying why, when there are none to pack.
+bool gather_members(const pack_options &options, int argc, char **argv, std::vector<std::string> &members)
+{
+    if (options.name_list && report_name_list_problem(read_name_list(options.name_list, members), options.name_list))
+        return false;
+    members.insert(members.end(), argv + options.first_member, argv + argc);
+    if (members.empty()) {
+        report_progress("You must specify some files to pack, duh\n");
+        return false;
+    }
+    return true;
+}
+
+// What the first pass finds: the directory, and of each member whether it
+// may have holes; and the datafile as it stands.
+struct pack_plan {
+    std::vector<datafile_entry> directory;
+    std::vector<bool> may_have_holes;
+    bool datafile_exists = false;
+    struct stat datafile_status {};
+};
+
+// The first pass: checks every member and lays out the directory, writing
+// nothing. False, after saying why, when the datafile cannot be written.
+bool check_members(int source_fd, const std::string &datafile_path, const std::vector<std::string> &members,
+                   pack_plan &plan)
+{
+    try {
+        plan.directory.resize(members.size());
+        plan.may_have_holes.resize(members.size());
+    } catch (const std::bad_alloc &) {
+        report_failure("out of memory for the directory of %s\n", escaped_name(datafile_path).c_str());
+        return false;
+    }
+    plan.datafile_exists = stat(datafile_path.c_str(), &plan.datafile_status) == 0;
+    if (plan.datafile_exists && !S_ISREG(plan.datafile_status.st_mode)) {
+        report_failure("packfile %s is not a regular file\n", escaped_name(datafile_path).c_str());
+        return false;
+    }
+    std::uint64_t position = datafile_directory_end(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const char *member = members[i].c_str();
+        member_check check = check_member(source_fd, member, position, plan.directory[i]);
+        if (report_member_problem(check, member))
+            return false;
+        if (plan.datafile_exists && check.device == plan.datafile_status.st_dev &&
+            check.inode == plan.datafile_status.st_ino) {
+            report_failure("%s is the packfile itself\n", escaped_name(member).c_str());
+            return false;
+        }
+        plan.may_have_holes[i] = check.may_have_holes;
+    }
+    return stop_signal() == 0;
+}
+
+// The second pass: the count, the directory and every member's contents,
+// into a new file that has no name yet, then on disk.
+bool write_datafile(int source_fd, const std::string &datafile_path, const std::vector<std::string> &members,
+                    const pack_plan &plan, replacement_file &datafile)
+{
+    int created =
+        create_replacement(datafile_path, plan.datafile_exists ? &plan.datafile_status : nullptr, 0644, datafile);
+    if (created != 0) {
+        report_failure("opening packfile: %s\n", std::strerror(created));
+        return false;
+    }
+    report_progress("Opened %s\n", escaped_name(datafile_path).c_str());
+
+    datafile_output output;
+    output.fd = datafile.file.fd;
+    output.pending.reserve(copy_buffer_size + 1);
+    pack_result written = append_bytes(output, encode_datafile_directory(plan.directory));
+    if (report_pack_problem(written, "", 0, datafile_path))
+        return false;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const char *member = members[i].c_str();
+        const std::uint32_t size = plan.directory[i].size;
+        report_progress("adding %s ", escaped_name(member).c_str());
+        pack_result packed = pack_member(source_fd, member, size, plan.may_have_holes[i], output);
+        if (report_pack_problem(packed, member, size, datafile_path))
+            return false;
+        report_progress(" OK\n");
+        if (stop_signal() != 0 || standard_output_failed())
+            return false;
+    }
+    if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
+        return false;
+    if (fsync(datafile.file.fd) != 0) {
+        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Gives the complete datafile its name. Everything that can still fail,
+// standard output included, fails before the old datafile is replaced; a
+// signal during the flush ends the run too.
+bool publish_datafile(const std::string &datafile_path, replacement_file &datafile)
+{
+    if (!flush_standard_output() || stop_signal() != 0)
+        return false;
+    int published = publish_replacement(datafile);
+    if (published != 0) {
+        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published));
+        return false;
+    }
+    int closed = close_temp_file(datafile.file);
+    if (closed != 0) {
+        report_failure("closing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(closed));
+        return false;
+    }
+    return true;
+}
+
 int run(int argc, char **argv)
 {
     if (answer_standard_option(argc, argv, "boingle-archive", usage))
@@ -138,98 +259,22 @@ int run(int argc, char **argv)
     }
     const std::string datafile_path = options.datafile;
     std::vector<std::string> members;
-    if (options.name_list && report_name_list_problem(read_name_list(options.name_list, members), options.name_list))
+    if (!gather_members(options, argc, argv, members))
         return 1;
-    members.insert(members.end(), argv + options.first_member, argv + argc);
-    const std::size_t count = members.size();
-    if (count == 0) {
-        report_progress("You must specify some files to pack, duh\n");
-        return 1;
-    }
     owned_fd source(options.source_dir ? open(options.source_dir, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
     if (options.source_dir && source.fd < 0) {
         report_failure("opening directory %s: %s\n", escaped_name(options.source_dir).c_str(), std::strerror(errno));
         return 1;
     }
-    report_progress("%u files to pack\n", static_cast<unsigned>(count));
+    report_progress("%u files to pack\n", static_cast<unsigned>(members.size()));
 
-    std::vector<datafile_entry> directory;
-    std::vector<bool> may_have_holes;
-    try {
-        directory.resize(count);
-        may_have_holes.resize(count);
-    } catch (const std::bad_alloc &) {
-        report_failure("out of memory for the directory of %s\n", escaped_name(datafile_path).c_str());
+    pack_plan plan;
+    if (!check_members(source.fd, datafile_path, members, plan))
         return 1;
-    }
-    struct stat datafile_status;
-    const bool datafile_exists = stat(datafile_path.c_str(), &datafile_status) == 0;
-    if (datafile_exists && !S_ISREG(datafile_status.st_mode)) {
-        report_failure("packfile %s is not a regular file\n", escaped_name(datafile_path).c_str());
-        return 1;
-    }
-    std::uint64_t position = datafile_directory_end(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const char *member = members[i].c_str();
-        member_check check = check_member(source.fd, member, position, directory[i]);
-        if (report_member_problem(check, member))
-            return 1;
-        if (datafile_exists && check.device == datafile_status.st_dev && check.inode == datafile_status.st_ino) {
-            report_failure("%s is the packfile itself\n", escaped_name(member).c_str());
-            return 1;
-        }
-        may_have_holes[i] = check.may_have_holes;
-    }
-    if (stop_signal() != 0)
-        return 1;
-
     replacement_file datafile;
-    int created = create_replacement(datafile_path, datafile_exists ? &datafile_status : nullptr, 0644, datafile);
-    if (created != 0) {
-        report_failure("opening packfile: %s\n", std::strerror(created));
+    if (!write_datafile(source.fd, datafile_path, members, plan, datafile))
         return 1;
-    }
-    report_progress("Opened %s\n", escaped_name(datafile_path).c_str());
-
-    datafile_output output;
-    output.fd = datafile.file.fd;
-    output.pending.reserve(copy_buffer_size + 1);
-    pack_result written = append_bytes(output, encode_datafile_directory(directory));
-    if (report_pack_problem(written, "", 0, datafile_path))
-        return 1;
-
-    for (std::size_t i = 0; i < count; ++i) {
-        const char *member = members[i].c_str();
-        report_progress("adding %s ", escaped_name(member).c_str());
-        pack_result packed = pack_member(source.fd, member, directory[i].size, may_have_holes[i], output);
-        if (report_pack_problem(packed, member, directory[i].size, datafile_path))
-            return 1;
-        report_progress(" OK\n");
-        if (stop_signal() != 0 || standard_output_failed())
-            return 1;
-    }
-    if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
-        return 1;
-
-    if (fsync(datafile.file.fd) != 0) {
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
-        return 1;
-    }
-    // Everything that can still fail, standard output included, fails before
-    // the old datafile is replaced. A signal during the flush ends the run too.
-    if (!flush_standard_output() || stop_signal() != 0)
-        return 1;
-    int published = publish_replacement(datafile);
-    if (published != 0) {
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published));
-        return 1;
-    }
-    int closed = close_temp_file(datafile.file);
-    if (closed != 0) {
-        report_failure("closing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(closed));
-        return 1;
-    }
-    return 0;
+    return publish_datafile(datafile_path, datafile) ? 0 : 1;
 }
 
 } // namespace
@@ -245,5 +290,5 @@ int main(int argc, char **argv)
     // that got to its end has done its work, whatever arrived after.
     if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
-    return finish_standard_output(status);
+    return finish_standard_output(status, 1);
 }

@@ -51,18 +51,39 @@ namespace {
 // The most entries whose directory still ends within a datafile's reach.
 constexpr std::uint64_t most_names = (datafile_max_length - datafile_header_size) / datafile_entry_size;
 
+// The longest line that a name of 12 bytes can take: every byte escaped
+// as a backslash and three octal digits.
+constexpr std::size_t longest_line = 4 * datafile_name_size;
+
+bool refuse_line(name_list_problem problem, name_list_result &result)
+{
+    result.problem = problem;
+    return false;
+}
+
+// Takes one more byte of the line under way; false once the line can no
+// longer be a name, so that no line is held past what a name's escapes take.
+bool add_byte(unsigned char byte, std::string &line, name_list_result &result)
+{
+    if (byte == '\0')
+        return refuse_line(name_list_problem::bad_line, result);
+    if (line.size() == longest_line)
+        return refuse_line(name_list_problem::name_too_long, result);
+    line += static_cast<char>(byte);
+    return true;
+}
+
 bool add_name(const std::string &line, std::vector<std::string> &names, name_list_result &result)
 {
-    ++result.line;
     std::string name;
-    if (!unescaped_name(line, name)) {
-        result.problem = name_list_problem::bad_line;
-        return false;
-    }
-    if (names.size() >= most_names) {
-        result.problem = name_list_problem::too_many;
-        return false;
-    }
+    if (!unescaped_name(line, name))
+        return refuse_line(name_list_problem::bad_line, result);
+    if (name.empty())
+        return refuse_line(name_list_problem::empty_line, result);
+    if (name.size() > datafile_name_size)
+        return refuse_line(name_list_problem::name_too_long, result);
+    if (names.size() >= most_names)
+        return refuse_line(name_list_problem::too_many, result);
     names.push_back(name);
     return true;
 }
@@ -89,6 +110,7 @@ bool wait_for_input(int fd)
 name_list_result read_names(int fd, std::vector<std::string> &names)
 {
     name_list_result result;
+    result.line = 1; // the line under way
     std::vector<unsigned char> buffer(64u << 10);
     std::string line;
     for (;;) {
@@ -108,11 +130,13 @@ name_list_result read_names(int fd, std::vector<std::string> &names)
             break;
         for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
             if (buffer[i] != '\n') {
-                line += static_cast<char>(buffer[i]);
+                if (!add_byte(buffer[i], line, result))
+                    return result;
             } else if (!add_name(line, names, result)) {
                 return result;
             } else {
                 line.clear();
+                ++result.line;
             }
         }
     }

@@ -26,11 +26,13 @@ pack_options read_pack_options(int argc, char **argv);
 
 enum class name_list_problem {
     none,
-    open_failed, // `error` holds errno
-    read_failed, // `error` holds errno
-    interrupted, // a stop signal arrived while it waited for input
-    bad_line,    // `line` holds a bad escape or a NUL byte
-    too_many,    // more names than a datafile's directory can hold
+    open_failed,   // `error` holds errno
+    read_failed,   // `error` holds errno
+    interrupted,   // a stop signal arrived while it waited for input
+    bad_line,      // `line` holds a bad escape or a NUL byte
+    empty_line,    // `line` is empty: no member has an empty name
+    name_too_long, // `line` holds a name longer than 12 bytes
+    too_many,      // more names than a datafile's directory can hold
     out_of_memory,
 };
 
@@ -42,5 +44,7 @@ struct name_list_result {
 
 // Reads the member names of `path` ("-" for standard input), one a line as
 // a listing shows them, un-escaping each, and appends them to `names`. A
-// last line without its line end counts as well.
+// last line without its line end counts as well. Each line is checked as it
+// is read, so that a list that cannot be packed fails at its first bad line
+// and no line is held longer than a name's escapes can be.
 name_list_result read_name_list(const char *path, std::vector<std::string> &names);

@@ -129,13 +129,14 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
 }
 
 // Prints the listing line (or with `names_only` the name) of every entry
-// and marks the selected members it finds; `damaged` is the index of the
-// first entry whose data runs past the end of the file, or the count.
+// and marks the selected members it finds. False, after saying why, when the
+// listing fails or an entry's data runs past the end of the file.
 bool list_directory(const datafile_directory &directory, int fd, const char *path, bool names_only,
-                    member_selection &selection, std::uint64_t &damaged, std::string &damaged_name)
+                    member_selection &selection)
 {
     directory_walk walk = start_directory_walk(fd, directory);
-    damaged = walk.count;
+    std::uint64_t damaged = walk.count; // the first entry past the end
+    std::string damaged_name;
     datafile_entry entry;
     directory_result read;
     while (next_entry(walk, entry, read)) {
@@ -156,7 +157,15 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
         if (stop_signal() != 0 || standard_output_failed())
             return false;
     }
-    return !report_directory_problem(read, path, directory.count);
+    if (report_directory_problem(read, path, directory.count))
+        return false;
+    if (damaged < walk.count) {
+        report_failure("damaged datafile %s: entry %02llu (%s) runs past the end of the file\n",
+                       escaped_name(path).c_str(), static_cast<unsigned long long>(damaged),
+                       escaped_name(damaged_name).c_str());
+        return false;
+    }
+    return true;
 }
 
 // Writes every member, or only the selected ones when there are any.
@@ -171,8 +180,9 @@ bool extract_directory(const datafile_directory &directory, unpack_source &sourc
         if (!selection.empty() && selection.count(name) == 0)
             continue;
         report_progress("Extracting %s ", escaped_name(name).c_str());
-        // Once standard output fails, the member under way is not written.
-        if (standard_output_failed())
+        // The line goes out before its member is written, so that standard
+        // output lost at any line stops the run before that line's member.
+        if (!flush_standard_output())
             return false;
         if (report_unpack_problem(extract_member(source, target_fd, entry, name, options.make_directories), path,
                                   options.target, walk.next - 1, name))
@@ -197,6 +207,24 @@ bool report_missing_members(const extract_options &options, const member_selecti
     return all_found;
 }
 
+// Opens the datafile for the run; false, after saying why, when it cannot be.
+bool open_datafile(const char *path, owned_fd &datafile, unpack_source &source)
+{
+    // Non-blocking, so that a FIFO fails at the first seek instead of waiting
+    // for a writer; a regular file is unaffected.
+    datafile.fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status;
+    if (datafile.fd < 0 || fstat(datafile.fd, &status) != 0) {
+        report_failure("open datafile: %s\n", std::strerror(errno));
+        return false;
+    }
+    source.fd = datafile.fd;
+    source.device = status.st_dev;
+    source.inode = status.st_ino;
+    source.may_have_holes = file_may_have_holes(status);
+    return true;
+}
+
 int run(int argc, char **argv)
 {
     if (answer_standard_option(argc, argv, "boingle-extract", usage))
@@ -209,26 +237,15 @@ int run(int argc, char **argv)
         return 1;
     }
     const char *path = options.datafile;
-    // Non-blocking, so that a FIFO fails at the first seek instead of waiting
-    // for a writer; a regular file is unaffected.
-    owned_fd datafile(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status;
-    if (datafile.fd < 0 || fstat(datafile.fd, &status) != 0) {
-        report_failure("open datafile: %s\n", std::strerror(errno));
-        return 1;
-    }
+    owned_fd datafile(-1);
     unpack_source source;
-    source.fd = datafile.fd;
-    source.device = status.st_dev;
-    source.inode = status.st_ino;
-    source.may_have_holes = file_may_have_holes(status);
-
+    if (!open_datafile(path, datafile, source))
+        return 1;
     owned_fd target(options.target ? open(options.target, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
     if (options.target && target.fd < 0) {
         report_failure("opening directory %s: %s\n", escaped_name(options.target).c_str(), std::strerror(errno));
         return 1;
     }
-
     member_selection selection;
     for (const char *member : options.members)
         selection[member] = false;
@@ -244,17 +261,8 @@ int run(int argc, char **argv)
         report_progress("Directory Listing:\n");
     if (directory.count <= 0)
         return report_missing_members(options, selection) ? 0 : 1;
-
-    std::uint64_t damaged = 0;
-    std::string damaged_name;
-    if (!list_directory(directory, datafile.fd, path, options.names_only, selection, damaged, damaged_name))
+    if (!list_directory(directory, datafile.fd, path, options.names_only, selection))
         return 1;
-    if (damaged < static_cast<std::uint64_t>(directory.count)) {
-        report_failure("damaged datafile %s: entry %02llu (%s) runs past the end of the file\n",
-                       escaped_name(path).c_str(), static_cast<unsigned long long>(damaged),
-                       escaped_name(damaged_name).c_str());
-        return 1;
-    }
     if (!options.list_only && !options.names_only &&
         !extract_directory(directory, source, target.fd, path, options, selection))
         return 1;
@@ -274,5 +282,5 @@ int main(int argc, char **argv)
     // that got to its end has done its work, whatever arrived after.
     if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
-    return finish_standard_output(status);
+    return finish_standard_output(status, 1);
 }

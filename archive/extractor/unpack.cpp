@@ -175,52 +175,51 @@ unpack_result failure(unpack_problem problem, int error = 0)
     return result;
 }
 
-} // namespace
-
-unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
-                             const std::string &name, bool make_directories)
+// Opens the directory that `name` leads to beneath `target_fd` (left as it
+// is for a name without one) and finds the name's last part, `leaf`.
+unpack_result open_member_directory(int target_fd, const std::string &name, bool make_directories, owned_fd &parent,
+                                    int &dir_fd, std::string &leaf)
 {
     if (name.empty())
         return failure(unpack_problem::empty_name);
     if (stored_name_escapes(name))
         return failure(unpack_problem::escapes);
-
     const std::size_t slash = name.rfind('/');
-    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     if (leaf.empty() || leaf == ".")
         return failure(unpack_problem::open_failed, EISDIR);
-    owned_fd parent(-1);
-    int dir_fd = target_fd;
-    if (slash != std::string::npos) {
-        int error = 0;
-        const std::string way = name.substr(0, slash + 1);
-        resolved found = open_beneath(target_fd, way, parent, error);
-        if (found == resolved::failed && error == ENOENT) {
-            if (!make_directories)
-                return failure(unpack_problem::no_directory, error);
-            found = make_beneath(target_fd, way, parent, error);
-        }
-        if (found == resolved::through_link)
-            return failure(unpack_problem::through_link);
-        if (found == resolved::failed)
-            return failure(unpack_problem::open_failed, error);
-        dir_fd = parent.fd;
+    dir_fd = target_fd;
+    if (slash == std::string::npos)
+        return unpack_result();
+    int error = 0;
+    const std::string way = name.substr(0, slash + 1);
+    resolved found = open_beneath(target_fd, way, parent, error);
+    if (found == resolved::failed && error == ENOENT) {
+        if (!make_directories)
+            return failure(unpack_problem::no_directory, error);
+        found = make_beneath(target_fd, way, parent, error);
     }
+    if (found == resolved::through_link)
+        return failure(unpack_problem::through_link);
+    if (found == resolved::failed)
+        return failure(unpack_problem::open_failed, error);
+    dir_fd = parent.fd;
+    return unpack_result();
+}
 
-    temp_file member;
-    int created = create_temp_file(dir_fd, member, 0644);
-    if (created != 0)
-        return failure(unpack_problem::open_failed, created);
+// Copies the entry's bytes from the datafile into the new file `out_fd`.
+unpack_result copy_member(unpack_source &datafile, const datafile_entry &entry, int out_fd)
+{
     io_result copied;
     if (entry.size <= small_member_size) {
-        copied = copy_through_window(datafile, entry, member.fd);
+        copied = copy_through_window(datafile, entry, out_fd);
     } else {
         // Reserving the blocks first spares the file system its reservation
         // page by page (on ext4 a tenth of the copy's time), and a member that
         // cannot fit fails before any of it is written. Holes in the datafile
         // stay holes in the member, so nothing is reserved for them.
         if (!datafile.may_have_holes) {
-            int reserved = reserve_space(member.fd, entry.size);
+            int reserved = reserve_space(out_fd, entry.size);
             if (reserved == EINTR)
                 return failure(unpack_problem::interrupted);
             if (reserved != 0)
@@ -230,7 +229,7 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
         from.fd = datafile.fd;
         from.offset = entry.offset;
         from.may_have_holes = datafile.may_have_holes;
-        copied = copy_block(from, member.fd, entry.size, false);
+        copied = copy_block(from, out_fd, entry.size, false);
     }
     switch (copied.failure) {
     case io_failure::none:
@@ -245,10 +244,13 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     case io_failure::interrupted:
         return failure(unpack_problem::interrupted);
     }
+    return unpack_result();
+}
 
-    // A member that a stop request cut short of its name is not given one.
-    if (stop_signal() != 0)
-        return failure(unpack_problem::interrupted);
+// Gives the complete member its name, replacing what stands there unless
+// that may not be replaced.
+unpack_result publish_member(temp_file &member, int dir_fd, const std::string &leaf, const unpack_source &datafile)
+{
     publish_result published = publish_temp_file(member, leaf, false);
     if (published.outcome == publish_outcome::name_taken) {
         int error = 0;
@@ -263,4 +265,28 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     if (closed != 0)
         return failure(unpack_problem::close_failed, closed);
     return unpack_result();
+}
+
+} // namespace
+
+unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
+                             const std::string &name, bool make_directories)
+{
+    owned_fd parent(-1);
+    int dir_fd = target_fd;
+    std::string leaf;
+    unpack_result step = open_member_directory(target_fd, name, make_directories, parent, dir_fd, leaf);
+    if (step.problem != unpack_problem::none)
+        return step;
+    temp_file member;
+    int created = create_temp_file(dir_fd, member, 0644);
+    if (created != 0)
+        return failure(unpack_problem::open_failed, created);
+    step = copy_member(datafile, entry, member.fd);
+    if (step.problem != unpack_problem::none)
+        return step;
+    // A member that a stop request cut short of its name is not given one.
+    if (stop_signal() != 0)
+        return failure(unpack_problem::interrupted);
+    return publish_member(member, dir_fd, leaf, datafile);
 }

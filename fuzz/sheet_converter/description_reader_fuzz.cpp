@@ -2,7 +2,9 @@
 // read_sheet_description on any text, over a canvas whose every byte tells
 // where it lies. A bank it accepts must be one that a GOB file holds exactly,
 // and each image's pixels must be one rectangle of the canvas. Warnings,
-// when asked for, change none of that.
+// when asked for, change none of that, and neither does the palette record,
+// which a description read whole holds all of or none of, as the look for
+// the record alone finds it.
 #include "fuzz_support.h"
 #include "sheet_description.h"
 
@@ -63,8 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (char c : warning)
             require(c >= 0x20 && c < 0x7f);
     }
+    gob_bank recorded;
+    palette_record record;
+    require(read_sheet_description(path, canvas, recorded, nullptr, nullptr, &record).status == result.status);
+    sheet_palette found;
+    const bool has_record = find_recorded_palette(path, found);
     if (result.status != sheet_status::ok)
         return 0;
+    require(record.entries == 0 || record.entries == 256);
+    require(has_record == (record.entries == 256));
+    require(!has_record || found.rgb == record.palette.rgb);
     check_gob_round_trip(bank);
     // The search is slow, so only the first images are looked at.
     for (int32_t i = 0; i < bank.num_images && i < 2; ++i) {

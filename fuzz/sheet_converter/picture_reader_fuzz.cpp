@@ -4,6 +4,7 @@
 // write_sheet_picture makes of that canvas reads back to it.
 #include "fuzz_support.h"
 #include "sheet_picture.h"
+#include "stream_handle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(zeros.bytes == ones.bytes);
 
     const std::string &written = scratch_file(nullptr, 0, 1);
-    require(write_sheet_picture(written, zeros, nullptr).status == sheet_status::ok);
+    stream_handle out = open_file(written, "wb");
+    require(out && write_sheet_picture(out.get(), zeros, nullptr).status == sheet_status::ok);
+    require(close_written_file(out).status == sheet_status::ok);
     ones.bytes.assign(sheet_canvas_size, 0xff);
     require(read_sheet_picture(written, ones).status == sheet_status::ok);
     require(ones.width == zeros.width && ones.height == zeros.height && ones.bytes == zeros.bytes);

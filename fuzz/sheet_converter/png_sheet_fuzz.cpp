@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "palette_mapping.h"
 #include "sheet_png.h"
+#include "stream_handle.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(indices.indexed && indices.indices.bytes.size() == sheet_pixel_count(indices.indices));
         require(palette_read.status == sheet_status::ok && palette.rgb == indices.palette.rgb);
         const std::string &written = scratch_file(nullptr, 0, 1);
-        require(write_png_sheet(written, indices.indices, &indices.palette).status == sheet_status::ok);
+        stream_handle out = open_file(written, "wb");
+        require(out && write_png_sheet(out.get(), indices.indices, &indices.palette).status == sheet_status::ok);
+        require(close_written_file(out).status == sheet_status::ok);
         static sheet_colour_picture round_trip;
         fill_picture(round_trip, 0xff);
         require(read_png_sheet(written, png_sheet_use::indices, round_trip).status == sheet_status::ok);

@@ -513,11 +513,7 @@ TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_me
             << extracting;
     }
     EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
-    // The listing fits in the buffer; the extraction's lines overflow it
-    // well before the last member.
-    file_map written = entries_below(dir.path + "/out");
-    EXPECT_GT(written.size(), 0u);
-    EXPECT_LT(written.size(), members.size());
-    for (std::size_t i = 0; i < written.size(); ++i)
-        EXPECT_EQ(written[members[i].name], members[i].contents) << i;
+    // The listing fits in the buffer, and goes out with the first member's
+    // line, before that member is written.
+    EXPECT_EQ(entries_below(dir.path + "/out"), file_map{});
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "datafile_fixture.h"
+#include "other_user.h"
 #include "run_program.h"
 
 namespace {
@@ -198,27 +199,25 @@ TEST(boingle_archive, member_that_delivers_less_than_its_size)
 
 // Runs the builder in `dir` as an unprivileged user: root reads and writes
 // everything. False when that cannot be done here.
-bool run_unprivileged(program_run &run, const std::string &dir)
+bool run_unprivileged(program_run &run, const std::string &dir, const temp_dir &copies)
 {
     run.dir = dir;
     run.program = ARCHIVE;
-    if (geteuid() != 0)
-        return true;
-    if (access("/usr/bin/setpriv", X_OK) != 0)
+    if (!unprivileged_launcher(run.launcher))
         return false;
-    run.program = "/usr/bin/setpriv";
-    run.args.insert(run.args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", ARCHIVE});
+    if (!run.launcher.empty())
+        run.program = copy_for_every_user(ARCHIVE, copies);
     return true;
 }
 
 TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
 {
     // The status query needs no read permission; the open does.
-    temp_dir dir;
+    temp_dir dir, copies;
     program_run run;
     run.files = {{"a", "xyz"}, {"b", "secret"}, {"c", "never"}, {"out.dat", "old datafile"}};
     run.args = {"-o", "out.dat", "a", "b", "c"};
-    if (!run_unprivileged(run, dir.path))
+    if (!run_unprivileged(run, dir.path, copies))
         GTEST_SKIP() << "running as root without setpriv";
     ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
     for (const char *name : {"a", "b", "c", "out.dat"}) {
@@ -227,6 +226,7 @@ TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
         ASSERT_EQ(chmod(path.c_str(), std::string(name) == "b" ? 0 : 0666), 0);
     }
     run.files.clear();
+    run.collect_files = false; // b is unreadable to a test that is not root
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "3 files to pack\n");
@@ -238,10 +238,10 @@ TEST(boingle_archive, datafile_the_user_may_not_write_is_kept)
 {
     // The directory is writable, so a rename could replace the datafile; a
     // write in place could not, and neither may the pack.
-    temp_dir dir;
+    temp_dir dir, copies;
     program_run run;
     run.args = {"-o", "out.dat", "a"};
-    if (!run_unprivileged(run, dir.path))
+    if (!run_unprivileged(run, dir.path, copies))
         GTEST_SKIP() << "running as root without setpriv";
     ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
     write_file(dir.path + "/a", "xyz");
@@ -571,5 +571,32 @@ TEST(boingle_archive, command_lines)
         if (!c.datafile.empty())
             left[c.datafile] = datafile_bytes(c.members);
         EXPECT_EQ(result.files, left) << shown;
+    }
+}
+
+TEST(boingle_archive, an_endless_name_list_fails_at_its_first_line_that_cannot_be_packed)
+{
+    const struct {
+        const char *list;   // -T's value
+        const char *source; // a shell command that feeds standard input
+        std::string err;
+    } cases[] = {
+        {"/dev/zero", ":", "name list /dev/zero: line 1 holds a bad escape or a NUL byte\n"},
+        {"-", "yes ''", "name list -: line 1 is empty, and no member has an empty name\n"},
+        {"-", "printf 'a\\nb\\n'; yes x | tr -d '\\n'", "name list -: line 3 holds a name longer than 12 chars\n"},
+        {"-", "printf 'a\\n'; yes 1234567890123", "name list -: line 2 holds a name longer than 12 chars\n"},
+    };
+    for (const auto &c : cases) {
+        program_run run;
+        run.program = "/bin/sh";
+        // The list's writer ends on the broken pipe once the program has left.
+        run.args = {"-c", std::string("{ ") + c.source + "; } 2>/dev/null | exec \"$0\" -T \"$1\" -o game.dat", ARCHIVE,
+                    c.list};
+        run.timeout_seconds = 60;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1) << c.list << " " << c.source;
+        EXPECT_EQ(result.out, "") << c.source;
+        EXPECT_EQ(result.err, c.err) << c.source;
+        EXPECT_TRUE(result.files.empty()) << c.source;
     }
 }

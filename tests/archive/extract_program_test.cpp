@@ -593,14 +593,20 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
     EXPECT_EQ(result.out.rfind("boingle-extract: --help stands alone\nUsage: boingle-extract ", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
 
-    program_run run;
-    run.program = "/bin/sh";
-    run.args = {"-c", "exec \"$0\" \"$@\" > /dev/full", EXTRACT, "d.dat"};
-    run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}})}};
-    result = run_program(run);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
-    EXPECT_EQ(result.files["a"], "xyz");
+    // Lost at the first line, which is found before any member is written,
+    // with -d and -C too.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"d.dat"}, std::vector<std::string>{"-d", "-C", "o", "d.dat"}}) {
+        program_run run;
+        run.program = "/bin/sh";
+        run.args = {"-c", "mkdir o && exec \"$0\" \"$@\" > /dev/full", EXTRACT};
+        run.args.insert(run.args.end(), args.begin(), args.end());
+        run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}, {"sub/b", "bee"}})}};
+        result = run_program(run);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
+        EXPECT_EQ(result.files, (file_map{{"d.dat", run.files["d.dat"]}}));
+    }
 }
 
 TEST(boingle_extract, command_lines)

@@ -86,7 +86,10 @@ TEST(read_name_list, one_name_a_line_as_a_listing_shows_it)
         {"", {}},
         {"a\nb\n", {"a", "b"}},
         {"a\nlast", {"a", "last"}},
-        {"\n\n", {"", ""}},
+        {"123456789012\n", {"123456789012"}},
+        // The longest line a name can take: each of its 12 bytes escaped.
+        {"\\001\\002\\003\\004\\005\\006\\007\\010\\011\\012\\013\\014",
+         {"\001\002\003\004\005\006\007\010\011\012\013\014"}},
         {"t\\tab\nn\\nl\nb\\\\s\n\\033[2J\n", {"t\tab", "n\nl", "b\\s", "\033[2J"}},
         {" sp \n-o\n--\n-\n", {" sp ", "-o", "--", "-"}},
         {"raw\xff\xc3\xa9\r\n", {"raw\xff\xc3\xa9\r"}},
@@ -100,29 +103,35 @@ TEST(read_name_list, one_name_a_line_as_a_listing_shows_it)
         expected.insert(expected.end(), c.names.begin(), c.names.end());
         EXPECT_EQ(names, expected) << c.text;
     }
-    // Lines longer than any read.
-    const std::string long_line(200000, 'x');
-    write_file(dir.path + "/list", "a\n" + long_line + "\nb");
-    std::vector<std::string> names;
-    EXPECT_EQ(read_name_list((dir.path + "/list").c_str(), names).problem, name_list_problem::none);
-    EXPECT_EQ(names, (std::vector<std::string>{"a", long_line, "b"}));
 }
 
 TEST(read_name_list, failures_name_the_line_or_the_error)
 {
     temp_dir dir;
+    const std::string long_line(200000, 'x');
     const struct {
         std::string text;
+        name_list_problem problem;
         unsigned long long line;
     } bad[] = {
-        {"\\q\n", 1}, {"a\nb\\\n", 2}, {"a\nb\nc\\400", 3}, {std::string("a\n\0\n", 4), 2}, {"a\n\\000\n", 2},
+        {"\\q\n", name_list_problem::bad_line, 1},
+        {"a\nb\\\n", name_list_problem::bad_line, 2},
+        {"a\nb\nc\\400", name_list_problem::bad_line, 3},
+        {std::string("a\n\0\n", 4), name_list_problem::bad_line, 2},
+        {"a\n\\000\n", name_list_problem::bad_line, 2},
+        {"a\n\nb\n", name_list_problem::empty_line, 2},
+        {"\n" + long_line, name_list_problem::empty_line, 1},
+        {"a\n1234567890123\n", name_list_problem::name_too_long, 2},
+        {"a\nb\n\\001\\002\\003\\004\\005\\006\\007\\010\\011\\012\\013\\014\\015", name_list_problem::name_too_long,
+         3},
+        {"a\n" + long_line + "\nb", name_list_problem::name_too_long, 2},
     };
     for (const auto &c : bad) {
         write_file(dir.path + "/list", c.text);
         std::vector<std::string> names;
         name_list_result read = read_name_list((dir.path + "/list").c_str(), names);
-        EXPECT_EQ(read.problem, name_list_problem::bad_line) << c.line;
-        EXPECT_EQ(read.line, c.line);
+        EXPECT_EQ(read.problem, c.problem) << c.text.substr(0, 80);
+        EXPECT_EQ(read.line, c.line) << c.text.substr(0, 80);
     }
 
     std::vector<std::string> names;

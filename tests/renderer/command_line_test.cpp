@@ -147,11 +147,3 @@ TEST(is_setting, looks_for_an_equals_sign_anywhere)
     EXPECT_FALSE(is_setting("-filter"));
     EXPECT_FALSE(is_setting(""));
 }
-
-TEST(printable, escapes_what_could_drive_a_terminal)
-{
-    EXPECT_EQ(printable("clip one.mp4"), "clip one.mp4");
-    EXPECT_EQ(printable("a\033[2Jb"), "a\\033[2Jb");
-    EXPECT_EQ(printable("new\nline\\"), "new\\012line\\\\");
-    EXPECT_EQ(printable("caf\xc3\xa9\x7f"), "caf\\303\\251\\177");
-}

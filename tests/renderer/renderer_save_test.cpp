@@ -130,12 +130,10 @@ TEST(renderer_save, a_project_saved_through_a_link_replaces_the_links_target)
 TEST(renderer_save, a_project_the_user_may_not_write_is_refused_and_kept)
 {
     // Root writes everywhere: the runs are made as an unprivileged user.
-    std::vector<std::string> launcher;
-    if (geteuid() == 0) {
-        if (access("/usr/bin/setpriv", X_OK) != 0)
-            GTEST_SKIP() << "running as root without setpriv";
-        launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
+    temp_dir copies;
+    renderer_run as_user;
+    if (!run_renderer_unprivileged(as_user, copies))
+        GTEST_SKIP() << "running as root without setpriv";
     // A directory that may not be written fails even where the old file
     // could be written in place; a file that may not be written fails as a
     // write in place would, though the directory would allow a rename.
@@ -160,10 +158,9 @@ TEST(renderer_save, a_project_the_user_may_not_write_is_refused_and_kept)
         }
         ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
         const file_map before = entries_below(dir);
-        renderer_run run;
+        renderer_run run = as_user;
         run.args = {"colour:red", "out=9", "-serialise", "p.inigo"};
         run.dir = dir;
-        run.launcher = launcher;
         program_result result = run_renderer(run);
         EXPECT_EQ(result.status, 1) << c.label;
         EXPECT_EQ(result.err, "Cannot open project file p.inigo: Permission denied\n") << c.label;
@@ -179,11 +176,11 @@ TEST(renderer_save, an_argument_with_a_line_feed_is_not_saved)
         const char *err;
     } cases[] = {
         {{"colour:red", "title=first\nsecond", "-serialise", "p.inigo"},
-         "Cannot save argument \"title=first\\012second\" in a project text: it holds a line feed\n"},
+         "Cannot save argument \"title=first\\nsecond\" in a project text: it holds a line feed\n"},
         {{"colour:red", "-filter", "greyscale", "x=\n", "-serialise", "p.melt", "-serialise", "p.inigo"},
-         "Cannot save argument \"x=\\012\" in a project text: it holds a line feed\n"},
+         "Cannot save argument \"x=\\n\" in a project text: it holds a line feed\n"},
         {{"colour:red", "a=\\\n", "b=\n", "-serialise", "p.inigo"},
-         "Cannot save argument \"a=\\\\\\012\" in a project text: it holds a line feed\n"},
+         "Cannot save argument \"a=\\\\\\n\" in a project text: it holds a line feed\n"},
     };
     for (const auto &c : cases) {
         temp_dir dir;

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "other_user.h"
+
 const char *const usage_text = "Usage: reelwright_renderer [ -group [ name=value ]* ]\n"
                                "             [ -consumer id[:arg] [ name=value ]* ]\n"
                                "             [ -filter filter[:arg] [ name=value ] * ]\n"
@@ -28,12 +30,16 @@ const char *const usage_text = "Usage: reelwright_renderer [ -group [ name=value
 // MLT and its modules leak at exit; the suppressions name MLT's own functions,
 // which LeakSanitizer only sees with full stack unwinding (MLT is built
 // without frame pointers). Both settings matter only to sanitizer builds.
+static std::string leak_options(const std::string &suppressions)
+{
+    return "LSAN_OPTIONS=suppressions=" + suppressions + ":print_suppressions=0";
+}
+
 static std::vector<std::string> sanitizer_env()
 {
     const char *inherited = std::getenv("ASAN_OPTIONS");
     std::string asan = inherited != nullptr && *inherited != '\0' ? std::string(inherited) + ":" : "";
-    return {"ASAN_OPTIONS=" + asan + "fast_unwind_on_malloc=0",
-            std::string("LSAN_OPTIONS=suppressions=") + MLT_LSAN_SUPPRESSIONS + ":print_suppressions=0"};
+    return {"ASAN_OPTIONS=" + asan + "fast_unwind_on_malloc=0", leak_options(MLT_LSAN_SUPPRESSIONS)};
 }
 
 // Later entries replace earlier ones of the same name.
@@ -66,7 +72,7 @@ std::vector<std::string> start_delay_env(const std::string &only, int ms)
 program_result run_renderer(const renderer_run &run)
 {
     program_run program;
-    program.program = RENDERER;
+    program.program = run.program.empty() ? RENDERER : run.program;
     program.args = run.args;
     program.files = run.files;
     program.links = run.links;
@@ -76,7 +82,19 @@ program_result run_renderer(const renderer_run &run)
     program.closed_fds = run.closed_fds;
     program.launcher = run.launcher;
     program.umask_bits = run.umask_bits;
+    program.stdin_bytes = run.stdin_bytes;
     return run_program(program);
+}
+
+bool run_renderer_unprivileged(renderer_run &run, const temp_dir &copies)
+{
+    if (!unprivileged_launcher(run.launcher))
+        return false;
+    if (run.launcher.empty())
+        return true;
+    run.program = copy_for_every_user(RENDERER, copies);
+    run.env.push_back(leak_options(copy_for_every_user(MLT_LSAN_SUPPRESSIONS, copies)));
+    return true;
 }
 
 // Runs in the child after fork: the renderer in dir with the renderer's

@@ -24,10 +24,16 @@ struct renderer_run {
     std::vector<int> closed_fds{};       // see program_run
     std::vector<std::string> launcher{}; // see program_run
     mode_t umask_bits = 022;
+    std::string program{}; // instead of the built renderer (a copy of it, say)
+    std::string stdin_bytes{};
 };
 
 // MLT's default consumer is "null" unless the run names another in env.
 program_result run_renderer(const renderer_run &run);
+// Makes the run an unprivileged user's when the test runs as root (see
+// other_user.h), with the renderer and its leak suppressions copied into
+// `copies` for that user. False when it cannot be done here.
+bool run_renderer_unprivileged(renderer_run &run, const temp_dir &copies);
 program_result run_melt(const std::vector<std::string> &args, const std::string &dir,
                         const std::vector<std::string> &env);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run_options.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -99,8 +100,8 @@ TEST(project_arguments, leave_out_the_stall_limit_and_its_operand)
         for (auto &arg : c.args)
             pointers.push_back(arg.data());
         std::vector<char *> kept = project_arguments(static_cast<int>(c.args.size()), pointers.data());
-        ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(kept.back(), nullptr);
-        EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.end() - 1), c.kept);
+        const auto end = std::find(kept.begin(), kept.end(), nullptr);
+        ASSERT_NE(end, kept.end());
+        EXPECT_EQ(std::vector<std::string>(kept.begin(), end), c.kept);
     }
 }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Sheets edited by real image editors, scripted, as PCX and as PNG pictures,
-// and built again: GIMP in batch mode, GraphicsMagick, ImageMagick, netpbm and
-// Pillow. Each edited
-// sheet, built through the unpack's palette, must give the original bank with
-// exactly the edited pixels changed. Palette files that the editors write
-// serve as the unpack's palette.
+// and built again: GIMP in batch mode, GraphicsMagick, ImageMagick, netpbm,
+// Pillow, and the PNG optimisers pngquant, optipng and pngcrush. Each edited
+// sheet, built through the unpack's palette or plainly through the palette
+// that the description records, must give the original bank with exactly the
+// edited pixels changed. Palette files that the editors write serve as the
+// unpack's palette.
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -151,12 +152,12 @@ struct editor_case {
     const char *what;
     std::string script; // run by the shell beside sprites.pcx (or .png); writes edited.pcx (or .png)
     bool edited;        // the script sets the pixels of `edits`
-    // The picture no longer tells entries 7 and 250 apart, so 250's pixels
-    // build as 7, the lowest index of their colour.
+    // The picture no longer tells entries 7 and 250 apart, so without the
+    // old bank 250's pixels build as 7, the lowest index of their colour.
     bool indices_lost;
-    // The picture keeps the palette and its indices, so a plain build gives
-    // the same bank.
-    bool plain_builds_it;
+    // The picture keeps the palette and its indices, so a plain build takes
+    // them as they are.
+    bool palette_kept;
     bool png = false;     // the sheet is unpacked, edited and built as a PNG
     int colour_type = -1; // the edited PNG's: 2 RGB, 3 indexed, 6 RGBA
 };
@@ -182,55 +183,89 @@ gob_bank expected_bank(bool edited, bool indices_lost)
     return bank;
 }
 
+// The files of the unpacked sample sheet after the editor's script ran, the
+// edited picture in the sheet picture's place.
+file_map edit_sample_sheet(const editor_case &c)
+{
+    const std::string picture = "sprites." + kind(c.png);
+    const std::string edited_picture = "edited." + kind(c.png);
+    program_result unpack = unpack_sample(c.png);
+    EXPECT_EQ(unpack.status, 0);
+    file_map sheet = unpack.files;
+    EXPECT_EQ(sheet.count(picture), 1u);
+    program_result editor = run_in("/bin/sh", {"-c", c.script}, sheet, 300);
+    EXPECT_FALSE(editor.timed_out);
+    EXPECT_EQ(editor.status, 0) << editor.err;
+    EXPECT_EQ(editor.files.count(edited_picture), 1u) << editor.err;
+    sheet[picture] = editor.files[edited_picture];
+    return sheet;
+}
+
+const std::string mapped_back = "its palette is not the one recorded in sprites.txt; each colour was mapped back to "
+                                "its index there\n";
+
 void expect_edited_sheet_builds(const editor_case &c)
 {
     SCOPED_TRACE(c.what);
     const std::string picture = "sprites." + kind(c.png);
-    const std::string edited_picture = "edited." + kind(c.png);
-    program_result unpack = unpack_sample(c.png);
-    ASSERT_EQ(unpack.status, 0);
-    file_map sheet = unpack.files;
-    sheet.erase("sprites.gob");
-    ASSERT_EQ(sheet.count(picture), 1u);
-
-    program_result editor = run_in("/bin/sh", {"-c", c.script}, sheet, 300);
-    ASSERT_FALSE(editor.timed_out);
-    ASSERT_EQ(editor.status, 0) << editor.err;
-    ASSERT_EQ(editor.files.count(edited_picture), 1u) << editor.err;
-
-    file_map edited = sheet;
-    edited[picture] = editor.files.at(edited_picture);
+    const file_map with_old_bank = edit_sample_sheet(c);
+    ASSERT_EQ(with_old_bank.at("sprites.gob"), gob_file_bytes(draw_sample_bank()));
     if (c.png) {
-        ASSERT_GT(edited[picture].size(), 25u);
-        EXPECT_EQ(edited[picture][25], c.colour_type);
+        ASSERT_GT(with_old_bank.at(picture).size(), 25u);
+        EXPECT_EQ(with_old_bank.at(picture)[25], c.colour_type);
     }
-    const gob_bank expected = expected_bank(c.edited, c.indices_lost);
-    const std::string bank = gob_file_bytes(expected);
+    file_map edited = with_old_bank;
+    edited.erase("sprites.gob");
+    const std::string drawn = gob_file_bytes(expected_bank(c.edited, false));
+    const gob_bank lost = expected_bank(c.edited, c.indices_lost);
     std::vector<std::string> args = {"-p", "game.pcx", "sprites"};
     std::vector<std::string> plain_args = {"sprites"};
     if (c.png) {
         args.push_back("--png");
         plain_args.push_back("--png");
     }
+
+    // Through the palette without the old bank: where the indices were lost,
+    // the lowest of the two entries, and the build says so.
     program_result build = run_in(SHEETPRESS, args, edited);
-    // Where the indices were lost, the build says which of the two entries their colour became.
     size_t sevens = 0;
-    for (const std::vector<uint8_t> &pixels : expected.pixels)
+    for (const std::vector<uint8_t> &pixels : lost.pixels)
         sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
     const std::string shared = "Warning: " + picture + ": the colour " + colour_of(7) +
                                " stands at entries 7 and 250 of the palette game.pcx; its " + std::to_string(sevens) +
                                " pixels in the images became index 7\n";
     EXPECT_EQ(build.out, "sprites.gob build\n" + (c.indices_lost ? shared : ""));
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.files["sprites.gob"], bank);
+    EXPECT_EQ(build.files["sprites.gob"], gob_file_bytes(lost));
 
-    program_result plain = run_in(SHEETPRESS, plain_args, edited);
-    if (c.plain_builds_it) {
-        EXPECT_EQ(plain.status, 0) << plain.out;
-        EXPECT_EQ(plain.files["sprites.gob"], bank);
-    } else {
-        EXPECT_NE(plain.files["sprites.gob"], bank) << plain.out;
+    // Beside the old bank, through the palette or plainly, exactly what was drawn.
+    build = run_in(SHEETPRESS, args, with_old_bank);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files["sprites.gob"], drawn);
+    const std::string plain_out = (c.palette_kept ? "" : picture + ": " + mapped_back) + "sprites.gob build\n";
+    build = run_in(SHEETPRESS, plain_args, with_old_bank);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, plain_out);
+    EXPECT_EQ(build.files["sprites.gob"], drawn);
+
+    // Plainly without it, what was drawn, or a refusal where nothing tells
+    // 7 and 250 apart.
+    build = run_in(SHEETPRESS, plain_args, edited);
+    if (!c.indices_lost) {
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, plain_out);
+        EXPECT_EQ(build.files["sprites.gob"], drawn);
+        return;
     }
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out.rfind("Bad sheet picture " + picture + ": image ", 0), 0u) << build.out;
+    // A picture with transparency names the opacity too.
+    EXPECT_NE(build.out.find(": the colour " + colour_of(7)), std::string::npos) << build.out;
+    EXPECT_NE(build.out.find(" stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
+                             "picture nor the old bank tells which; "),
+              std::string::npos)
+        << build.out;
+    EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 }
 
 TEST(image_editors, edited_sheets_build_the_bank_that_was_drawn)
@@ -266,23 +301,37 @@ TEST(image_editors, edited_png_sheets_build_the_bank_that_was_drawn)
     const std::string transparent_background =
         "p = im\nim = im.convert(\"RGBA\")\nim.putdata([(9, 9, 9, 0) if i == 0 else c for i, c in "
         "zip(p.getdata(), im.getdata())])\n";
+    const std::string convert = CONVERT;
     const editor_case cases[] = {
         {"GIMP, indexed PNG, pixels set", gimp_batch(gimp_set_indices(), true), true, false, true, true, 3},
         {"GIMP, to RGB, pixels set, RGB PNG", gimp_batch(gimp_set_colours(false), true), true, true, false, true, 2},
+        {"GIMP, to RGB, pixels set, back to indexed", gimp_batch(gimp_set_colours(), true), true, true, false, true, 3},
         {"GraphicsMagick, points drawn, PNG8", "gm convert sprites.png" + magick_draw() + " PNG8:edited.png", true,
          true, false, true, 3},
         {"GraphicsMagick, points drawn, RGB", "gm convert sprites.png" + magick_draw() + " PNG24:edited.png", true,
          true, false, true, 2},
-        {"ImageMagick, points drawn, PNG8", std::string(CONVERT) + " sprites.png" + magick_draw() + " PNG8:edited.png",
-         true, true, false, true, 3},
-        {"ImageMagick, points drawn, RGB", std::string(CONVERT) + " sprites.png" + magick_draw() + " PNG24:edited.png",
-         true, true, false, true, 2},
+        {"ImageMagick, points drawn, PNG8", convert + " sprites.png" + magick_draw() + " PNG8:edited.png", true, true,
+         false, true, 3},
+        {"ImageMagick, points drawn, RGB", convert + " sprites.png" + magick_draw() + " PNG24:edited.png", true, true,
+         false, true, 2},
+        {"ImageMagick, -strip", convert + " sprites.png -strip edited.png", false, true, false, true, 3},
         {"netpbm, pnmtopng", "pngtopnm sprites.png | pnmtopng > edited.png", false, true, false, true, 3},
         {"Pillow, mode P, palette reversed, pixels put",
          pillow("im = im.remap_palette(list(range(255, -1, -1)))\n" + pillow_put(pillow_mode::reversed_indices), true),
          true, true, false, true, 3},
         {"Pillow, RGBA, transparent background, pixels put",
          pillow(transparent_background + pillow_put(pillow_mode::rgba), true), true, true, false, true, 6},
+        // Optimisers: a palette rebuilt from the colours in use, or kept
+        // and cut after the last entry in use.
+        {"pngquant", "pngquant --force --output edited.png 256 sprites.png", false, true, false, true, 3},
+        {"optipng", "optipng -quiet -out edited.png sprites.png", false, false, true, true, 3},
+        {"pngcrush -reduce", "pngcrush -q -reduce sprites.png edited.png", false, false, true, true, 3},
+        // An RGBA sheet, which only -p built, that optipng turns into a
+        // palette with a transparency chunk.
+        {"Pillow, RGBA, transparent background, then optipng",
+         pillow(transparent_background + pillow_put(pillow_mode::rgba), true) +
+             " && mv edited.png rgba.png && optipng -quiet -out edited.png rgba.png",
+         true, true, false, true, 3},
     };
     for (const editor_case &c : cases)
         expect_edited_sheet_builds(c);
@@ -356,6 +405,39 @@ TEST(image_editors, few_colour_sheets_build_the_same_bank)
         EXPECT_EQ(build.out, "sprites.gob build\n");
         EXPECT_EQ(build.files["sprites.gob"], unpack.files.at("sprites.gob"));
     }
+}
+
+// ImageMagick saves a sheet of six colours as a 4-bit PNG of six entries in
+// an order of its own; the recorded palette maps them back.
+TEST(image_editors, a_few_colour_png_that_imagemagick_strips_builds_plainly)
+{
+    const gob_bank six = make_bank({{6, 2, 1, 1, {0, 40, 80, 120, 160, 200, 200, 160, 120, 80, 40, 0}}});
+    const std::string bank = gob_file_bytes(six);
+    program_result unpack = run_in(SHEETPRESS, {"-u", "--png", "sprites", "game.pcx"},
+                                   {{"sprites.gob", bank}, {"game.pcx", palette_file(game_palette())}});
+    ASSERT_EQ(unpack.status, 0);
+    program_result editor = run_in(CONVERT, {"sprites.png", "-strip", "sprites.png"}, unpack.files);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    file_map sheet = editor.files;
+    sheet.erase("sprites.gob");
+    sheet.erase("game.pcx");
+    const std::string &png = sheet.at("sprites.png");
+    ASSERT_GT(png.size(), 41u);
+    EXPECT_EQ(png[24], 4);                                                     // bits per pixel
+    EXPECT_EQ(png.substr(33, 8), bytes_of({0, 0, 0, 18, 'P', 'L', 'T', 'E'})); // six entries
+    program_result build = run_in(SHEETPRESS, {"--png", "sprites"}, sheet);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.png: " + mapped_back + "sprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), bank);
+
+    // A description from before the record: the indices as they are, and a warning.
+    sheet["sprites.txt"] = without_palette_record(sheet.at("sprites.txt"));
+    build = run_in(SHEETPRESS, {"--png", "sprites"}, sheet);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.png: its palette (PLTE) has 6 entries, not 256, which "
+                         "the unpack never writes: if an editor rebuilt the palette, these indices are not the ones "
+                         "drawn, and -p PALETTE builds each pixel's index from its colour\n");
+    EXPECT_NE(build.files.at("sprites.gob"), bank);
 }
 
 // Palette files that editors write from the unpacked sheet's colours serve

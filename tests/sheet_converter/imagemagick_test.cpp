@@ -112,7 +112,7 @@ TEST(imagemagick, resaved_sheet_builds_the_same_bank)
     EXPECT_EQ(build.files.at("sprites.gob"), original_bank);
 }
 
-TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_palette)
+TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_recorded_palette)
 {
     // With the grey ramp, a sheet of nothing but entries 0 and 255 is pure
     // black and white, and ImageMagick saves it with 1 bit per pixel.
@@ -123,6 +123,15 @@ TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_p
     ASSERT_EQ(resave.files.at("sprites.pcx")[3], 1);
     resave.files.erase("sprites.gob");
     program_result build = run_in(SHEETPRESS, {"sprites"}, resave.files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.pcx: its palette is not the one recorded in sprites.txt; each colour was mapped "
+                         "back to its index there\nsprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), sheet.at("sprites.gob"));
+
+    // A description from before the palette was recorded builds as the
+    // indices are, which this picture cannot give.
+    resave.files["sprites.txt"] = without_palette_record(sheet.at("sprites.txt"));
+    build = run_in(SHEETPRESS, {"sprites"}, resave.files);
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: it has 1 bit per pixel in 1 plane, not 8 in 1 plane; -p "
                          "PALETTE builds it through the game's palette\n");

@@ -152,8 +152,8 @@ TEST_F(palette_file, reports_files_it_cannot_open_or_read)
     EXPECT_EQ(result.status, sheet_status::cannot_open);
     EXPECT_EQ(result.reason, "No such file or directory");
     result = load_sheet_palette(dir.path, palette);
-    EXPECT_EQ(result.status, sheet_status::read_failed);
-    EXPECT_EQ(result.reason, "Is a directory");
+    EXPECT_EQ(result.status, sheet_status::cannot_open);
+    EXPECT_EQ(result.reason, "it is a directory, not a regular file");
 }
 
 } // namespace

@@ -43,7 +43,9 @@ TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_low
     set_colour(picture.palette, 7, 0x030102);
     set_colour(picture.palette, 4, 0x050102);
     set_colour(picture.palette, 200, 0xc8a037);
-    const std::pair<uint8_t, int> cases[] = {{9, 9}, {5, 5}, {3, 7}, {7, 3}, {4, 5}, {200, -1}, {0, 0}, {255, 255}};
+    // Reordered, the picture's own index of a colour at two entries is
+    // chance: 9 takes the lowest of its colour's entries, as 4 does.
+    const std::pair<uint8_t, int> cases[] = {{9, 5}, {5, 5}, {3, 7}, {7, 3}, {4, 5}, {200, -1}, {0, 0}, {255, 255}};
     for (size_t k = 0; k < std::size(cases); ++k) {
         picture.indices.bytes[k] = cases[k].first;
         for (size_t c = 0; c < 3; ++c)
@@ -56,9 +58,23 @@ TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_low
         if (cases[k].second >= 0) {
             EXPECT_EQ(mapping.canvas.bytes[k], cases[k].second) << "own index " << int{cases[k].first};
         }
-        // Only own index 4 took the lowest of the two entries of its colour.
-        EXPECT_EQ(mapping.shared[k], cases[k].first == 4 ? 1 : 0) << "own index " << int{cases[k].first};
+        // Own indices 4, 5 and 9 took the lowest of the two entries of their colour.
+        const uint8_t own = cases[k].first;
+        EXPECT_EQ(mapping.shared[k], own == 4 || own == 5 || own == 9 ? 1 : 0) << "own index " << int{cases[k].first};
     }
+    // With the palette's order kept, every own index that holds its colour
+    // stays, 9 too; a colour the palette lacks does not count against it.
+    picture.palette = game;
+    set_colour(picture.palette, 200, 0xc8a037);
+    for (size_t k = 0; k < std::size(cases); ++k)
+        if (cases[k].first == 3 || cases[k].first == 7 || cases[k].first == 4)
+            picture.indices.bytes[k] = 5;
+    map_to_palette(picture, game, mapping);
+    EXPECT_EQ(mapping.canvas.bytes[0], 9);
+    EXPECT_EQ(mapping.shared[0], 0);
+    EXPECT_EQ(mapping.canvas.bytes[1], 5);
+    EXPECT_EQ(mapping.shared[1], 0);
+    EXPECT_EQ(mapping.missing[5], 1);
 
     // A truecolour pixel has no index of its own: the lowest index of its colour.
     sheet_colour_picture truecolour;
@@ -119,15 +135,29 @@ TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle_an
                              "#ffffff at 3, 0 (image 1), #010203 at 3, 1 (image 1)");
 }
 
-TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
+// The game palette, but entries 30 and 40 repeat the colour of 20 too.
+sheet_palette palette_of_many_ties()
 {
-    // Entries 5 and 9 share a colour, and entries 20, 30 and 40 another.
     sheet_palette game = game_palette();
     set_colour(game, 30, 0x140102);
     set_colour(game, 40, 0x140102);
+    return game;
+}
+
+// A truecolour picture all of the colour of entry 0.
+sheet_colour_picture picture_of_entry_0()
+{
     sheet_colour_picture picture;
     for (size_t p = 0; p < sheet_canvas_size; ++p)
         set_pixel(picture, p, 0x000102);
+    return picture;
+}
+
+TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
+{
+    // Entries 5 and 9 share a colour, and entries 20, 30 and 40 another.
+    sheet_palette game = palette_of_many_ties();
+    sheet_colour_picture picture = picture_of_entry_0();
     set_pixel(picture, 0, 0x140102);
     set_pixel(picture, 1, 0x140102);
     set_pixel(picture, 2, 0x050102);
@@ -153,6 +183,46 @@ TEST(check_cut_colours, warns_of_colours_that_stand_at_several_entries)
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[0], "the colour #000102 stands at entries 0, 100, 101, 102, 103, 104, 105, 106 and 93 more "
                            "of the palette game.pcx; its 1 pixel in the images became index 0");
+}
+
+// Entries 5 and 9 share a colour, and 20, 30 and 40 another: the old bank's
+// index wins where it is one of the entries of the pixel's colour.
+TEST(settle_shared_by_old_bank, takes_the_old_index_where_it_has_the_colour)
+{
+    const sheet_palette game = palette_of_many_ties();
+    sheet_colour_picture picture = picture_of_entry_0();
+    // Image 1, 4 x 2 at 10, 0: five pixels of shared colours.
+    for (size_t k : {10, 11, 12})
+        set_pixel(picture, k, 0x140102);
+    set_pixel(picture, 13, 0x050102);
+    set_pixel(picture, 400 + 10, 0x050102);
+    palette_mapping mapping;
+    map_to_palette(picture, game, mapping);
+    const std::vector<sheet_placement> cuts = {{0, 10, 0}};
+    gob_bank bank = make_bank({{4, 2, 0, 0, {20, 20, 20, 5, 5, 0, 0, 0}}});
+    // The old image, 3 x 1: 40 and 30 are of the colour, 9 is not; its
+    // second row is gone, so the pixel below stays as mapped.
+    const gob_bank old_bank = make_bank({{3, 1, 0, 0, {40, 9, 30}}});
+    EXPECT_EQ(settle_shared_by_old_bank(mapping, old_bank, cuts, bank), 2u);
+    EXPECT_EQ(bank.pixels[0], (std::vector<uint8_t>{40, 20, 30, 5, 5, 0, 0, 0}));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(check_cut_colours(picture, mapping, bank, cuts, "game.pcx", warnings).status, sheet_status::ok);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "the colour #050102 stands at entries 5 and 9 of the palette game.pcx; its 2 pixels in "
+                            "the images became index 5",
+                            "the colour #140102 stands at entries 20, 30 and 40 of the palette game.pcx; its 1 pixel "
+                            "in the images became index 20",
+                        }));
+
+    // Where nothing settles them, ties can be refused instead, naming the first.
+    sheet_result refused = check_cut_colours(picture, mapping, bank, cuts, "recorded in sprites.txt", warnings, true);
+    EXPECT_EQ(refused.status, sheet_status::bad_input);
+    EXPECT_EQ(refused.reason, "image 1: the colour #140102 at 11, 0 stands at entries 20, 30 and 40 of the palette "
+                              "recorded in sprites.txt, and neither the picture nor the old bank tells which; 3 "
+                              "pixels in the images are such");
+
+    // An old bank of fewer images settles nothing.
+    EXPECT_EQ(settle_shared_by_old_bank(mapping, make_bank({}), cuts, bank), 0u);
 }
 
 } // namespace

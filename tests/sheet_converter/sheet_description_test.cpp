@@ -8,6 +8,11 @@
 
 namespace {
 
+struct malformed {
+    std::string text;
+    const char *wrong;
+};
+
 class description_file : public ::testing::Test {
   protected:
     temp_dir dir;
@@ -34,6 +39,17 @@ class description_file : public ::testing::Test {
         return result;
     }
 
+    // The text is refused with the message that the case names.
+    void expect_parse_error(const malformed &c)
+    {
+        gob_bank bank;
+        std::string printed;
+        sheet_result result = read(c.text, bank, &printed);
+        EXPECT_EQ(result.status, sheet_status::parse_error) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << ::testing::PrintToString(c.text);
+        EXPECT_EQ(result.reason, c.wrong);
+    }
+
     std::vector<uint8_t> cut(int32_t x, int32_t y, int32_t width, int32_t height) const
     {
         std::vector<uint8_t> block;
@@ -47,12 +63,15 @@ class description_file : public ::testing::Test {
 TEST_F(description_file, writes_the_count_and_one_record_per_placement)
 {
     const gob_bank bank = make_bank({{3, 2, -1, 5, {}}, {0, 4, 0, -32768, {}}, {9, 9, 1, 1, {}}});
-    ASSERT_EQ(write_sheet_description(path, bank, {{0, 0, 0}, {1, 7, 0}}).status, sheet_status::ok);
+    const auto write = [this](const gob_bank &written, const std::vector<sheet_placement> &places) {
+        return write_to_file(path, [&](FILE *out) { return write_sheet_description(out, written, places); });
+    };
+    ASSERT_EQ(write(bank, {{0, 0, 0}, {1, 7, 0}}).status, sheet_status::ok);
     EXPECT_EQ(read_file(path), "num_images: 3\n\n"
                                "image: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\nhotspot_y: 5\n\n"
                                "image: 2\nx: 7\ny: 0\nwidth: 0\nheight: 4\nhotspot_x: 0\nhotspot_y: -32768\n\n");
 
-    ASSERT_EQ(write_sheet_description(path, make_bank({}), {}).status, sheet_status::ok);
+    ASSERT_EQ(write(make_bank({}), {}).status, sheet_status::ok);
     EXPECT_EQ(read_file(path), "num_images: 0\n\n");
     gob_bank empty;
     ASSERT_EQ(read("num_images: 0\n\n", empty).status, sheet_status::ok);
@@ -63,7 +82,8 @@ TEST_F(description_file, reads_back_what_it_wrote)
 {
     const gob_bank bank = make_bank({{3, 2, -1, 5, {}}, {0, 4, 0, -32768, {}}, {9, 9, 32767, 1, {}}});
     const std::vector<sheet_placement> places = {{0, 0, 0}, {1, 11, 0}, {2, 0, 247}};
-    ASSERT_EQ(write_sheet_description(path, bank, places).status, sheet_status::ok);
+    ASSERT_EQ(write_to_file(path, [&](FILE *out) { return write_sheet_description(out, bank, places); }).status,
+              sheet_status::ok);
     gob_bank back;
     ASSERT_EQ(read(read_file(path), back).status, sheet_status::ok);
     gob_bank expected = bank;
@@ -102,11 +122,6 @@ TEST_F(description_file, recuts_an_image_given_a_second_time)
     EXPECT_EQ(bank.pixels[0], cut(5, 0, 2, 1));
     EXPECT_EQ(bank.hotspot_y[0], 4);
 }
-
-struct malformed {
-    std::string text;
-    const char *wrong;
-};
 
 TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
 {
@@ -154,13 +169,89 @@ TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
         {"num_images: 3\nimage: 1" + image + "image: 3" + image + "image: 2 width: 1 hotspot_x: 0\n",
          "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
     };
+    for (const malformed &c : cases)
+        expect_parse_error(c);
+}
+
+TEST_F(description_file, records_the_palette_after_the_images_and_reads_it_back)
+{
+    const gob_bank bank = make_bank({{3, 2, -1, 5, {}}});
+    const sheet_palette colours = test_colours();
+    ASSERT_EQ(write_to_file(path,
+                            [&](FILE *out) {
+                                return write_sheet_description(out, bank, {{0, 0, 0}}, &colours);
+                            })
+                  .status,
+              sheet_status::ok);
+    const std::string written = read_file(path);
+    const std::string images = "num_images: 1\n\nimage: 1\nx: 0\ny: 0\nwidth: 3\nheight: 2\nhotspot_x: -1\n"
+                               "hotspot_y: 5\n\n";
+    ASSERT_EQ(written, images + palette_record_lines(colours));
+    EXPECT_EQ(written.substr(images.size(), 20), "palette_0: 0x00ff00\n");
+
+    gob_bank back;
+    palette_record record;
+    std::vector<std::string> warnings;
+    ASSERT_EQ(read_sheet_description(path, canvas, back, nullptr, &warnings, &record).status, sheet_status::ok);
+    EXPECT_EQ(record.entries, 256u);
+    EXPECT_EQ(record.palette.rgb, colours.rgb);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    // Read without a record asked for, the images are the same.
+    gob_bank plain;
+    ASSERT_EQ(read(written, plain).status, sheet_status::ok);
+    expect_same_bank(back, plain);
+    expect_same_bank(make_bank({{3, 2, -1, 5, cut(0, 0, 3, 2)}}), plain);
+    sheet_palette found;
+    ASSERT_TRUE(find_recorded_palette(path, found));
+    EXPECT_EQ(found.rgb, colours.rgb);
+
+    // Entries may come in any order, among the image lines too; keys like
+    // them that name no entry are words like any other.
+    std::string shuffled = "palette_255: 0xffffff\nnum_images: 0\n";
+    for (int n = 254; n >= 0; --n)
+        shuffled += "palette_" + std::to_string(n) + ": " + std::to_string(n) + "\n";
+    shuffled += "palette_256: 1 palette_01: 2 Palette_3: 3\n";
+    write_file(path, shuffled);
+    warnings.clear();
+    ASSERT_EQ(read_sheet_description(path, canvas, back, nullptr, &warnings, &record).status, sheet_status::ok);
+    EXPECT_EQ(record.palette.rgb[3 * 255], 0xff);
+    EXPECT_EQ(record.palette.rgb[3 * 254 + 2], 254);
+    EXPECT_EQ(record.palette.rgb[3 * 254 + 1], 0);
+    EXPECT_EQ(warnings.size(), 3u);
+    ASSERT_TRUE(find_recorded_palette(path, found));
+    EXPECT_EQ(found.rgb, record.palette.rgb);
+
+    // No record: none is found, and nothing is missed.
+    write_file(path, images);
+    EXPECT_FALSE(find_recorded_palette(path, found));
+    ASSERT_EQ(read_sheet_description(path, canvas, back, nullptr, nullptr, &record).status, sheet_status::ok);
+    EXPECT_EQ(record.entries, 0u);
+    EXPECT_FALSE(find_recorded_palette(dir.path + "/missing.txt", found));
+}
+
+TEST_F(description_file, refuses_a_damaged_palette_record)
+{
+    const std::string record = palette_record_lines(test_colours());
+    const std::string head = "num_images: 0\n";
+    const size_t entry_7 = record.find("palette_7:");
+    const size_t entry_8 = record.find("palette_8:");
+    const malformed cases[] = {
+        {head + record + "palette_7: 0x000000\n", "line 258: \"palette_7:\" is given twice"},
+        {head + record.substr(0, entry_7) + "palette_7: 0x1000000\n" + record.substr(entry_8),
+         "line 9: \"palette_7:\" 16777216 is not a colour 0xRRGGBB from 0 to 0xffffff"},
+        {head + record.substr(0, entry_7) + "palette_7: -1\n" + record.substr(entry_8),
+         "line 9: \"palette_7:\" -1 is not a colour 0xRRGGBB from 0 to 0xffffff"},
+        {head + record.substr(0, entry_7) + record.substr(entry_8),
+         "the recorded palette has 255 of its 256 entries; it lacks \"palette_7:\" (remove every \"palette_\" line "
+         "to build as the picture's indices are)"},
+        {head + "palette_3: 0\npalette_0: 0\n",
+         "the recorded palette has 2 of its 256 entries; it lacks \"palette_1:\" and 253 more (remove every "
+         "\"palette_\" line to build as the picture's indices are)"},
+    };
     for (const malformed &c : cases) {
-        gob_bank bank;
-        std::string printed;
-        sheet_result result = read(c.text, bank, &printed);
-        EXPECT_EQ(result.status, sheet_status::parse_error) << c.text;
-        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << c.text;
-        EXPECT_EQ(result.reason, c.wrong);
+        expect_parse_error(c);
+        sheet_palette found;
+        EXPECT_FALSE(find_recorded_palette(path, found)) << c.wrong;
     }
 }
 
@@ -204,13 +295,8 @@ TEST_F(description_file, says_where_an_edited_description_goes_wrong)
                      16),
          "line 1: \"\\377\\376n\\000u\\000m\\000:\\000\" has a value that is not a whole number within 32 bits"},
     };
-    for (const malformed &c : cases) {
-        gob_bank bank;
-        std::string printed;
-        sheet_result result = read(c.text, bank, &printed);
-        EXPECT_EQ(result.status, sheet_status::parse_error) << ::testing::PrintToString(c.text);
-        EXPECT_EQ(printed, "Parse error in " + path + "\n" + c.wrong + "\n") << ::testing::PrintToString(c.text);
-    }
+    for (const malformed &c : cases)
+        expect_parse_error(c);
 }
 
 TEST_F(description_file, reads_a_description_with_a_byte_order_mark_and_reports_where_images_were_cut)
@@ -294,7 +380,9 @@ TEST_F(description_file, warns_of_what_may_not_be_meant_and_reads_the_same)
 
 TEST_F(description_file, reports_write_failures)
 {
-    sheet_result result = write_sheet_description("/dev/full", make_bank({{1, 1, 0, 0, {}}}), {{0, 0, 0}});
+    sheet_result result = write_to_file("/dev/full", [](FILE *out) {
+        return write_sheet_description(out, make_bank({{1, 1, 0, 0, {}}}), {{0, 0, 0}});
+    });
     EXPECT_EQ(result.status, sheet_status::write_failed);
     EXPECT_EQ(result.reason, "No space left on device");
 }

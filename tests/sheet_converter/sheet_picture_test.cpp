@@ -383,11 +383,10 @@ TEST_F(picture_file, refuses_pictures_of_other_kinds_and_sizes)
     EXPECT_EQ(missing.reason, "No such file or directory");
 }
 
-TEST_F(picture_file, reports_write_failures_and_missing_directories)
+TEST_F(picture_file, reports_write_failures)
 {
-    EXPECT_EQ(write_sheet_picture(dir.path + "/no/such/dir.pcx", sheet_canvas{}, nullptr).status,
-              sheet_status::cannot_open);
-    sheet_result result = write_sheet_picture("/dev/full", sheet_canvas{}, nullptr);
+    sheet_result result =
+        write_to_file("/dev/full", [](FILE *out) { return write_sheet_picture(out, sheet_canvas{}, nullptr); });
     EXPECT_EQ(result.status, sheet_status::write_failed);
     EXPECT_EQ(result.reason, "No space left on device");
 }

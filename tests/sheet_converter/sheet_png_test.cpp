@@ -46,7 +46,8 @@ TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_i
     const sheet_palette palette = test_colours();
     for (const sheet_palette *given : {&palette, static_cast<const sheet_palette *>(nullptr)}) {
         png_dir file;
-        ASSERT_EQ(write_png_sheet(file.path, canvas, given).status, sheet_status::ok);
+        ASSERT_EQ(write_to_file(file.path, [&](FILE *out) { return write_png_sheet(out, canvas, given); }).status,
+                  sheet_status::ok);
         const std::string bytes = read_file(file.path);
         const auto chunks = png_chunks(bytes);
         ASSERT_GE(chunks.size(), 4u);
@@ -72,9 +73,8 @@ TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_i
 
 TEST(png_sheet, reports_a_picture_that_cannot_be_written)
 {
-    temp_dir dir;
-    EXPECT_EQ(write_png_sheet(dir.path + "/none/sheet.png", sheet_canvas{}, nullptr).status, sheet_status::cannot_open);
-    const sheet_result full = write_png_sheet("/dev/full", striped_canvas(), nullptr);
+    const sheet_result full =
+        write_to_file("/dev/full", [](FILE *out) { return write_png_sheet(out, striped_canvas(), nullptr); });
     EXPECT_EQ(full.status, sheet_status::write_failed);
     EXPECT_EQ(full.reason, "No space left on device");
 }
@@ -356,8 +356,8 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
     EXPECT_EQ(read_png_sheet(dir.path + "/none.png", png_sheet_use::indices, picture).status,
               sheet_status::cannot_open);
     const sheet_result directory = read_png_sheet(dir.path, png_sheet_use::indices, picture);
-    EXPECT_EQ(directory.status, sheet_status::read_failed);
-    EXPECT_EQ(directory.reason, "Is a directory");
+    EXPECT_EQ(directory.status, sheet_status::cannot_open);
+    EXPECT_EQ(directory.reason, "it is a directory, not a regular file");
 }
 
 TEST(png_sheet, reads_the_palette_of_a_png_file)
@@ -383,12 +383,6 @@ TEST(png_sheet, reads_the_palette_of_a_png_file)
         {"256 entries", png_file_bytes(indexed_png(striped_canvas(), palette)), true, sheet_status::ok, "", palette},
         {"16 entries", png_file_bytes(sixteen), true, sheet_status::ok, "", sixteen_then_black},
         {"an RGB picture's suggested palette", png_file_bytes(with_suggestion), true, sheet_status::ok, "", palette},
-        {"no palette",
-         png_file_bytes(colour_png(striped_canvas(), palette, png_rgb, 8)),
-         true,
-         sheet_status::bad_input,
-         "it is a PNG picture without a palette (PLTE)",
-         {}},
         {"damaged", damaged, true, sheet_status::bad_input, "libpng finds it damaged: IHDR: CRC error", {}},
         {"a PCX picture", picture_file_bytes(striped_canvas(), &palette), false, sheet_status::ok, "", {}},
         {"seven bytes of a signature", png_file_bytes(sixteen).substr(0, 7), false, sheet_status::ok, "", {}},
@@ -413,7 +407,163 @@ TEST(png_sheet, reads_the_palette_of_a_png_file)
     EXPECT_FALSE(read_png_palette(dir.path + "/none.png", read, result));
     EXPECT_EQ(result.status, sheet_status::cannot_open);
     EXPECT_FALSE(read_png_palette(dir.path, read, result));
-    EXPECT_EQ(result.status, sheet_status::read_failed);
+    EXPECT_EQ(result.status, sheet_status::cannot_open);
+}
+
+// A small RGB or indexed picture whose pixel n shows colour `order[n]` of
+// the test colours.
+test_png swatch_png(int width, int height, const std::vector<size_t> &order, bool indexed)
+{
+    const sheet_palette colours = test_colours();
+    test_png picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour_type = indexed ? png_indexed : png_rgb;
+    for (size_t n : order) {
+        if (indexed) {
+            picture.samples.push_back(static_cast<uint16_t>(n));
+            continue;
+        }
+        for (size_t c = 0; c < 3; ++c)
+            picture.samples.push_back(colours.rgb[3 * n + c]);
+    }
+    if (indexed)
+        picture.plte.assign(colours.rgb.begin(), colours.rgb.begin() + 3 * 256);
+    return picture;
+}
+
+// read_png_palette on the picture, which must be taken as a PNG.
+void read_palette_png(const test_png &picture, sheet_palette &read, sheet_result &result,
+                      std::vector<std::string> &warnings)
+{
+    png_dir file;
+    write_file(file.path, png_file_bytes(picture));
+    EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
+}
+
+TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
+{
+    const sheet_palette colours = test_colours();
+    // Row by row: entries 5, 3, 5 again, 200, then 3 again and 0.
+    const test_png six = swatch_png(3, 2, {5, 3, 5, 200, 3, 0}, false);
+    sheet_palette expected;
+    for (size_t c = 0; c < 3; ++c) {
+        expected.rgb[c] = colours.rgb[15 + c];
+        expected.rgb[3 + c] = colours.rgb[9 + c];
+        expected.rgb[6 + c] = colours.rgb[600 + c];
+        expected.rgb[9 + c] = colours.rgb[c];
+    }
+    std::vector<size_t> all(256);
+    for (size_t n = 0; n < all.size(); ++n)
+        all[n] = 255 - n;
+    std::vector<size_t> too_many = all;
+    too_many.resize(272, 0);
+    test_png grey;
+    grey.width = 2;
+    grey.height = 1;
+    grey.colour_type = png_grey;
+    grey.bit_depth = 16;
+    grey.samples = {0xffff, 0x8080};
+    sheet_palette greys;
+    greys.rgb = {};
+    std::fill(greys.rgb.begin(), greys.rgb.begin() + 3, 0xff);
+    std::fill(greys.rgb.begin() + 3, greys.rgb.begin() + 6, 0x80);
+
+    sheet_palette reversed;
+    for (size_t n = 0; n < 256; ++n)
+        std::copy_n(&colours.rgb[3 * (255 - n)], 3, &reversed.rgb[3 * n]);
+    struct swatch_case {
+        const char *what;
+        test_png picture;
+        sheet_status status;
+        std::string reason;
+        sheet_palette palette;
+    };
+    test_png more = swatch_png(17, 16, too_many, false);
+    // Colours 256 to 271, which the test colours lack, by changing the blue.
+    for (size_t n = 256; n < 272; ++n)
+        more.samples[3 * n + 2] = static_cast<uint16_t>(n - 256 + 1);
+    const swatch_case cases[] = {
+        {"six pixels, four colours", six, sheet_status::ok, "", expected},
+        {"a 16 x 16 swatch", swatch_png(16, 16, all, false), sheet_status::ok, "", reversed},
+        {"16-bit greys", grey, sheet_status::ok, "", greys},
+        {"too many colours",
+         more,
+         sheet_status::bad_input,
+         "it is a PNG picture without a palette (PLTE), read as a swatch of its pixels' colours, but they are 272, "
+         "more than the 256 of a palette",
+         {}},
+    };
+    for (const swatch_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet_palette read;
+        sheet_result result;
+        std::vector<std::string> warnings;
+        read_palette_png(c.picture, read, result, warnings);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.reason, c.reason);
+        EXPECT_TRUE(warnings.empty());
+        if (c.status == sheet_status::ok) {
+            EXPECT_EQ(read.rgb, c.palette.rgb);
+        }
+    }
+
+    // A picture too large to be a swatch is refused from its header alone.
+    std::string huge = png_file_bytes(six);
+    const std::string size = bytes_of({0, 0, 0x10, 0, 0, 0, 0x10, 1});
+    huge.replace(16, 8, size);
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(huge.data() + 12), 17));
+    huge.replace(29, 4, bytes_of({int(crc >> 24), int(crc >> 16 & 0xff), int(crc >> 8 & 0xff), int(crc & 0xff)}));
+    png_dir file;
+    write_file(file.path, huge);
+    sheet_palette read;
+    sheet_result result;
+    EXPECT_TRUE(read_png_palette(file.path, read, result));
+    EXPECT_EQ(result.status, sheet_status::bad_input);
+    EXPECT_EQ(result.reason, "it is 4096 x 4097 pixels, more than a palette picture may have (16777216)");
+}
+
+TEST(png_palette, warns_of_an_indexed_swatch_in_another_order_than_its_palette)
+{
+    const sheet_palette colours = test_colours();
+    std::vector<size_t> all(256);
+    for (size_t n = 0; n < all.size(); ++n)
+        all[n] = 255 - n;
+    struct order_case {
+        const char *what;
+        test_png picture;
+        std::vector<std::string> warnings;
+    };
+    char first[8];
+    char pixel[8];
+    std::snprintf(first, sizeof first, "#%02x%02x%02x", colours.rgb[0], colours.rgb[1], colours.rgb[2]);
+    std::snprintf(pixel, sizeof pixel, "#%02x%02x%02x", colours.rgb[765], colours.rgb[766], colours.rgb[767]);
+    std::vector<size_t> in_order(256);
+    for (size_t n = 0; n < in_order.size(); ++n)
+        in_order[n] = n;
+    const order_case cases[] = {
+        {"every entry, in reverse",
+         swatch_png(16, 16, all, true),
+         {"its pixels show the colours of its palette (PLTE) in another order than the palette holds them; the "
+          "palette's order was taken, in which colour 1 is " +
+          std::string(first) + ", not " + pixel +
+          " as in the pixels (a PNG without a palette is read in pixel "
+          "order)"}},
+        {"every entry, in order", swatch_png(16, 16, in_order, true), {}},
+        // A sheet shows only some of its entries: not a swatch.
+        {"a few entries", swatch_png(2, 2, {9, 3, 3, 1}, true), {}},
+    };
+    for (const order_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet_palette read;
+        sheet_result result;
+        std::vector<std::string> warnings;
+        read_palette_png(c.picture, read, result, warnings);
+        EXPECT_EQ(result.status, sheet_status::ok);
+        EXPECT_EQ(read.rgb, colours.rgb);
+        EXPECT_EQ(warnings, c.warnings);
+    }
 }
 
 } // namespace

@@ -57,11 +57,22 @@ sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank, uint64_t p
     return read_gob(file.get(), bank, bytes.size(), pixel_limit);
 }
 
+sheet_result write_to_file(const std::string &path, const std::function<sheet_result(FILE *)> &write)
+{
+    stream_handle file = open_file(path, "wb");
+    if (!file)
+        return open_failure();
+    const sheet_result written = write(file.get());
+    const sheet_result closed = close_written_file(file);
+    return written.status != sheet_status::ok ? written : closed;
+}
+
 std::string picture_file_bytes(const sheet_canvas &canvas, const sheet_palette *palette)
 {
     temp_dir dir;
     const std::string path = dir.path + "/sheet.pcx";
-    EXPECT_EQ(write_sheet_picture(path, canvas, palette).status, sheet_status::ok);
+    EXPECT_EQ(write_to_file(path, [&](FILE *out) { return write_sheet_picture(out, canvas, palette); }).status,
+              sheet_status::ok);
     return read_file(path);
 }
 
@@ -175,4 +186,22 @@ test_pcx few_colour_picture(const sheet_canvas &canvas, int bits_per_pixel, int 
         picture.rows.push_back(row);
     }
     return picture;
+}
+
+std::string palette_record_lines(const sheet_palette &palette)
+{
+    std::string lines;
+    for (size_t n = 0; n < 256; ++n) {
+        char line[32];
+        std::snprintf(line, sizeof line, "palette_%zu: 0x%02x%02x%02x\n", n, palette.rgb[3 * n], palette.rgb[3 * n + 1],
+                      palette.rgb[3 * n + 2]);
+        lines += line;
+    }
+    return lines;
+}
+
+std::string without_palette_record(const std::string &description)
+{
+    const size_t record = description.find("palette_0: ");
+    return record == std::string::npos ? description : description.substr(0, record);
 }

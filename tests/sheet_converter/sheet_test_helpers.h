@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +36,10 @@ std::string gob_file_bytes(const gob_bank &bank);
 // read_gob over the given file bytes.
 sheet_result read_gob_bytes(const std::string &bytes, gob_bank &bank, uint64_t pixel_limit = gob_any_size);
 
+// Opens the file at `path` for writing, has `write` fill it and closes it:
+// the first failure.
+sheet_result write_to_file(const std::string &path, const std::function<sheet_result(FILE *)> &write);
+
 // The bytes that write_sheet_picture produces.
 std::string picture_file_bytes(const sheet_canvas &canvas, const sheet_palette *palette = nullptr);
 
@@ -44,6 +50,14 @@ std::string bytes_of(const std::vector<int> &values);
 
 // A palette of 256 different colours.
 sheet_palette test_colours();
+
+// The lines that record the palette at the end of a description an unpack
+// writes: "palette_N: 0xRRGGBB", one an entry.
+std::string palette_record_lines(const sheet_palette &palette);
+
+// The description without the lines of its palette record, as descriptions
+// from before the palette was recorded are.
+std::string without_palette_record(const std::string &description);
 
 void expect_same_bank(const gob_bank &expected, const gob_bank &actual);
 

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Runs of the built boingle-sheetpress: arguments, exact output, exit status
 // and the files left behind.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "boingle_version.h"
 #include "run_program.h"
@@ -12,6 +16,7 @@
 #include "sheet_layout.h"
 #include "sheet_png.h"
 #include "sheet_test_helpers.h"
+#include "small_tmpfs.h"
 #include "test_png.h"
 
 namespace {
@@ -84,16 +89,24 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
 {
     program_result help = sheetpress({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out,
-              usage + "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
-                      "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and with -p greyscale, RGB\n"
-                      "\t      and RGBA ones too\n"
-                      "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
-                      "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
-                      "\t      --png and -p may stand before or after <file>\n"
-                      "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG,\n"
-                      "\t      a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a\n"
-                      "\t      count); one that cannot be read is refused. A build's warnings follow its lines.\n");
+    EXPECT_EQ(help.out, usage +
+                            "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
+                            "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
+                            "\t      greyscale, RGB and RGBA ones too\n"
+                            "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
+                            "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
+                            "\t      without -p, a build does so through the palette that the unpack recorded in\n"
+                            "\t      <file>.txt wherever the picture's colours are not those of its indices there,\n"
+                            "\t      and refuses colours it cannot map back. A colour at several entries takes\n"
+                            "\t      the index that the old <file>.gob has at that pixel, when it is one of them\n"
+                            "\t--check builds in memory and prints what the build would print, but writes nothing\n"
+                            "\t      --png, --check and -p may stand before or after <file>\n"
+                            "\t-u lays the bank out on a 400 x 256 sheet, or on a larger one (at most 16384 x 16384)\n"
+                            "\t      when it does not fit there; every file is replaced only once it is complete\n"
+                            "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
+                            "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
+                            "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
+                            "\t      refused. A build's warnings follow its lines.\n");
     EXPECT_EQ(help.err, "");
     program_result version = sheetpress({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -125,7 +138,8 @@ TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
 {
     const file_map files = unpacked(small_bank);
     ASSERT_EQ(names(files), (std::vector<std::string>{"sprites.gob", "sprites.pcx", "sprites.txt"}));
-    EXPECT_EQ(files.at("sprites.txt"), small_description);
+    // The grey ramp that the picture is drawn in is recorded after the images.
+    EXPECT_EQ(files.at("sprites.txt"), small_description + palette_record_lines(default_sheet_palette()));
     const std::string &picture = files.at("sprites.pcx");
     ASSERT_EQ(picture.size(), 103297u + 1);
     EXPECT_EQ(picture.substr(128, 8), bytes_of({1, 2, 3, 0, 0, 193, 200, 0}));
@@ -188,6 +202,11 @@ TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
     }
 }
 
+// The end of a plain build's refusal of colours that it cannot map back.
+const std::string plain_build_fix = "A plain build maps the colours back to the palette that the sheet was "
+                                    "unpacked with, as sprites.txt records it: save the sheet keeping that palette, "
+                                    "or build with -p PALETTE\n";
+
 struct failing_run {
     const char *what;
     std::vector<std::string> args;
@@ -231,19 +250,19 @@ TEST(sheetpress, reports_files_that_cannot_be_opened)
          {"-u", "sprites"},
          {{"sprites.gob", bytes_of({0, 0})}, {"sprites.pcx/x", ""}},
          {},
-         "Couldn't open file sprites.pcx\nIs a directory\n",
+         "Couldn't open file sprites.pcx\nit is a directory, not a regular file\n",
          {"sprites.gob", "sprites.pcx/x"}},
         {"description not created",
          {"-u", "sprites"},
          {{"sprites.gob", bytes_of({0, 0})}, {"sprites.txt/x", ""}},
          {},
-         "Couldn't open file sprites.txt\nIs a directory\n",
-         {"sprites.gob", "sprites.pcx", "sprites.txt/x"}},
+         "Couldn't open file sprites.txt\nit is a directory, not a regular file\n",
+         {"sprites.gob", "sprites.txt/x"}},
         {"bank not created",
          {"sprites"},
          {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", "num_images: 0"}, {"sprites.gob/x", ""}},
          {},
-         "Couldn't open file sprites.gob\nIs a directory\n",
+         "Couldn't open file sprites.gob\nit is a directory, not a regular file\n",
          {"sprites.gob/x", "sprites.pcx", "sprites.txt"}},
         // A base name that already ends in an extension gets a hint.
         {"bank named with its extension",
@@ -286,7 +305,7 @@ TEST(sheetpress, refuses_to_unpack_with_a_palette_file_it_cannot_use)
          {"-u", "sprites", "game"},
          {{"sprites.gob", bank}, {"game/x", ""}},
          {},
-         "Couldn't read file game: Is a directory\n",
+         "Couldn't open file game\nit is a directory, not a regular file\n",
          {"game/x", "sprites.gob"}},
         {"no palette in the file",
          {"-u", "sprites", "notes.txt"},
@@ -350,6 +369,8 @@ TEST(sheetpress, unpacks_a_bank_larger_than_one_sheet_and_builds_it_back)
         {"one image more than 400 x 256 holds", one_too_many, 400, 264},
         {"a cell of an odd width wider than 400", {{399, 1, 0, 0, {}}, {1, 1, 0, 0, {}}}, 401, 256},
         {"a cell taller than 256", {{1, 255, 0, 0, {}}}, 400, 257},
+        // Sized first, its pixels read once its sheet is known.
+        {"more pixels than 400 x 256 holds", std::vector<test_image>(30, test_image{64, 64, 0, 0, {}}), 400, 330},
     };
     const std::array<uint8_t, sheet_palette_size> palette_bytes = default_sheet_palette().rgb;
     for (const large_case &c : cases) {
@@ -482,59 +503,372 @@ TEST(sheetpress, writes_no_bank_from_a_malformed_description)
                         {"sprites.gob", "sprites.pcx", "sprites.txt"}});
 }
 
-TEST(sheetpress, reports_failed_writes_with_the_system_reason)
+std::string old_files_text(const std::string &name)
 {
-    const file_map sheet = unpacked(small_bank);
-    const failing_run cases[] = {
-        {"picture",
-         {"-u", "sprites"},
-         {{"sprites.gob", sheet.at("sprites.gob")}},
-         {{"sprites.pcx", "/dev/full"}},
-         "Couldn't write file sprites.pcx: No space left on device\n",
-         {"sprites.gob"}},
-        {"description",
-         {"-u", "sprites"},
-         {{"sprites.gob", sheet.at("sprites.gob")}},
-         {{"sprites.txt", "/dev/full"}},
-         "Couldn't write file sprites.txt: No space left on device\n",
-         {"sprites.gob", "sprites.pcx"}},
-        {"bank",
-         {"sprites"},
-         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
-         {{"sprites.gob", "/dev/full"}},
-         "Couldn't write file sprites.gob: No space left on device\n",
-         {"sprites.pcx", "sprites.txt"}},
-    };
-    for (const failing_run &c : cases)
-        expect_failure(c);
+    return "the old " + name + ", which must stay as it was";
 }
 
-TEST(sheetpress, reports_inputs_it_cannot_read)
+size_t whole_pages(size_t bytes)
 {
-    // A directory opens for reading, but a read from it fails.
-    const std::string picture = picture_file_bytes(sheet_canvas{});
-    const failing_run cases[] = {
-        {"bank",
-         {"-u", "sprites"},
-         {{"sprites.gob/x", ""}},
-         {},
-         "Couldn't read file sprites.gob: Is a directory\n",
-         {"sprites.gob/x"}},
-        {"picture",
-         {"sprites"},
-         {{"sprites.pcx/x", ""}, {"sprites.txt", "num_images: 0"}},
-         {},
-         "Couldn't read file sprites.pcx: Is a directory\n",
-         {"sprites.pcx/x", "sprites.txt"}},
-        {"description",
-         {"sprites"},
-         {{"sprites.pcx", picture}, {"sprites.txt/x", ""}},
-         {},
-         "Couldn't read file sprites.txt: Is a directory\n",
-         {"sprites.pcx", "sprites.txt/x"}},
+    return (bytes + 4095) / 4096 * 4096;
+}
+
+TEST(sheetpress, checks_a_build_in_memory_and_writes_nothing)
+{
+    const file_map sheet = unpacked(small_bank);
+    file_map files = sheet;
+    files["sprites.gob"] = "an older bank";
+    std::string unknown_key = sheet.at("sprites.txt");
+    unknown_key.replace(unknown_key.find("x: 5"), 1, "X");
+    const std::string malformed = "num_images: 2\n" + sheet.at("sprites.txt");
+    struct check_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string description;
+        int status;
+        std::string out;
     };
-    for (const failing_run &c : cases)
-        expect_failure(c);
+    const check_case cases[] = {
+        {"a sheet that builds",
+         {"sprites", "--check"},
+         sheet.at("sprites.txt"),
+         0,
+         "sprites.gob build checked, nothing written\n"},
+        {"the option first, through a palette",
+         {"--check", "-p", "sprites.pal", "sprites"},
+         sheet.at("sprites.txt"),
+         0,
+         "sprites.gob build checked, nothing written\n"},
+        {"a build's warnings",
+         {"sprites", "--check"},
+         unknown_key,
+         0,
+         "sprites.gob build checked, nothing written\nWarning: sprites.txt: line 12: \"X:\" is not a key that is "
+         "read, so it and its value 5 are passed over\nWarning: sprites.txt: line 17: image 2 has no \"x:\" line "
+         "of its own; it is cut at x 0, from line 4\n"},
+        {"a build's failure",
+         {"sprites", "--check"},
+         malformed,
+         255,
+         "Parse error in sprites.txt\nline 2: a second \"num_images:\" line after a count of 2\n"},
+    };
+    for (const check_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        file_map given = files;
+        given["sprites.txt"] = c.description;
+        given["sprites.pal"] = std::string(768, '\0');
+        for (size_t k = 0; k < 768; ++k)
+            given["sprites.pal"][k] = static_cast<char>(k / 3);
+        const program_result check = sheetpress(c.args, given);
+        EXPECT_EQ(check.status, c.status);
+        EXPECT_EQ(check.out, c.out);
+        EXPECT_EQ(check.err, "");
+        EXPECT_EQ(check.files, given);
+        // Its lines are a build's, but for its own first one.
+        std::vector<std::string> build_args;
+        for (const std::string &arg : c.args)
+            if (arg != "--check")
+                build_args.push_back(arg);
+        const program_result build = sheetpress(build_args, given);
+        EXPECT_EQ(build.status, c.status);
+        std::string expected = c.out;
+        if (c.status == 0)
+            expected.replace(0, expected.find('\n'), "sprites.gob build");
+        EXPECT_EQ(build.out, expected);
+    }
+    // An unpack has nothing to check.
+    EXPECT_EQ(sheetpress({"-u", "sprites", "--check"}, files).status, 1);
+    EXPECT_EQ(sheetpress({"--check", "-u", "sprites"}, files).status, 1);
+}
+
+TEST(sheetpress, a_full_disk_leaves_the_old_files_as_they_were)
+{
+    temp_dir dir;
+    small_tmpfs full(dir.path + "/full");
+    if (!full.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    // A bank of 80 KiB, its sheet of 110 KiB and a description of 5 KiB.
+    const gob_bank bank = make_bank(std::vector<test_image>(64, test_image{40, 32, 0, 0, {}}));
+    const file_map sheet = unpacked(bank);
+    const size_t picture_room = whole_pages(sheet.at("sprites.pcx").size());
+    ASSERT_GT(sheet.at("sprites.txt").size(), 4096u);
+    struct full_case {
+        const char *what;
+        std::vector<std::string> args;
+        file_map files;
+        uint64_t room; // left free before the run
+        std::string out;
+    };
+    const full_case cases[] = {
+        {"bank",
+         {"sprites"},
+         {{"sprites.pcx", sheet.at("sprites.pcx")},
+          {"sprites.txt", sheet.at("sprites.txt")},
+          {"sprites.gob", old_files_text("bank")}},
+         16384,
+         "Couldn't write file sprites.gob: No space left on device\n"},
+        {"picture",
+         {"-u", "sprites"},
+         {{"sprites.gob", sheet.at("sprites.gob")},
+          {"sprites.pcx", old_files_text("picture")},
+          {"sprites.txt", old_files_text("description")}},
+         16384,
+         "Couldn't write file sprites.pcx: No space left on device\n"},
+        // Room for the new picture, not for the description too: neither replaces its old file.
+        {"description",
+         {"-u", "sprites"},
+         {{"sprites.gob", sheet.at("sprites.gob")},
+          {"sprites.pcx", old_files_text("picture")},
+          {"sprites.txt", old_files_text("description")}},
+         picture_room + 4096,
+         "Couldn't write file sprites.txt: No space left on device\n"},
+    };
+    for (const full_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &entry : std::filesystem::directory_iterator(full.path))
+            std::filesystem::remove_all(entry.path());
+        for (const auto &[name, bytes] : c.files)
+            write_file(full.path + "/" + name, bytes);
+        ASSERT_TRUE(fill_file_system(full.path + "/filler", c.room));
+        const std::map<std::string, std::string> before = entries_below(full.path);
+        program_run run;
+        run.program = SHEETPRESS;
+        run.args = c.args;
+        run.dir = full.path;
+        run.collect_files = false;
+        const program_result result = run_program(run);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, c.out);
+        // No new file, and no temporary one, is left.
+        EXPECT_TRUE(entries_below(full.path) == before);
+    }
+}
+
+TEST(sheetpress, replaced_files_keep_their_mode_and_owner)
+{
+    const bool root = geteuid() == 0;
+    const file_map sheet = unpacked(small_bank);
+    for (const char *name : {"sprites.gob", "sprites.pcx", "sprites.txt"}) {
+        SCOPED_TRACE(name);
+        temp_dir dir;
+        for (const auto &[file, bytes] : sheet)
+            write_file(dir.path + "/" + file, bytes);
+        const std::string path = dir.path + "/" + name;
+        write_file(path, old_files_text(name));
+        if (root) {
+            ASSERT_EQ(chown(path.c_str(), 4321, 4322), 0);
+        }
+        ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+        program_run run;
+        run.program = SHEETPRESS;
+        run.args = std::string(name) == "sprites.gob" ? std::vector<std::string>{"sprites"}
+                                                      : std::vector<std::string>{"-u", "sprites"};
+        run.dir = dir.path;
+        run.umask_bits = 077;
+        const program_result result = run_program(run);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.files, sheet);
+        struct stat status;
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0604u);
+        if (root) {
+            EXPECT_EQ(status.st_uid, 4321u);
+            EXPECT_EQ(status.st_gid, 4322u);
+        }
+    }
+    // A link stays, and the file it leads to is replaced.
+    {
+        temp_dir dir;
+        write_file(dir.path + "/sprites.pcx", sheet.at("sprites.pcx"));
+        write_file(dir.path + "/sprites.txt", sheet.at("sprites.txt"));
+        write_file(dir.path + "/real.gob", old_files_text("bank"));
+        std::filesystem::create_symlink("real.gob", dir.path + "/sprites.gob");
+        program_run build;
+        build.program = SHEETPRESS;
+        build.args = {"sprites"};
+        build.dir = dir.path;
+        ASSERT_EQ(run_program(build).status, 0);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path + "/sprites.gob"));
+        EXPECT_EQ(read_file(dir.path + "/real.gob"), sheet.at("sprites.gob"));
+    }
+    // New files get what creating them by name gives.
+    program_run run;
+    run.program = SHEETPRESS;
+    run.args = {"-u", "sprites"};
+    run.umask_bits = 027;
+    temp_dir dir;
+    run.dir = dir.path;
+    write_file(dir.path + "/sprites.gob", sheet.at("sprites.gob"));
+    ASSERT_EQ(run_program(run).status, 0);
+    for (const char *name : {"sprites.pcx", "sprites.txt"}) {
+        struct stat status;
+        ASSERT_EQ(stat((dir.path + "/" + name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << name;
+    }
+}
+
+TEST(sheetpress, lost_standard_output_fails_the_run_before_the_bank_is_replaced)
+{
+    const file_map sheet = unpacked(small_bank);
+    file_map files = sheet;
+    files["sprites.gob"] = old_files_text("bank");
+    struct lost_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::vector<std::string> launcher;
+        std::vector<int> closed;
+        std::string err;
+    };
+    const std::vector<std::string> to_full = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+    const lost_case cases[] = {
+        {"a full standard output", {"sprites"}, to_full, {}, "writing standard output: No space left on device\n"},
+        {"a closed standard output", {"sprites"}, {}, {1}, "writing standard output: Bad file descriptor\n"},
+        {"--help to a full standard output",
+         {"--help"},
+         to_full,
+         {},
+         "writing standard output: No space left on device\n"},
+        {"--check to a full standard output",
+         {"sprites", "--check"},
+         to_full,
+         {},
+         "writing standard output: No space left on device\n"},
+    };
+    for (const lost_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        program_run run;
+        run.program = SHEETPRESS;
+        run.args = c.args;
+        run.launcher = c.launcher;
+        run.closed_fds = c.closed;
+        run.files = files;
+        const program_result result = run_program(run);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.files, files);
+    }
+    // An unpack prints nothing, so it has nothing to lose.
+    program_run run;
+    run.program = SHEETPRESS;
+    run.args = {"-u", "sprites"};
+    run.launcher = to_full;
+    run.files = {{"sprites.gob", sheet.at("sprites.gob")}};
+    const program_result unpack = run_program(run);
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.files, sheet);
+}
+
+TEST(sheetpress, refuses_files_that_are_not_regular_instead_of_waiting_on_them)
+{
+    const file_map sheet = unpacked(small_bank);
+    struct special_case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string special; // made a FIFO, unless it is a link in `links`
+        file_map files;
+        file_map links;
+        std::string out;
+    };
+    const std::string fifo = ", not a regular file\n";
+    const special_case cases[] = {
+        {"bank to unpack",
+         {"-u", "sprites"},
+         "sprites.gob",
+         {},
+         {},
+         "Couldn't open file sprites.gob\nit is a FIFO" + fifo},
+        {"palette to unpack with",
+         {"-u", "sprites", "game.pal"},
+         "game.pal",
+         {{"sprites.gob", sheet.at("sprites.gob")}},
+         {},
+         "Couldn't open file game.pal\nit is a FIFO" + fifo},
+        {"picture to write",
+         {"-u", "sprites"},
+         "sprites.pcx",
+         {{"sprites.gob", sheet.at("sprites.gob")}},
+         {},
+         "Couldn't open file sprites.pcx\nit is a FIFO" + fifo},
+        {"description to write",
+         {"-u", "sprites"},
+         "sprites.txt",
+         {{"sprites.gob", sheet.at("sprites.gob")}},
+         {},
+         "Couldn't open file sprites.txt\nit is a FIFO" + fifo},
+        {"picture to build from",
+         {"sprites"},
+         "sprites.pcx",
+         {{"sprites.txt", sheet.at("sprites.txt")}},
+         {},
+         "Couldn't open file sprites.pcx\nit is a FIFO" + fifo},
+        {"PNG picture to build from",
+         {"sprites", "--png"},
+         "sprites.png",
+         {{"sprites.txt", sheet.at("sprites.txt")}},
+         {},
+         "Couldn't open file sprites.png\nit is a FIFO" + fifo},
+        {"description to build from",
+         {"sprites"},
+         "sprites.txt",
+         {{"sprites.pcx", sheet.at("sprites.pcx")}},
+         {},
+         "Couldn't open file sprites.txt\nit is a FIFO" + fifo},
+        {"palette to build through",
+         {"sprites", "-p", "game.pal"},
+         "game.pal",
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
+         {},
+         "Couldn't open file game.pal\nit is a FIFO" + fifo},
+        {"bank to write",
+         {"sprites"},
+         "sprites.gob",
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
+         {},
+         "Couldn't open file sprites.gob\nit is a FIFO" + fifo},
+        {"a device as the bank to write",
+         {"sprites"},
+         "",
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
+         {{"sprites.gob", "/dev/full"}},
+         "Couldn't open file sprites.gob\nit is a device" + fifo},
+        {"a device as the bank to read",
+         {"-u", "sprites"},
+         "",
+         {},
+         {{"sprites.gob", "/dev/zero"}},
+         "Couldn't open file sprites.gob\nit is a device" + fifo},
+        {"a directory as the description to read",
+         {"sprites"},
+         "",
+         {{"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt/x", ""}},
+         {},
+         "Couldn't open file sprites.txt\nit is a directory" + fifo},
+    };
+    for (const special_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir dir;
+        for (const auto &[name, bytes] : c.files) {
+            std::filesystem::create_directories(std::filesystem::path(dir.path + "/" + name).parent_path());
+            write_file(dir.path + "/" + name, bytes);
+        }
+        for (const auto &[name, target] : c.links)
+            std::filesystem::create_symlink(target, dir.path + "/" + name);
+        if (!c.special.empty()) {
+            ASSERT_EQ(mkfifo((dir.path + "/" + c.special).c_str(), 0600), 0);
+        }
+        const std::map<std::string, std::string> before = entries_below(dir.path);
+        program_run run;
+        run.program = SHEETPRESS;
+        run.args = c.args;
+        run.dir = dir.path;
+        run.timeout_seconds = 20;
+        const program_result result = run_program(run);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(entries_below(dir.path), before);
+    }
 }
 
 TEST(sheetpress, says_when_memory_runs_out)
@@ -661,6 +995,208 @@ TEST(sheetpress, builds_through_a_palette)
 
 // Warnings come after the build's own lines and change neither the bank nor
 // the status.
+// With the bank it was unpacked from beside it, a sheet whose colours stand
+// at several entries builds each pixel as the old bank has it.
+TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
+{
+    const palette_sheet sheet;
+    const std::string original = gob_file_bytes(sheet.bank);
+    file_map files = sheet.files;
+    ASSERT_EQ(files.at("sprites.gob"), original);
+    test_pcx truecolour = truecolour_picture(sheet.canvas, sheet.palette, 3);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour);
+    program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), original);
+
+    // Drawn over the background (index 0 in the old bank) in the colour of 7
+    // and 250, a pixel has no old index of its colour: it takes the lowest.
+    // Image 1 is 32 x 32 at 0, 0; its first pixel of index 0 is the one.
+    const std::vector<uint8_t> &ball = sheet.bank.pixels[0];
+    const size_t at = static_cast<size_t>(std::find(ball.begin(), ball.end(), 0) - ball.begin());
+    ASSERT_LT(at, ball.size());
+    const size_t x = at % 32;
+    const size_t y = at / 32;
+    for (size_t c = 0; c < 3; ++c)
+        truecolour.rows[y][c * 400 + x] = static_cast<char>(sheet.palette.rgb[21 + c]);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour);
+    build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.pcx: the colour #0759f8 stands at entries 7 and 250 of "
+                         "the palette game.pcx; its 1 pixel in the images became index 7\n");
+    gob_bank expected = sheet.bank;
+    expected.pixels[0][at] = 7;
+    EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
+
+    // Through the recorded palette, a plain build maps the same, and refuses
+    // the pixel that nothing settles.
+    build = sheetpress({"sprites"}, files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: image 1: the colour #0759f8 at " + std::to_string(x) + ", " +
+                             std::to_string(y) +
+                             " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
+                             "picture nor the old bank tells which; 1 pixel in the images are such\n" +
+                             plain_build_fix);
+    EXPECT_EQ(build.files.at("sprites.gob"), original);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 4));
+    build = sheetpress({"sprites"}, files);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.pcx: its palette is not the one recorded in sprites.txt; each colour was mapped "
+                         "back to its index there\nsprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), original);
+}
+
+// PNG sheets as optimisers and editors leave them: a palette cut to the
+// entries in use, reordered, or with a transparency chunk.
+TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
+{
+    // Few indices, up to 20, and 250, which repeats the colour of 7.
+    const palette_sheet game;
+    const gob_bank bank = make_bank({{6, 2, 0, 0, {1, 3, 7, 9, 20, 250, 0, 0, 7, 250, 0, 3}}});
+    const std::string original = gob_file_bytes(bank);
+    program_result unpack = sheetpress({"-u", "--png", "sprites", "game.pcx"},
+                                       {{"sprites.gob", original}, {"game.pcx", game.files.at("game.pcx")}});
+    ASSERT_EQ(unpack.status, 0);
+    const std::string &description = unpack.files.at("sprites.txt");
+    const sheet_palette &palette = game.palette;
+    sheet_canvas canvas;
+    draw_sheet_images(bank, lay_out_sheet(bank), canvas);
+    const size_t highest = 250;
+    test_png cut = indexed_png(canvas, palette);
+    cut.plte.resize(3 * (highest + 1));
+    test_png reversed = indexed_png(canvas, palette);
+    for (size_t n = 0; n < 256; ++n)
+        std::copy_n(&palette.rgb[3 * (255 - n)], 3, &reversed.plte[3 * n]);
+    for (uint16_t &index : reversed.samples)
+        index = static_cast<uint16_t>(255 - index);
+    test_png transparent = cut;
+    transparent.trns = {0};
+    test_png with_all_entries = indexed_png(canvas, palette);
+    with_all_entries.trns = {0};
+    const std::string mapped = "sprites.png: its palette is not the one recorded in sprites.txt; each colour was "
+                               "mapped back to its index there\n";
+    const std::string unrecorded = without_palette_record(description);
+    const std::string rebuilt = ", which the unpack never writes: if an editor rebuilt the palette, these indices are "
+                                "not the ones drawn, and -p PALETTE builds each pixel's index from its colour\n";
+    struct rebuilt_case {
+        const char *what;
+        const test_png &picture;
+        std::string description;
+        std::string out;
+    };
+    const rebuilt_case cases[] = {
+        // The same colours at the same indices build as they are.
+        {"palette cut after the highest index", cut, description, "sprites.gob build\n"},
+        {"palette reversed", reversed, description, mapped + "sprites.gob build\n"},
+        // Index 0 fully transparent is 0, the background, all the same.
+        {"a transparent background", transparent, description, "sprites.gob build\n"},
+        // Without a record, the indices are taken and the build warns.
+        {"palette cut, no record", cut, unrecorded,
+         "sprites.gob build\nWarning: sprites.png: its palette (PLTE) has " + std::to_string(highest + 1) +
+             " entries, not 256" + rebuilt},
+        {"a transparency chunk, no record", transparent, unrecorded,
+         "sprites.gob build\nWarning: sprites.png: its palette (PLTE) has " + std::to_string(highest + 1) +
+             " entries, not 256, and it has a transparency chunk (tRNS)" + rebuilt},
+        {"a transparency chunk alone, no record", with_all_entries, unrecorded,
+         "sprites.gob build\nWarning: sprites.png: it has a transparency chunk (tRNS)" + rebuilt},
+    };
+    for (const rebuilt_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        file_map files = {
+            {"sprites.png", png_file_bytes(c.picture)}, {"sprites.txt", c.description}, {"sprites.gob", original}};
+        program_result build = sheetpress({"--png", "sprites"}, files);
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, c.out);
+        EXPECT_EQ(build.files.at("sprites.gob"), original);
+    }
+
+    // A check prints the same line and writes nothing.
+    program_result check = sheetpress(
+        {"--png", "--check", "sprites"},
+        {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", "the old bank"}});
+    EXPECT_EQ(check.status, 255);
+    check = sheetpress(
+        {"--png", "--check", "sprites"},
+        {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", original}});
+    EXPECT_EQ(check.status, 0);
+    EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n");
+    EXPECT_EQ(check.files.at("sprites.gob"), original);
+
+    // Reversed without a record, the indices are taken as they are: not the bank drawn.
+    program_result build =
+        sheetpress({"--png", "sprites"}, {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", unrecorded}});
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_NE(build.files.at("sprites.gob"), original);
+}
+
+// A swatch drawn in an editor and saved as RGB serves as the palette file.
+TEST(sheetpress, takes_a_png_swatch_as_the_palette)
+{
+    const palette_sheet sheet;
+    test_png swatch;
+    swatch.width = 16;
+    swatch.height = 16;
+    swatch.colour_type = png_rgb;
+    swatch.samples.assign(sheet.palette.rgb.begin(), sheet.palette.rgb.end());
+    file_map files = sheet.files;
+    files["swatch.png"] = png_file_bytes(swatch);
+    program_result unpack = sheetpress({"-u", "sprites", "swatch.png"}, files);
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "");
+    // Entry 250 repeats entry 7's colour, so the swatch holds one colour
+    // fewer: 250 to 255 move up one, and 255 is black.
+    sheet_palette expected = sheet.palette;
+    std::copy(sheet.palette.rgb.begin() + 3 * 251, sheet.palette.rgb.end(), expected.rgb.begin() + 3 * 250);
+    std::fill(expected.rgb.end() - 3, expected.rgb.end(), 0);
+    const std::string &picture = unpack.files.at("sprites.pcx");
+    EXPECT_EQ(picture.substr(picture.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
+
+    // Saved indexed, with the entries in another order than the swatch
+    // shows them, the palette's order is taken, and the build says so.
+    test_png indexed = swatch;
+    indexed.colour_type = png_indexed;
+    indexed.plte.clear();
+    for (size_t n = 0; n < 256; ++n)
+        indexed.plte.append(reinterpret_cast<const char *>(&sheet.palette.rgb[3 * (255 - n)]), 3);
+    indexed.samples.clear();
+    for (size_t n = 0; n < 256; ++n)
+        indexed.samples.push_back(static_cast<uint16_t>(255 - n));
+    file_map with_indexed = sheet.files;
+    with_indexed["swatch.png"] = png_file_bytes(indexed);
+    with_indexed.erase("sprites.gob");
+    program_result build = sheetpress({"-p", "swatch.png", "sprites"}, with_indexed);
+    EXPECT_EQ(build.status, 0);
+    char last[8];
+    char first[8];
+    std::snprintf(last, sizeof last, "#%02x%02x%02x", sheet.palette.rgb[765], sheet.palette.rgb[766],
+                  sheet.palette.rgb[767]);
+    std::snprintf(first, sizeof first, "#%02x%02x%02x", sheet.palette.rgb[0], sheet.palette.rgb[1],
+                  sheet.palette.rgb[2]);
+    EXPECT_NE(build.out.find("\nWarning: swatch.png: its pixels show the colours of its palette (PLTE) in another "
+                             "order than the palette holds them; the palette's order was taken, in which colour 1 "
+                             "is " +
+                             std::string(last) + ", not " + first +
+                             " as in the pixels (a PNG without a palette is read in pixel order)\n"),
+              std::string::npos)
+        << build.out;
+
+    swatch.width = 17;
+    swatch.samples.resize(17 * 16 * 3, 0);
+    for (size_t n = 256; n < 272; ++n)
+        swatch.samples[3 * n] = static_cast<uint16_t>(n - 255);
+    files["swatch.png"] = png_file_bytes(swatch);
+    const std::string gob = files.at("sprites.gob");
+    expect_failure({"more than 256 colours",
+                    {"-u", "sprites", "swatch.png"},
+                    files,
+                    {},
+                    "Bad palette file swatch.png: it is a PNG picture without a palette (PLTE), read as a swatch of "
+                    "its pixels' colours, but they are 271, more than the 256 of a palette\n",
+                    {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt", "swatch.png"}});
+}
+
 TEST(sheetpress, warns_of_a_description_that_may_not_say_what_was_meant)
 {
     const file_map sheet = unpacked(small_bank);
@@ -765,6 +1301,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
     with_directory["game/x"] = "";
     file_map narrower = files;
     narrower["sprites.pcx"][9] = 0;
+    file_map unrecorded = with_edit;
+    unrecorded["sprites.txt"] = without_palette_record(files.at("sprites.txt"));
     const std::vector<std::string> all = {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt"};
     const failing_run cases[] = {
         {"colour not in the palette",
@@ -791,7 +1329,7 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "game", "sprites"},
          with_directory,
          {},
-         "Couldn't read file game: Is a directory\n",
+         "Couldn't open file game\nit is a directory, not a regular file\n",
          {"game.pcx", "game/x", "sprites.gob", "sprites.pcx", "sprites.txt"}},
         {"a picture narrower than its description",
          {"-p", "game.pcx", "sprites"},
@@ -800,10 +1338,20 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          "Parse error in sprites.txt\nline 41: image 5: the 16 x 16 rectangle at 168, 0 reaches outside the 144 x "
          "256 sheet\n",
          all},
-        // A plain build takes only the 8-bit sheet, and says how to build the rest.
+        // A plain build maps a truecolour sheet through the recorded palette,
+        // which lacks the colour too.
         {"plain build of a truecolour sheet",
          {"sprites"},
          with_edit,
+         {},
+         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette recorded in "
+         "sprites.txt\n" +
+             plain_build_fix,
+         all},
+        // Without a record it takes only the 8-bit sheet, and says how to build the rest.
+        {"plain build of a truecolour sheet without a recorded palette",
+         {"sprites"},
+         unrecorded,
          {},
          "Bad sheet picture sprites.pcx: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
          "it through the game's palette\n",
@@ -818,7 +1366,8 @@ std::string png_sheet_bytes(const sheet_canvas &canvas, const sheet_palette *pal
 {
     temp_dir dir;
     const std::string path = dir.path + "/sheet.png";
-    EXPECT_EQ(write_png_sheet(path, canvas, palette).status, sheet_status::ok);
+    EXPECT_EQ(write_to_file(path, [&](FILE *out) { return write_png_sheet(out, canvas, palette); }).status,
+              sheet_status::ok);
     return read_file(path);
 }
 
@@ -1023,9 +1572,20 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          "Couldn't open file sprites.png\nNo such file or directory\nsprites.pcx is there: a build without --png "
          "builds from it\n",
          {"game.pcx", "sprites.pcx", "sprites.txt"}},
+        // Entries 7 and 250 share a colour, and with no old bank nothing
+        // tells which of them a pixel was.
         {"a plain build of an RGB sheet",
          {"--png", "sprites"},
          {{"sprites.png", rgb}, {"sprites.txt", description}},
+         {},
+         "Bad sheet picture sprites.png: image 1: the colour #0759f8 at 11, 1 stands at entries 7 and 250 of the "
+         "palette recorded in sprites.txt, and neither the picture nor the old bank tells which; 488 pixels in the "
+         "images are such\n" +
+             plain_build_fix,
+         {"sprites.png", "sprites.txt"}},
+        {"a plain build of an RGB sheet without a recorded palette",
+         {"--png", "sprites"},
+         {{"sprites.png", rgb}, {"sprites.txt", without_palette_record(description)}},
          {},
          "Bad sheet picture sprites.png: it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE "
          "builds it through the game's palette\n",
@@ -1052,7 +1612,7 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {"-u", "sprites", "--png"},
          {{"sprites.gob", gob_file_bytes(sheet.bank)}, {"sprites.png/x", ""}},
          {},
-         "Couldn't open file sprites.png\nIs a directory\n",
+         "Couldn't open file sprites.png\nit is a directory, not a regular file\n",
          {"sprites.gob", "sprites.png/x"}},
     };
     for (const failing_run &c : cases)
@@ -1081,9 +1641,13 @@ TEST(sheetpress, closed_standard_streams_reach_no_file_of_its_own)
         run.files = sheet;
         run.files.erase("sprites.gob");
         program_result build = run_program(run);
-        EXPECT_EQ(build.status, 0) << fd;
+        // Its one line lost, a build fails and writes nothing.
+        EXPECT_EQ(build.status, fd == 1 ? 255 : 0) << fd;
         EXPECT_EQ(build.out, fd == 1 ? "" : "sprites.gob build\n") << fd;
-        EXPECT_EQ(build.files.at("sprites.gob"), original) << fd;
+        EXPECT_EQ(build.files.count("sprites.gob"), fd == 1 ? 0u : 1u) << fd;
+        if (fd != 1) {
+            EXPECT_EQ(build.files.at("sprites.gob"), original) << fd;
+        }
 
         run.program = SAMPLE_BANK;
         run.args = {"bank.gob", "colours.pcx"};
