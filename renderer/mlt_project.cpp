@@ -165,14 +165,12 @@ static bool is_project_file_producer(const std::string &service)
     return service == "melt_file" || service == "xml";
 }
 
-static const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
+const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
 {
     return static_cast<const mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
 }
 
-// The event holds the address of the caller's variable, of the service's own
-// pointer type, which is null when nothing was made.
-static void *made_service(const mlt_factory_event_data &event)
+void *made_service(const mlt_factory_event_data &event)
 {
     void *made = nullptr;
     if (event.service != nullptr)

@@ -70,6 +70,13 @@ struct unreadable_file {
 };
 std::optional<unreadable_file> find_unreadable_file(const std::vector<std::string> &names);
 
+// What one of the factory's events is about.
+const mlt_factory_event_data *factory_event_data(mlt_event_data event_data);
+// The service a "…-create-done" event made, null when nothing was made: the
+// event holds the address of the caller's variable, of the service's own
+// pointer type.
+void *made_service(const mlt_factory_event_data &event);
+
 // The frame rate and size, which a consumer's settings may change.
 struct frame_format {
     int frame_rate_num, frame_rate_den, width, height;
