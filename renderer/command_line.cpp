@@ -57,6 +57,7 @@ void write_help(std::FILE *stream)
                "  -serialise [name]                         save the arguments in a .inigo or .melt file,\n"
                "                                            or write them to standard output\n"
                "  -repository directory                     load MLT's modules from this directory\n"
+               "  -stall-limit seconds                      end a render MLT makes no progress on for so long\n"
                "  -no-speedup                               render as MLT's own tool does, with none of\n"
                "                                            this program's own choices for speed\n"
                "  -progress                                 show the frames rendered, terminal or not\n"
@@ -134,22 +135,6 @@ bool project_text_holds_consumers(const std::string &name)
     return name.size() >= 5 && name.compare(name.size() - 5, 5, ".melt") == 0;
 }
 
-std::vector<char *> producer_arguments(int count, char *const *args)
-{
-    std::vector<char *> given;
-    for (int i = 0; i < count; i++) {
-        if (is_run_option_with_operand(args[i]))
-            i++;
-        else if (std::strcmp(args[i], "-serialise") != 0 || serialise_has_operand(count, args, i))
-            given.push_back(args[i]);
-    }
-    // MLT's producer reads past the null entry after an option that ends
-    // the list without its operand ("-consumer" last, say): it found the
-    // process's environment there in argv. More null entries keep it inside.
-    given.insert(given.end(), 3, nullptr);
-    return given;
-}
-
 std::optional<std::string> find_profile_name(int count, char *const *args)
 {
     std::optional<std::string> operand;
@@ -181,8 +166,6 @@ renderer_arguments scan_arguments(int count, char *const *args)
         } else if (std::strcmp(args[i], "-serialise") == 0) {
             if (serialise_has_operand(count, args, i))
                 i++;
-        } else if (is_run_option_with_operand(args[i])) {
-            i++;
         } else if (!is_run_option(args[i])) {
             scanned.project_text.push_back(args[i]);
             scanned.text_with_consumers.push_back(args[i]);

@@ -34,12 +34,6 @@ bool writes_project_to_standard_output(int count, char *const *args);
 // MLT's own tool writes them in a ".melt" file.
 bool project_text_holds_consumers(const std::string &name);
 
-// The arguments that MLT's producer for command lines is given: all of them
-// but each "-serialise" without a name, which it would take the next
-// argument for, and "-repository" with its directory; ended by three null
-// entries.
-std::vector<char *> producer_arguments(int count, char *const *args);
-
 // The operand of the last "-profile", if any; a "-profile" that is the last
 // argument names nothing.
 std::optional<std::string> find_profile_name(int count, char *const *args);

@@ -141,7 +141,7 @@ struct load_watch {
     std::vector<std::string> clip_files;
     std::size_t command_line_depth = 0; // of the requests, with the command line's producer innermost
     std::string last_document;
-    std::vector<made_service> made;
+    std::vector<project_service> made;
 };
 
 // The events of every kind share one watch; each kind has its own listener,
@@ -166,14 +166,12 @@ static bool is_project_file_producer(const std::string &service)
     return service == "melt_file" || service == "xml";
 }
 
-static const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
+const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
 {
     return static_cast<const mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
 }
 
-// The event holds the address of the caller's variable, of the service's own
-// pointer type, which is null when nothing was made.
-static void *made_object(const mlt_factory_event_data &event)
+void *made_service(const mlt_factory_event_data &event)
 {
     void *made = nullptr;
     if (event.service != nullptr)
@@ -230,7 +228,7 @@ static void on_done(mlt_properties, void *data, mlt_event_data event_data)
         return;
     std::string service = watch->requests.back();
     watch->requests.pop_back();
-    void *made = made_object(*event);
+    void *made = made_service(*event);
     if (made != nullptr)
         watch->made.push_back({listener.kind, service});
     if (made == nullptr) {

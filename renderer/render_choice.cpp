@@ -74,7 +74,7 @@ static mlt_service_type service_type(service_kind kind)
 
 // MLT's metadata says in its notes when a service cannot be rendered side by
 // side ("Parallel processing ... is not supported").
-static bool marked_unsafe_in_metadata(const made_service &service)
+static bool marked_unsafe_in_metadata(const project_service &service)
 {
     mlt_repository repository = mlt_factory_repository();
     if (repository == nullptr)
@@ -110,7 +110,7 @@ static bool frei0r_plugin_listed_unsafe(const std::string &plugin)
     return false;
 }
 
-bool renders_side_by_side(const made_service &service, std::string &why_not)
+bool renders_side_by_side(const project_service &service, std::string &why_not)
 {
     static const std::string frei0r = "frei0r.";
     const bool is_frei0r = service.name.compare(0, frei0r.size(), frei0r) == 0;
@@ -128,42 +128,35 @@ bool renders_side_by_side(const made_service &service, std::string &why_not)
     return true;
 }
 
-// Whether the user (a setting, or a preset that a setting loads) gave the
-// consumer this property: its value differs from a new consumer's, or the
-// settings name it.
-static bool set_by_user(mlt_consumer consumer, mlt_consumer fresh, mlt_properties group, const char *name)
-{
-    if (group != nullptr && mlt_properties_get(group, name) != nullptr)
-        return true;
-    const char *value = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name);
-    const char *fresh_value = fresh != nullptr ? mlt_properties_get(MLT_CONSUMER_PROPERTIES(fresh), name) : nullptr;
-    if (value == nullptr || fresh_value == nullptr)
-        return value != fresh_value;
-    return std::strcmp(value, fresh_value) != 0;
-}
+// What MLT's avformat consumer has of these before any setting: real_time
+// -1, threads unset.
+static const char avformat_real_time[] = "-1";
 
+// Whether the user gave the consumer real_time or threads: a setting names
+// one, or a preset that a setting loads left either otherwise than the
+// consumer has it by itself.
 static bool render_settings_given(mlt_consumer consumer, mlt_producer producer)
 {
     auto group =
         static_cast<mlt_properties>(mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
-    mlt_consumer fresh = mlt_factory_consumer(mlt_service_profile(MLT_CONSUMER_SERVICE(consumer)), "avformat", nullptr);
-    bool given = false;
-    for (const char *name : {"real_time", "threads"})
-        given = given || set_by_user(consumer, fresh, group, name);
-    if (fresh != nullptr)
-        mlt_consumer_close(fresh);
-    return given;
+    if (group != nullptr &&
+        (mlt_properties_get(group, "real_time") != nullptr || mlt_properties_get(group, "threads") != nullptr))
+        return true;
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    const char *real_time = mlt_properties_get(properties, "real_time");
+    return mlt_properties_get(properties, "threads") != nullptr || real_time == nullptr ||
+           std::strcmp(real_time, avformat_real_time) != 0;
 }
 
-static bool has_work_to_share(const std::vector<made_service> &services)
+static bool has_work_to_share(const std::vector<project_service> &services)
 {
-    return std::any_of(services.begin(), services.end(), [](const made_service &service) {
+    return std::any_of(services.begin(), services.end(), [](const project_service &service) {
         return (service.kind == service_kind::filter || service.kind == service_kind::transition) &&
                !listed(light_services, service.name);
     });
 }
 
-render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<made_service> &services,
+render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<project_service> &services,
                             int processors)
 {
     render_choice choice;
@@ -187,7 +180,7 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
             "the project has no filter or transition heavier than decoding and encoding, which set the pace";
         return choice;
     }
-    for (const made_service &service : services)
+    for (const project_service &service : services)
         if (!renders_side_by_side(service, choice.reason))
             return choice;
     choice.render_threads = std::min(processors, most_render_threads);

@@ -23,7 +23,7 @@ int usable_processors();
 
 // Chooses for a consumer that has all its settings and the project it
 // renders; services are all those MLT made for the project.
-render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<made_service> &services,
+render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<project_service> &services,
                             int processors);
 
 // Sets the consumer up as chosen.
@@ -35,4 +35,4 @@ void report_render_choice(std::FILE *stream, const render_choice &choice);
 // Whether MLT gives a service's frames unchanged when they are rendered side
 // by side: one that MLT's own metadata does not mark unsafe for that, and
 // known to keep nothing from one frame to the next; why not when it is not.
-bool renders_side_by_side(const made_service &service, std::string &why_not);
+bool renders_side_by_side(const project_service &service, std::string &why_not);

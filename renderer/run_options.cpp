@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run_options.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "command_line.h"
@@ -24,6 +26,16 @@ static const level_option level_options[] = {
 static const char *const flag_options[] = {"-quiet", "-verbose", "-debug",      "-silent", "-progress",
                                            "-help",  "-version", "-no-speedup", "-timings"};
 
+static const char stall_limit_option[] = "-stall-limit";
+
+static const char repository_option[] = "-repository";
+
+// The options of the run, not of the project, that take an operand.
+static bool is_run_option_with_operand(const char *arg)
+{
+    return std::strcmp(arg, stall_limit_option) == 0 || std::strcmp(arg, repository_option) == 0;
+}
+
 static bool takes_operand(int count, char *const *args, int i)
 {
     if (std::strcmp(args[i], "-serialise") == 0)
@@ -32,9 +44,25 @@ static bool takes_operand(int count, char *const *args, int i)
            is_run_option_with_operand(args[i]);
 }
 
-bool is_run_option_with_operand(const char *arg)
+// Whole seconds in decimal digits, nothing else, within the range.
+static bool read_stall_limit(const char *text, long &seconds)
 {
-    return std::strcmp(arg, "-repository") == 0;
+    if (*text < '0' || *text > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > longest_stall_limit_seconds)
+        return false;
+    seconds = value;
+    return true;
+}
+
+static void take_stall_limit(run_options &options, int count, char *const *args, int at)
+{
+    const char *operand = at + 1 < count ? args[at + 1] : "";
+    if (!read_stall_limit(operand, options.stall_limit_seconds) && !options.bad_stall_limit)
+        options.bad_stall_limit = operand;
 }
 
 bool is_run_option(const char *arg)
@@ -54,9 +82,11 @@ run_options read_run_options(int count, char *const *args)
     }
     for (int i = 0; i < count; i++) {
         const char *arg = args[i];
+        if (std::strcmp(arg, stall_limit_option) == 0)
+            take_stall_limit(options, count, args, i);
+        else if (std::strcmp(arg, repository_option) == 0 && i + 1 < count)
+            options.repository = args[i + 1];
         if (takes_operand(count, args, i)) {
-            if (is_run_option_with_operand(arg) && i + 1 < count)
-                options.repository = args[i + 1];
             i++;
             continue;
         }
@@ -81,4 +111,24 @@ run_options read_run_options(int count, char *const *args)
         }
     }
     return options;
+}
+
+std::vector<char *> project_arguments(int count, char *const *args)
+{
+    std::vector<char *> kept;
+    for (int i = 0; i < count; i++) {
+        if (is_run_option_with_operand(args[i])) {
+            i++;
+            continue;
+        }
+        if (std::strcmp(args[i], "-serialise") == 0 && !serialise_has_operand(count, args, i))
+            continue;
+        kept.push_back(args[i]);
+        if (takes_operand(count, args, i) && i + 1 < count)
+            kept.push_back(args[++i]);
+    }
+    // MLT's producer for command lines looks past the end of the list after
+    // an option that lacks its operand, as a trailing "-consumer" does.
+    kept.insert(kept.end(), {nullptr, nullptr, nullptr});
+    return kept;
 }

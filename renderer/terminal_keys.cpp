@@ -5,7 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
-#include "stop_signals.h"
+#include "stop_signal.h"
 
 terminal_keys::~terminal_keys()
 {

@@ -133,26 +133,6 @@ TEST(scan_arguments, keeps_each_consumer_in_its_place_for_a_text_that_holds_them
         (std::vector<std::string>{"a", "-consumer", "avformat:o.mp4", "vcodec=ffv1", "-filter", "f", "-consumer"}));
 }
 
-TEST(producer_arguments, leave_out_each_serialise_without_a_name)
-{
-    struct {
-        std::vector<std::string> args, given;
-    } cases[] = {
-        {{"a", "-serialise"}, {"a"}},
-        {{"a", "-serialise", "-filter", "f"}, {"a", "-filter", "f"}},
-        {{"a", "-serialise", "p.txt", "-serialise"}, {"a", "-serialise", "p.txt"}},
-        {{"-serialise", "-serialise", "p.melt", "a"}, {"-serialise", "p.melt", "a"}},
-    };
-    for (auto &c : cases) {
-        std::string shown;
-        std::vector<char *> pointers = argument_list(c.args, shown);
-        std::vector<char *> given = producer_arguments(static_cast<int>(c.args.size()), pointers.data());
-        ASSERT_GE(given.size(), 3u);
-        EXPECT_EQ(std::vector<char *>(given.end() - 3, given.end()), std::vector<char *>(3, nullptr)) << shown;
-        EXPECT_EQ(std::vector<std::string>(given.begin(), given.end() - 3), c.given) << shown;
-    }
-}
-
 TEST(split_consumer_text, splits_at_the_first_colon)
 {
     struct {
