@@ -24,8 +24,9 @@ test_packages=(
   googletest g++-multilib clang libclang-rt-14-dev time
   # the 32-bit build's libpng, from Debian's i386 packages beside the 64-bit ones
   libpng-dev:i386
-  # reelwright_renderer's data and its tests' peer and probe
-  libmlt-data melt ffmpeg
+  # reelwright_renderer's data and its tests' peer and probe; frei0r's
+  # filters, which its tests and benchmark render with
+  libmlt-data melt ffmpeg frei0r-plugins
   # the archive benchmark's peers (GNU tar, bsdtar, cpio)
   tar libarchive-tools cpio
   # sheet pictures edited by real image editors and PNG optimisers in the tests
