@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "mlt_project.h"
+
 void link_consumer(mlt_consumer consumer, mlt_producer producer)
 {
     mlt_properties_set_data(MLT_CONSUMER_PROPERTIES(consumer), "transport_producer", producer, 0, nullptr, nullptr);
@@ -115,4 +117,53 @@ std::vector<std::string> consumer_output_files(mlt_consumer consumer)
             add_output(files, mlt_properties_get(properties, (std::string(name) + key).c_str()));
     }
     return files;
+}
+
+// A consumer's first frame request starts its read-ahead thread and only then
+// reads the playing speed, which that thread sets from each frame it takes.
+// Read after the thread's first frame, the speed says "playing", and MLT
+// waits for a full buffer ("buffer" frames, or "prefill" when smaller) before
+// the first frame goes out. A project shorter than that never fills it: at
+// its last frame the producer pauses, and a paused read-ahead thread queues
+// no more than one frame. Both threads then wait for each other for ever.
+// Read before, the speed is 0 and MLT waits for one frame. This defends
+// against that flaw of MLT: a "prefill" of 1, which MLT's own avformat
+// consumer sets, makes both outcomes wait for one frame, and a prefill of the
+// user's own never asks for more frames than the project has. Which frames go
+// out does not change, only when the first does.
+static void keep_prefill(mlt_properties properties, const char *name, int frames)
+{
+    const int prefill = mlt_properties_get_int(properties, name);
+    if (prefill < 1)
+        mlt_properties_set_int(properties, name, 1);
+    else if (prefill > frames)
+        mlt_properties_set_int(properties, name, frames);
+}
+
+static void on_consumer_made(mlt_properties, void *, mlt_event_data event_data)
+{
+    const mlt_factory_event_data *event = factory_event_data(event_data);
+    auto made = static_cast<mlt_consumer>(event != nullptr ? made_service(*event) : nullptr);
+    if (made != nullptr && mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(made), "prefill") < 1)
+        mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(made), "prefill", 1);
+}
+
+void prefill_made_consumers()
+{
+    mlt_events_listen(mlt_factory_event_object(), nullptr, "consumer-create-done", on_consumer_made);
+}
+
+void keep_prefill_within(mlt_consumer consumer, mlt_producer producer)
+{
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    const int frames = mlt_producer_get_playtime(producer);
+    keep_prefill(properties, "prefill", frames);
+    // A setting "N.prefill" of the multi consumer goes to the consumer N that
+    // it makes.
+    for (int i = 0; i < mlt_properties_count(properties); i++) {
+        const char *name = mlt_properties_get_name(properties, i);
+        const char *dot = name != nullptr ? std::strchr(name, '.') : nullptr;
+        if (dot != nullptr && std::strcmp(dot, ".prefill") == 0 && is_index(std::string(name, dot).c_str()))
+            keep_prefill(properties, name, frames);
+    }
 }

@@ -45,3 +45,12 @@ void pass_consumer_settings(mlt_consumer consumer, mlt_producer producer,
 // given, as MLT's own command-line tool does, and puts it at its new start; a
 // position of 0 or less, or an unset one, leaves that end as it is.
 void apply_consumer_range(mlt_consumer consumer, mlt_producer producer);
+
+// From now on every consumer that MLT makes, those that a consumer makes
+// itself included, prefills one frame unless it says how many (see
+// consumer.cpp).
+void prefill_made_consumers();
+
+// Keeps the consumer's "prefill", and those it hands to the consumers it
+// makes, between 1 and the frames the producer plays.
+void keep_prefill_within(mlt_consumer consumer, mlt_producer producer);

@@ -3,7 +3,10 @@
 // an MLT consumer, or saves the command line as a ".inigo" project text.
 // Every message goes to standard error.
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <framework/mlt.h>
 #include <optional>
@@ -24,7 +27,7 @@
 #include "run_options.h"
 #include "service_query.h"
 #include "standard_streams.h"
-#include "stop_signals.h"
+#include "stop_signal.h"
 #include "terminal_escape.h"
 #include "xml_write_errors.h"
 
@@ -216,6 +219,7 @@ static std::vector<consumer_request> requested_consumers(const renderer_argument
 static bool prepare_consumer(render_objects &run, const project_facts &facts, char **args,
                              const std::vector<consumer_request> &requests)
 {
+    prefill_made_consumers();
     run.consumer = make_requested_consumer(run.profile.get(), requests, run.producer.get());
     // A consumer that was asked for by name is never swapped for the default.
     const char *consumer_text = last_consumer_text(requests);
@@ -246,6 +250,7 @@ static bool prepare_consumer(render_objects &run, const project_facts &facts, ch
         break;
     }
     apply_consumer_range(run.consumer.get(), run.producer.get());
+    keep_prefill_within(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
     return true;
 }
@@ -264,10 +269,11 @@ static bool check_outputs(const std::vector<std::string> &outputs, const project
     return true;
 }
 
-// How a consumer's run ended: the stop signal that ended it (0 for none),
-// or, with a status, a failure that was reported already.
+// How a consumer's run ended: how its wait ended and whether MLT's stop of
+// it came back, or, with a status, a failure that was reported already.
 struct consumer_end {
-    int stopped_by = 0;
+    wait_end waited;
+    bool stopped = true;
     std::optional<int> status;
 };
 
@@ -280,21 +286,26 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
     // A frame record and the terminal's progress line would share one line.
     const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
     const bool frame_records = options.progress && !options.silent;
+    const long long limit_ms = options.stall_limit_seconds * 1000LL;
     consumer_end end;
     for (int start = 1;; start++) {
         if (start_consumer(run.consumer.get(), watch) != 0) {
             std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service.c_str());
-            mlt_consumer_stop(run.consumer.get());
+            end.stopped = stop_consumer_within(run.consumer.get(), limit_ms);
             end.status = 1;
             return end;
         }
         const int stats_on = mlt_properties_get_int(MLT_CONSUMER_PROPERTIES(run.consumer.get()), "stats_on");
         const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records};
-        end.stopped_by = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch);
-        if (end.stopped_by != 0)
-            release_stop_signals();
-        mlt_consumer_stop(run.consumer.get());
-        if (end.stopped_by != 0 || !stopped_early(watch, run.producer.get()))
+        end.waited = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch, limit_ms);
+        if (end.waited.stalled) {
+            const render_count reached = count_rendered(run.producer.get(), run.consumer.get(), watch);
+            std::fprintf(stderr,
+                         "MLT stopped making progress: consumer \"%s\" did nothing for %ld s at frame %lld of %lld\n",
+                         service.c_str(), options.stall_limit_seconds, reached.frame, reached.frames);
+        }
+        end.stopped = stop_consumer_within(run.consumer.get(), limit_ms);
+        if (!end.stopped || end.waited.signal != 0 || end.waited.stalled || !stopped_early(watch, run.producer.get()))
             return end;
         if (start == 2) {
             const render_count reached = count_reached(run.producer.get(), watch);
@@ -319,35 +330,19 @@ static std::string failed_file_name(const write_failure &failure, const std::vec
     return failure.fd == STDOUT_FILENO ? "standard output" : escaped_name(failure.path);
 }
 
-// Renders the loaded project through its consumer. Returns the exit status.
-static int render_project(render_objects &run, const run_options &options, const project_facts &facts, char **args,
-                          const renderer_arguments &scanned, consumer_watch &watch)
-{
-    std::optional<document_consumer> document;
-    if (!prepare_consumer(run, facts, args, requested_consumers(scanned, facts, document)))
-        return 1;
-    // The names are needed after the consumer is closed.
-    const std::string service = consumer_service(run.consumer.get());
-    const std::string output = consumer_output_name(run.consumer.get());
-    const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
-    if (!check_outputs(outputs, facts, service))
-        return 1;
-    watch_consumer(run.consumer.get(), watch);
-    catch_stop_signals();
-    xml_write_watch xml_writes;
-    watch_output_writes();
-    const consumer_end end = run_consumer(run, options, watch, service);
-    if (end.status)
-        return *end.status;
-    const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
-    // A consumer may finish its file as it closes.
-    run.consumer.reset();
-    end_output_write_watch();
+// A run's exit status; abandoned when MLT's objects cannot be closed, as a
+// consumer that never came back from its stop still runs.
+struct run_status {
+    int status = 0;
+    bool abandoned = false;
+};
 
-    if (end.stopped_by != 0) {
-        std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
-        return stop_status(end.stopped_by);
-    }
+// Reports how a consumer's run ended, once it is closed, and returns the
+// exit status.
+static int report_closed_run(const consumer_end &end, const consumer_watch &watch, const xml_write_watch &xml_writes,
+                             const std::string &service, const std::string &output,
+                             const std::vector<std::string> &outputs)
+{
     if (xml_writes.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
                      xml_writes.reason.c_str());
@@ -362,21 +357,75 @@ static int render_project(render_objects &run, const run_options &options, const
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
         return 1;
     }
-    return 0;
+    return end.status.value_or(end.waited.stalled ? 1 : 0);
+}
+
+// Renders the loaded project through its consumer.
+static run_status render_project(render_objects &run, const run_options &options, const project_facts &facts,
+                                 char **args, const renderer_arguments &scanned, consumer_watch &watch)
+{
+    std::optional<document_consumer> document;
+    if (!prepare_consumer(run, facts, args, requested_consumers(scanned, facts, document)))
+        return {1};
+    // The names are needed after the consumer is closed.
+    const std::string service = consumer_service(run.consumer.get());
+    const std::string output = consumer_output_name(run.consumer.get());
+    const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
+    if (!check_outputs(outputs, facts, service))
+        return {1};
+    watch_consumer(run.consumer.get(), watch);
+    // The first stop signal stops the consumer cleanly; a second one, even
+    // inside an MLT call that never returns, ends the process.
+    stop_signal_choice signals;
+    signals.only_hup_int_term = true;
+    signals.second_ends_process = true;
+    catch_stop_signals(signals);
+    xml_write_watch xml_writes;
+    watch_output_writes();
+    const consumer_end end = run_consumer(run, options, watch, service);
+    // Output that a signal stopped is complete when every frame was out.
+    const bool interrupted = end.waited.signal != 0 && !put_out_every_frame(run.producer.get(), watch);
+    if (interrupted) {
+        const render_count rendered = count_rendered(run.producer.get(), run.consumer.get(), watch);
+        std::fprintf(stderr, "Interrupted at frame %lld of %lld\n", rendered.frame, rendered.frames);
+    }
+    if (!end.stopped) {
+        std::fprintf(stderr, "Consumer \"%s\" did not stop within %ld s; its output may be incomplete\n",
+                     service.c_str(), options.stall_limit_seconds);
+        return {interrupted ? stop_status(end.waited.signal) : 1, true};
+    }
+    // A consumer may finish its file as it closes.
+    run.consumer.reset();
+    end_output_write_watch();
+    if (interrupted)
+        return {stop_status(end.waited.signal)};
+    if (end.status)
+        return {*end.status};
+    return {report_closed_run(end, watch, xml_writes, service, output, outputs)};
 }
 
 int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return 1;
+    // Whoever reads the messages may go away (a pipe into head(1)): the
+    // messages are lost then, and the render goes on.
+    std::signal(SIGPIPE, SIG_IGN);
     read_name_charset();
     const run_options options = read_run_options(argc - 1, argv + 1);
     if (std::optional<int> answered = answer_standard_option(argc, argv, options))
         return *answered;
+    if (options.bad_stall_limit) {
+        std::fprintf(stderr, "-stall-limit needs whole seconds from 1 to %ld, not \"%s\"\n",
+                     longest_stall_limit_seconds, escaped_name(*options.bad_stall_limit).c_str());
+        return 1;
+    }
 
-    // args is null-terminated, as the "inigo" producer expects its argument list.
-    const int count = argc - 1;
-    char **args = argv + 1;
+    // Null-terminated, as the "inigo" producer expects its argument list.
+    std::vector<char *> project_args = project_arguments(argc - 1, argv + 1);
+    const int count =
+        static_cast<int>(std::find(project_args.begin(), project_args.end(), nullptr) - project_args.begin());
+    char **args = project_args.data();
 
     mlt_factory_session factory(start_mlt_factory(options.log_level));
     // Asked before "inigo" is added, the repository is MLT's own.
@@ -397,5 +446,11 @@ int main(int argc, char **argv)
     const renderer_arguments scanned = scan_arguments(count, args);
     if (std::optional<std::string> project_file_name = find_project_file_name(count, args))
         return save_project(run, facts, *project_file_name, scanned);
-    return render_project(run, options, facts, args, scanned, watch);
+    const run_status rendered = render_project(run, options, facts, args, scanned, watch);
+    if (rendered.abandoned) {
+        // Closing MLT's objects would wait on the consumer's threads for ever.
+        std::fflush(stderr);
+        std::_Exit(rendered.status);
+    }
+    return rendered.status;
 }

@@ -165,14 +165,12 @@ static bool is_project_file_producer(const std::string &service)
     return service == "melt_file" || service == "xml";
 }
 
-static const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
+const mlt_factory_event_data *factory_event_data(mlt_event_data event_data)
 {
     return static_cast<const mlt_factory_event_data *>(mlt_event_data_to_object(event_data));
 }
 
-// The event holds the address of the caller's variable, of the service's own
-// pointer type, which is null when nothing was made.
-static void *made_service(const mlt_factory_event_data &event)
+void *made_service(const mlt_factory_event_data &event)
 {
     void *made = nullptr;
     if (event.service != nullptr)
@@ -189,6 +187,16 @@ static void on_request(mlt_properties, void *data, mlt_event_data event_data)
         watch->command_line_depth = watch->requests.size();
 }
 
+// MLT's producers that make their frames from their resource's text (a
+// colour, a count) rather than read a file of that name.
+static bool is_generator(const std::string &service)
+{
+    for (const char *generator : {"colour", "color", "noise", "count", "blank", "tone"})
+        if (service == generator)
+            return true;
+    return service.compare(0, 7, "frei0r.") == 0;
+}
+
 static void note_clip(load_watch &watch, const std::string &service, mlt_producer made, const void *input)
 {
     mlt_properties properties = MLT_PRODUCER_PROPERTIES(made);
@@ -197,12 +205,15 @@ static void note_clip(load_watch &watch, const std::string &service, mlt_produce
         resource = static_cast<const char *>(input);
     if (resource == nullptr)
         return;
-    watch.clip_files.emplace_back(resource);
+    // The factory names the service only once the done event is over; the
+    // loader's clip is named by then.
+    const char *made_by = mlt_properties_get(properties, "mlt_service");
+    if (!is_generator(made_by != nullptr ? made_by : service))
+        watch.clip_files.emplace_back(resource);
     if (is_project_file_producer(service))
         watch.project_files.emplace_back(resource);
     // A clip of the command line itself; the last one counts.
     if (watch.requests.size() == watch.command_line_depth && watch.requests.back() == "melt") {
-        const char *made_by = mlt_properties_get(properties, "mlt_service");
         watch.last_document = made_by != nullptr && std::strcmp(made_by, "xml") == 0 ? resource : "";
     }
 }

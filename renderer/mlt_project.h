@@ -51,7 +51,7 @@ struct project_load {
     producer_handle producer;
     std::vector<unmade_service> unmade;     // in the order MLT tried them
     std::vector<std::string> project_files; // every project file that was read, by its name
-    std::vector<std::string> clip_files;    // the resource of every clip made, project files too
+    std::vector<std::string> clip_files;    // the files of the clips made, project files too
     // The last clip of the command line when it is an MLT XML document, by
     // its name; empty when it is not.
     std::string last_document;
@@ -69,6 +69,13 @@ struct unreadable_file {
     std::string reason;
 };
 std::optional<unreadable_file> find_unreadable_file(const std::vector<std::string> &names);
+
+// What one of the factory's events is about.
+const mlt_factory_event_data *factory_event_data(mlt_event_data event_data);
+// The service a "…-create-done" event made, null when nothing was made: the
+// event holds the address of the caller's variable, of the service's own
+// pointer type.
+void *made_service(const mlt_factory_event_data &event);
 
 // The frame rate and size, which a consumer's settings may change.
 struct frame_format {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "run_options.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -20,10 +22,33 @@ static const level_option level_options[] = {
 
 static const char *const flag_options[] = {"-quiet", "-verbose", "-debug", "-silent", "-progress", "-help", "-version"};
 
+static const char stall_limit_option[] = "-stall-limit";
+
 static bool takes_operand(const char *arg)
 {
     return std::strcmp(arg, "-consumer") == 0 || std::strcmp(arg, "-serialise") == 0 ||
-           std::strcmp(arg, "-profile") == 0;
+           std::strcmp(arg, "-profile") == 0 || std::strcmp(arg, stall_limit_option) == 0;
+}
+
+// Whole seconds in decimal digits, nothing else, within the range.
+static bool read_stall_limit(const char *text, long &seconds)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > longest_stall_limit_seconds)
+        return false;
+    seconds = value;
+    return true;
+}
+
+static void take_stall_limit(run_options &options, int count, char *const *args, int at)
+{
+    const char *operand = at + 1 < count ? args[at + 1] : "";
+    if (!read_stall_limit(operand, options.stall_limit_seconds) && !options.bad_stall_limit)
+        options.bad_stall_limit = operand;
 }
 
 bool is_run_option(const char *arg)
@@ -43,6 +68,8 @@ run_options read_run_options(int count, char *const *args)
     }
     for (int i = 0; i < count; i++) {
         const char *arg = args[i];
+        if (std::strcmp(arg, stall_limit_option) == 0)
+            take_stall_limit(options, count, args, i);
         if (takes_operand(arg)) {
             i++;
             continue;
@@ -66,4 +93,22 @@ run_options read_run_options(int count, char *const *args)
         }
     }
     return options;
+}
+
+std::vector<char *> project_arguments(int count, char *const *args)
+{
+    std::vector<char *> kept;
+    for (int i = 0; i < count; i++) {
+        if (std::strcmp(args[i], stall_limit_option) == 0) {
+            i++;
+            continue;
+        }
+        kept.push_back(args[i]);
+        if (takes_operand(args[i]) && i + 1 < count)
+            kept.push_back(args[++i]);
+    }
+    // MLT's producer for command lines looks past the end of the list after
+    // an option that lacks its operand, as a trailing "-consumer" does.
+    kept.insert(kept.end(), {nullptr, nullptr, nullptr});
+    return kept;
 }

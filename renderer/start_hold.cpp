@@ -17,6 +17,8 @@
 #include <new>
 #include <pthread.h>
 
+#include "monotonic_clock.h"
+
 namespace {
 
 std::atomic<bool> holding{false};
@@ -33,13 +35,6 @@ struct held_start {
 // thread; a start that waits for its thread costs at most this.
 const long long hold_limit_ms = 2000;
 
-long long milliseconds_now()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 // Other libraries' threads (SDL's, for one, whose maker waits until they
 // run) start at once.
 bool runs_mlt_code(void *(*start)(void *))
@@ -53,8 +48,8 @@ void *start_when_released(void *data)
 {
     const held_start held = *static_cast<held_start *>(data);
     delete static_cast<held_start *>(data);
-    const long long until = milliseconds_now() + hold_limit_ms;
-    while (holding && milliseconds_now() < until) {
+    const std::int64_t until = monotonic_ms() + hold_limit_ms;
+    while (holding && monotonic_ms() < until) {
         timespec pause = {0, 1000 * 1000};
         nanosleep(&pause, nullptr);
     }

@@ -21,11 +21,13 @@
 #include "gob_bank.h"
 #include "palette_file.h"
 #include "palette_mapping.h"
+#include "sheet_coverage.h"
 #include "sheet_description.h"
 #include "sheet_layout.h"
 #include "sheet_output.h"
 #include "sheet_picture.h"
 #include "sheet_png.h"
+#include "sheet_warnings.h"
 #include "standard_streams.h"
 #include "stream_handle.h"
 #include "terminal_escape.h"
@@ -313,23 +315,32 @@ void print_other_picture_hint(const std::string &base, bool png)
         std::printf("%s is there: %s builds from it\n", other.c_str(), other_picture_option(png));
 }
 
-// A sheet picture of the other kind, changed after the one that was read, is
-// likely the one that was edited.
-void warn_of_newer_other_picture(const std::string &base, bool png, std::vector<std::string> &warnings)
+bool is_newer(const timespec &a, const timespec &b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// A picture of the sheet's base name changed after the sheet picture that was
+// read is likely the one that was edited: the sheet picture of the other kind,
+// or what an editor saves in its own format (GIMP's Ctrl+S writes .xcf) or
+// exported to another.
+void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::string> &warnings)
 {
     const std::string read = base + picture_extension(png);
-    const std::string other = base + picture_extension(!png);
     struct stat read_status;
-    struct stat other_status;
-    if (!stat_path(read, read_status) || !stat_path(other, other_status))
+    if (!stat_path(read, read_status))
         return;
-    const timespec &read_time = read_status.st_mtim;
-    const timespec &other_time = other_status.st_mtim;
-    if (other_time.tv_sec > read_time.tv_sec ||
-        (other_time.tv_sec == read_time.tv_sec && other_time.tv_nsec > read_time.tv_nsec))
-        add_warnings(
-            warnings, other,
-            {"it is newer than " + read + ", which this build read; " + other_picture_option(png) + " builds from it"});
+    for (const char *extension : {picture_extension(!png), ".xcf", ".kra", ".ora", ".psd", ".aseprite", ".ase", ".jpg",
+                                  ".jpeg", ".gif", ".bmp"}) {
+        const std::string other = base + extension;
+        struct stat other_status;
+        if (!stat_path(other, other_status) || !is_newer(other_status.st_mtim, read_status.st_mtim))
+            continue;
+        const std::string fix = extension == picture_extension(!png)
+                                    ? std::string(other_picture_option(png)) + " builds from it"
+                                    : "export it as " + read + " to build from it";
+        add_warnings(warnings, other, {"it is newer than " + read + ", which this build read; " + fix});
+    }
 }
 
 // The palette that a build finds each pixel's index through: -p's, or the
@@ -400,7 +411,7 @@ int check_mapped_images(const std::string &base, const std::string &picture_name
     if (result.status != sheet_status::ok && through.recorded)
         result.reason += "\nA plain build maps the colours back to the palette that the sheet was unpacked with, as " +
                          base + ".txt records it: save the sheet keeping that palette, or build with -p PALETTE";
-    add_warnings(warnings, picture_name, found);
+    add_warnings(warnings, picture_name, warnings_of_a_kind(found));
     return report(result, picture_name, "sheet picture");
 }
 
@@ -444,6 +455,22 @@ void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std:
                        sheet_size_name(layout.width, layout.height) + " sheet, " + (larger ? "larger than" : "not") +
                        " the " + sheet_size_name(read.width, read.height) + " of " + picture_name + ": " +
                        explain_sheet_layout(layout));
+}
+
+// Drawn pixels that no record cuts, and records that cut the same pixels;
+// neither changes the bank. `mapped`: the canvas was found through a palette.
+void warn_of_sheet_coverage(const palette_mapping &mapping, bool mapped, const gob_bank &bank,
+                            const std::vector<sheet_placement> &cuts, const std::string &base, bool png,
+                            std::vector<std::string> &warnings)
+{
+    uint64_t more = 0;
+    std::vector<std::string> overlaps = find_overlapping_images(bank, cuts, warnings_shown_per_kind, more);
+    if (more > 0)
+        overlaps.push_back(more_warnings_line(more));
+    add_warnings(warnings, base + ".txt", overlaps);
+    const std::string stray = find_stray_pixels(mapping.canvas, mapped ? &mapping.missing : nullptr, bank, cuts);
+    if (!stray.empty())
+        add_warnings(warnings, base + picture_extension(png), {stray});
 }
 
 // Writes the bank beside the old one, complete but not yet under its name; or,
@@ -506,7 +533,7 @@ int build_bank(const std::string &base, const char *palette_file, bool png, bool
         print_other_picture_hint(base, png);
     if (status != 0)
         return status;
-    warn_of_newer_other_picture(base, png, warnings);
+    warn_of_newer_pictures(base, png, warnings);
     std::vector<std::string> found;
     if (png && !through.colours)
         warn_of_rebuilt_png_palette(picture, found);
@@ -524,6 +551,7 @@ int build_bank(const std::string &base, const char *palette_file, bool png, bool
         status = check_mapped_images(base, picture_name, picture, mapping, cuts, through, bank, warnings);
     if (status != 0)
         return status;
+    warn_of_sheet_coverage(mapping, through.colours.has_value(), bank, cuts, base, png, warnings);
 
     name = base + ".gob";
     status = write_bank(name, base, bank, checking, gob);
@@ -580,7 +608,9 @@ void print_help()
                 "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
                 "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
                 "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
-                "\t      refused. A build's warnings follow its lines.\n");
+                "\t      refused. A build's warnings follow its lines, at most 20 of a kind: a newer\n"
+                "\t      picture of <file>'s name (.xcf, .png, .jpg, ...), drawn pixels that no record\n"
+                "\t      cuts, records that overlap, words that are not keys\n");
 }
 
 // The run's status: what the mode gives, unless standard output was lost.

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "sheet_warnings.h"
 #include "stream_handle.h"
 #include "terminal_escape.h"
 
@@ -88,6 +90,9 @@ struct description_reader {
     int32_t x = 0;
     int32_t y = 0;
     std::vector<bool> cut; // image has been cut by its "hotspot_y:" line
+    // The line that first gave each image, by its "image:" line or, for an
+    // image that none selected, its cut; 0 before.
+    std::vector<uint64_t> given_line;
     // Keys given for the current image since its "image:" line; the
     // positions carry over from the image before.
     bool width_given = false;
@@ -101,6 +106,20 @@ struct description_reader {
     std::vector<sheet_placement> *cuts = nullptr;
     std::vector<std::string> *warnings = nullptr;
     palette_record record;
+    bounded_warnings found;
+    // The first rectangle that reached outside the canvas: its refusal waits
+    // for the end of the file, to say how large a sheet all records need.
+    std::string outside;
+    uint64_t outside_line = 0;
+    int64_t needed_width = 0;
+    int64_t needed_height = 0;
+    bool needs_a_sheet = true; // false for a rectangle that no sheet holds
+};
+
+// A fault and the line where it was found, 0 for one found only at the end.
+struct description_fault {
+    uint64_t line = 0;
+    std::string text;
 };
 
 void skip_byte_order_mark(description_input &input)
@@ -193,15 +212,46 @@ bool is_key(const std::string &word)
     return false;
 }
 
-void warn(const description_reader &state, uint64_t line, const std::string &text)
+// The kinds of warning, each shown a bounded number of times.
+constexpr const char *not_a_key_kind = "not a key";
+constexpr const char *number_base_kind = "number base";
+constexpr const char *carried_position_kind = "carried position";
+
+// Counts a warning of `kind`; true when it is wanted and to be shown, and
+// the caller then gives its text to warn(). A description of millions of
+// lines so writes out only the warnings shown.
+bool counts_as_shown(description_reader &state, const char *kind)
 {
-    if (state.warnings != nullptr)
-        state.warnings->push_back("line " + std::to_string(line) + ": " + text);
+    return state.warnings != nullptr && count_warning(state.found, kind);
+}
+
+void warn(description_reader &state, uint64_t line, const std::string &text)
+{
+    state.found.lines.push_back("line " + std::to_string(line) + ": " + text);
+}
+
+// A word that is a key and its value written without the space between
+// them, or with "=" for the colon, as "hotspot_x:-4" or "x=336": what is
+// wrong with it, or an empty string.
+std::string joined_key_fault(const std::string &word)
+{
+    for (const char *key : {"num_images:", "image:", "x:", "y:", "width:", "height:", "hotspot_x:", "hotspot_y:"}) {
+        const std::string name(key, std::strlen(key) - 1);
+        if (word.size() <= name.size() + 1 || word.compare(0, name.size(), name) != 0)
+            continue;
+        const char separator = word[name.size()];
+        const std::string value = word.substr(name.size() + 1);
+        int32_t number = 0;
+        if ((separator == ':' || separator == '=') && parse_whole_number(value, number))
+            return quoted(word) + " looks like the key \"" + key + "\" joined to its value " + value + "; write \"" +
+                   key + " " + value + "\", with a space after the colon";
+    }
+    return {};
 }
 
 // A number with a base prefix that someone may have meant as decimal:
 // octal where its digits would read otherwise, hexadecimal always.
-void warn_of_base(const description_reader &state, uint64_t line, const std::string &key, const std::string &text,
+void warn_of_base(description_reader &state, uint64_t line, const std::string &key, const std::string &text,
                   int32_t value)
 {
     const size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
@@ -213,13 +263,15 @@ void warn_of_base(const description_reader &state, uint64_t line, const std::str
     if (!hexadecimal && text.compare(digits == std::string::npos ? text.size() : digits, std::string::npos,
                                      value == 0 ? "" : magnitude) == 0)
         return;
+    if (!counts_as_shown(state, number_base_kind))
+        return;
     warn(state, line,
          quoted(key) + " " + escaped_name(text) + " is read as " + (hexadecimal ? "hexadecimal" : "octal") + ", " +
              std::to_string(value));
 }
 
 // An image cut at a position that no line of its own record gave.
-void warn_of_carried_position(const description_reader &state)
+void warn_of_carried_position(description_reader &state)
 {
     struct axis {
         const char *name;
@@ -230,6 +282,8 @@ void warn_of_carried_position(const description_reader &state)
     const axis axes[] = {{"x", state.x_given, state.x, state.x_line}, {"y", state.y_given, state.y, state.y_line}};
     for (const axis &a : axes) {
         if (a.given)
+            continue;
+        if (!counts_as_shown(state, carried_position_kind))
             continue;
         const std::string name = a.name;
         warn(
@@ -271,59 +325,87 @@ const char *missing_image_key(const description_reader &state)
     return nullptr;
 }
 
-// Acts on one key and its value; returns what is wrong, or an empty string.
-std::string apply_key(description_reader &state, const std::string &key, int32_t value, const sheet_canvas &canvas,
-                      gob_bank &bank)
+// "num_images:": makes room for the images; returns what is wrong, or an
+// empty string, as every key's action does.
+std::string apply_count(description_reader &state, int32_t value, gob_bank &bank)
 {
-    if (key == "num_images:") {
-        if (bank.num_images != 0)
-            return "a second \"num_images:\" line after a count of " + std::to_string(bank.num_images);
-        if (value < 0)
-            return "the image count " + std::to_string(value) + " is negative";
-        if (value > gob_max_images)
-            return "the image count " + std::to_string(value) + " is more than a GOB file holds (32767)";
-        make_room_for_images(bank, value);
-        state.cut.assign(static_cast<size_t>(value), false);
-        if (state.cuts != nullptr)
-            state.cuts->assign(static_cast<size_t>(value), {});
-        state.declared = true;
+    if (bank.num_images != 0)
+        return "a second \"num_images:\" line after a count of " + std::to_string(bank.num_images);
+    if (value < 0)
+        return "the image count " + std::to_string(value) + " is negative";
+    if (value > gob_max_images)
+        return "the image count " + std::to_string(value) + " is more than a GOB file holds (32767)";
+    make_room_for_images(bank, value);
+    state.cut.assign(static_cast<size_t>(value), false);
+    state.given_line.assign(static_cast<size_t>(value), 0);
+    if (state.cuts != nullptr)
+        state.cuts->assign(static_cast<size_t>(value), {});
+    state.declared = true;
+    return {};
+}
+
+// "x:" or "y:", which may come before the count.
+void apply_position(description_reader &state, bool is_x, int32_t value)
+{
+    (is_x ? state.x : state.y) = value;
+    (is_x ? state.x_given : state.y_given) = true;
+    (is_x ? state.x_line : state.y_line) = state.key_line;
+}
+
+// "image:": the image that the keys after it describe, each only once.
+std::string select_image(description_reader &state, int32_t value, const gob_bank &bank)
+{
+    if (value < 1 || value > bank.num_images)
+        return "image " + std::to_string(value) + " is not one of the " + std::to_string(bank.num_images) +
+               " images declared";
+    const size_t i = static_cast<size_t>(value - 1);
+    if (state.given_line[i] != 0)
+        return "image " + std::to_string(value) + " is given twice: first at line " +
+               std::to_string(state.given_line[i]);
+    state.given_line[i] = state.key_line;
+    state.current = value - 1;
+    state.width_given = state.height_given = state.hotspot_x_given = false;
+    state.x_given = state.y_given = false;
+    return {};
+}
+
+// "hotspot_y:": the last of an image's keys, which cuts it.
+std::string finish_image(description_reader &state, int32_t value, const sheet_canvas &canvas, gob_bank &bank)
+{
+    const int32_t index = state.current;
+    const size_t i = static_cast<size_t>(index);
+    // A mistyped or missing key would otherwise cut the image at size 0.
+    if (const char *missing = missing_image_key(state))
+        return image_name(index) + " has no \"" + missing + "\" line before its \"hotspot_y:\" line";
+    bank.hotspot_y[i] = value;
+    const int64_t right = int64_t{state.x} + bank.width[i];
+    const int64_t bottom = int64_t{state.y} + bank.height[i];
+    state.needed_width = std::max(state.needed_width, right);
+    state.needed_height = std::max(state.needed_height, bottom);
+    state.needs_a_sheet = state.needs_a_sheet && state.x >= 0 && state.y >= 0;
+    // Past the first rectangle outside, the rest are only measured.
+    if (!state.outside.empty())
         return {};
-    }
-    if (key == "x:") {
-        state.x = value;
-        state.x_given = true;
-        state.x_line = state.key_line;
+    state.outside = cut_image(state, canvas, bank);
+    state.outside_line = state.key_line;
+    if (!state.outside.empty())
         return {};
-    }
-    if (key == "y:") {
-        state.y = value;
-        state.y_given = true;
-        state.y_line = state.key_line;
-        return {};
-    }
-    if (is_palette_record_key(key))
-        return apply_palette_record_key(state.record, key, value);
-    if (!is_key(key)) {
-        warn(state, state.key_line,
-             quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
-                 " are passed over");
-        return {};
-    }
-    if (!state.declared)
-        return quoted(key) + " comes before any \"num_images:\" line";
-    const std::string declared = " is not one of the " + std::to_string(bank.num_images) + " images declared";
-    if (key == "image:") {
-        if (value < 1 || value > bank.num_images)
-            return "image " + std::to_string(value) + declared;
-        state.current = value - 1;
-        state.width_given = state.height_given = state.hotspot_x_given = false;
-        state.x_given = state.y_given = false;
-        return {};
-    }
+    state.cut[i] = true;
+    if (state.given_line[i] == 0)
+        state.given_line[i] = state.key_line;
+    warn_of_carried_position(state);
+    if (state.cuts != nullptr)
+        (*state.cuts)[i] = {index, state.x, state.y};
+    return {};
+}
+
+// "width:", "height:", "hotspot_x:" and "hotspot_y:", for the current image.
+std::string apply_image_key(description_reader &state, const std::string &key, int32_t value,
+                            const sheet_canvas &canvas, gob_bank &bank)
+{
     const int32_t index = state.current;
     if (index >= bank.num_images)
-        return image_name(index) + declared;
-
+        return image_name(index) + " is not one of the " + std::to_string(bank.num_images) + " images declared";
     const size_t i = static_cast<size_t>(index);
     if (key == "width:" || key == "height:") {
         if (state.cut[i])
@@ -341,18 +423,33 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
         state.hotspot_x_given = true;
         return {};
     }
-    // A mistyped or missing key would otherwise cut the image at size 0.
-    if (const char *missing = missing_image_key(state))
-        return image_name(index) + " has no \"" + missing + "\" line before its \"hotspot_y:\" line";
-    bank.hotspot_y[i] = value;
-    std::string wrong = cut_image(state, canvas, bank);
-    if (!wrong.empty())
-        return wrong;
-    state.cut[i] = true;
-    warn_of_carried_position(state);
-    if (state.cuts != nullptr)
-        (*state.cuts)[i] = {index, state.x, state.y};
-    return {};
+    return finish_image(state, value, canvas, bank);
+}
+
+// Acts on one key and its value; returns what is wrong, or an empty string.
+std::string apply_key(description_reader &state, const std::string &key, int32_t value, const sheet_canvas &canvas,
+                      gob_bank &bank)
+{
+    if (key == "num_images:")
+        return apply_count(state, value, bank);
+    if (key == "x:" || key == "y:") {
+        apply_position(state, key == "x:", value);
+        return {};
+    }
+    if (is_palette_record_key(key))
+        return apply_palette_record_key(state.record, key, value);
+    if (!is_key(key)) {
+        if (counts_as_shown(state, not_a_key_kind))
+            warn(state, state.key_line,
+                 quoted(key) + " is not a key that is read, so it and its value " + std::to_string(value) +
+                     " are passed over");
+        return {};
+    }
+    if (!state.declared)
+        return quoted(key) + " comes before any \"num_images:\" line";
+    if (key == "image:")
+        return select_image(state, value, bank);
+    return apply_image_key(state, key, value, canvas, bank);
 }
 
 // `line` is 0 for a fault found only at the end of the file.
@@ -361,6 +458,84 @@ sheet_result parse_error(const std::string &path, uint64_t line, const std::stri
     const std::string detail = line == 0 ? wrong : "line " + std::to_string(line) + ": " + wrong;
     std::printf("Parse error in %s\n%s\n", path.c_str(), detail.c_str());
     return sheet_failure(sheet_status::parse_error, detail);
+}
+
+} // namespace
+
+namespace {
+
+// One key and its value, acted on. False at the end of the file or on a read
+// error; otherwise `fault` is empty or says what is wrong.
+bool read_pair(description_input &input, description_reader &state, const sheet_canvas &canvas, gob_bank &bank,
+               description_fault &fault)
+{
+    std::string key;
+    std::string value_text;
+    uint64_t key_line = 0;
+    uint64_t value_line = 0;
+    errno = 0;
+    token_kind kind = next_token(input, key, key_line);
+    if (kind == token_kind::none)
+        return false;
+    fault.line = key_line;
+    if (kind == token_kind::too_long) {
+        fault.text = "a word is longer than 1023 characters";
+        return true;
+    }
+    fault.text = is_key(key) ? std::string() : joined_key_fault(key);
+    if (!fault.text.empty())
+        return true;
+    kind = next_token(input, value_text, value_line);
+    if (std::ferror(input.in))
+        return false;
+    int32_t value = 0;
+    if (kind == token_kind::none) {
+        fault.text = quoted(key) + " has no value";
+        return true;
+    }
+    if (kind == token_kind::too_long || !parse_whole_number(value_text, value)) {
+        fault = {value_line, quoted(key) + " has a value that is not a whole number within 32 bits"};
+        if (kind != token_kind::too_long && looks_like_decimal_with_leading_zero(value_text))
+            fault.text += " (a leading 0 makes a number octal, where 8 and 9 are not digits)";
+        return true;
+    }
+    if (is_key(key))
+        warn_of_base(state, value_line, key, value_text, value);
+    state.key_line = key_line;
+    fault.text = apply_key(state, key, value, canvas, bank);
+    return true;
+}
+
+// The first rectangle outside the canvas, with the size of sheet that all the
+// records need, where one could hold them.
+std::string outside_fault(const description_reader &state, const sheet_canvas &canvas)
+{
+    if (!state.needs_a_sheet || state.needed_width > sheet_max_side || state.needed_height > sheet_max_side)
+        return state.outside;
+    return state.outside + "; the records need a sheet of at least " +
+           std::to_string(std::max<int64_t>(state.needed_width, canvas.width)) + " x " +
+           std::to_string(std::max<int64_t>(state.needed_height, canvas.height));
+}
+
+sheet_result read_records(const std::string &path, description_input &input, description_reader &state,
+                          const sheet_canvas &canvas, gob_bank &bank)
+{
+    description_fault fault;
+    while (read_pair(input, state, canvas, bank, fault) && fault.text.empty()) {
+    }
+    if (std::ferror(input.in))
+        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
+    // The first fault is told: a rectangle outside comes before any other.
+    if (!state.outside.empty())
+        return parse_error(path, state.outside_line, outside_fault(state, canvas));
+    if (!fault.text.empty())
+        return parse_error(path, fault.line, fault.text);
+    for (int32_t i = 0; i < bank.num_images; ++i)
+        if (!state.cut[static_cast<size_t>(i)])
+            return parse_error(path, 0,
+                               image_name(i) + " is declared but no record completes it with a "
+                                               "\"hotspot_y:\" line");
+    return sheet_ok();
 }
 
 } // namespace
@@ -380,45 +555,13 @@ sheet_result read_sheet_description(const std::string &path, const sheet_canvas 
     state.cuts = cuts;
     state.warnings = warnings;
     skip_byte_order_mark(input);
-
-    std::string key;
-    std::string value_text;
-    uint64_t key_line = 0;
-    uint64_t value_line = 0;
-    for (;;) {
-        errno = 0;
-        token_kind kind = next_token(input, key, key_line);
-        if (kind == token_kind::none)
-            break;
-        if (kind == token_kind::too_long)
-            return parse_error(path, key_line, "a word is longer than 1023 characters");
-        kind = next_token(input, value_text, value_line);
-        if (std::ferror(input.in))
-            break;
-        int32_t value = 0;
-        if (kind == token_kind::none)
-            return parse_error(path, key_line, quoted(key) + " has no value");
-        if (kind == token_kind::too_long || !parse_whole_number(value_text, value)) {
-            std::string wrong = quoted(key) + " has a value that is not a whole number within 32 bits";
-            if (kind != token_kind::too_long && looks_like_decimal_with_leading_zero(value_text))
-                wrong += " (a leading 0 makes a number octal, where 8 and 9 are not digits)";
-            return parse_error(path, value_line, wrong);
-        }
-        if (is_key(key))
-            warn_of_base(state, value_line, key, value_text, value);
-        state.key_line = key_line;
-        std::string wrong = apply_key(state, key, value, canvas, bank);
-        if (!wrong.empty())
-            return parse_error(path, key_line, wrong);
+    const sheet_result result = read_records(path, input, state, canvas, bank);
+    if (warnings != nullptr) {
+        const std::vector<std::string> lines = warning_lines(state.found);
+        warnings->insert(warnings->end(), lines.begin(), lines.end());
     }
-    if (std::ferror(input.in))
-        return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
-
-    for (int32_t i = 0; i < bank.num_images; ++i)
-        if (!state.cut[static_cast<size_t>(i)])
-            return parse_error(path, 0,
-                               image_name(i) + " is declared but no record completes it with a "
-                                               "\"hotspot_y:\" line");
+    if (result.status != sheet_status::ok)
+        return result;
     const std::string incomplete = check_palette_record(state.record);
     if (!incomplete.empty())
         return parse_error(path, 0, incomplete);

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "little_endian.h"
+#include "picture_kind.h"
 #include "sheet_picture.h"
 #include "stream_handle.h"
 
@@ -15,7 +16,9 @@ namespace {
 
 constexpr uint8_t pcx_manufacturer = 10;
 
-sheet_result read_pcx_header(FILE *in, pcx_header &header, const char *not_pcx)
+// A file that is not a PCX picture is `not_pcx`, or named by its kind when
+// its first bytes show another one.
+sheet_result read_pcx_header(FILE *in, const std::string &path, pcx_header &header, const char *not_pcx)
 {
     uint8_t bytes[pcx_header_size];
     errno = 0;
@@ -23,7 +26,7 @@ sheet_result read_pcx_header(FILE *in, pcx_header &header, const char *not_pcx)
     if (got != sizeof bytes && std::ferror(in))
         return sheet_failure(sheet_status::read_failed, system_reason("read failed"));
     if (got != sizeof bytes || bytes[pcx_manufacturer_at] != pcx_manufacturer)
-        return sheet_failure(sheet_status::bad_input, not_pcx);
+        return sheet_failure(sheet_status::bad_input, picture_kind_fault(path, false, not_pcx));
     header.manufacturer = bytes[pcx_manufacturer_at];
     header.encoding = bytes[pcx_encoding_at];
     header.bits_per_pixel = bytes[pcx_bits_per_pixel_at];
@@ -215,7 +218,7 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
 
     const char *not_sheet = "it is not an 8-bit, one-plane PCX picture";
     pcx_header header;
-    sheet_result result = read_pcx_header(in, header, not_sheet);
+    sheet_result result = read_pcx_header(in, path, header, not_sheet);
     if (result.status != sheet_status::ok)
         return result;
     // Editors write their own version and resolution, so only the fields that
@@ -260,7 +263,7 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
     FILE *in = file.get();
 
     pcx_header header;
-    sheet_result result = read_pcx_header(in, header, "it is not a PCX picture");
+    sheet_result result = read_pcx_header(in, path, header, "it is not a PCX picture");
     if (result.status != sheet_status::ok)
         return result;
     const std::string fault = colour_picture_fault(header);

@@ -15,6 +15,7 @@
 #include <png.h>
 #include <vector>
 
+#include "picture_kind.h"
 #include "stream_handle.h"
 
 namespace {
@@ -322,7 +323,7 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (opened.status != sheet_status::ok)
         return opened;
     if (!is_png)
-        return sheet_failure(sheet_status::bad_input, "it is not a PNG picture");
+        return sheet_failure(sheet_status::bad_input, picture_kind_fault(path, true, "it is not a PNG picture"));
     const png_header_facts &facts = read.facts;
     const sheet_result sized = check_png_size(facts, read.length);
     if (sized.status != sheet_status::ok)

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(result.status == sheet_status::ok || result.status == sheet_status::parse_error);
 
     // Gathering warnings changes nothing else, and each one names its line
-    // and shows nothing that a terminal would take as a control.
+    // (but the count of those not shown after the last shown of a kind) and
+    // shows nothing that a terminal would take as a control.
     gob_bank warned;
     std::vector<sheet_placement> cuts;
     std::vector<std::string> warnings;
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(warned.num_images == bank.num_images && warned.width == bank.width && warned.height == bank.height &&
             warned.hotspot_x == bank.hotspot_x && warned.hotspot_y == bank.hotspot_y && warned.pixels == bank.pixels);
     for (const std::string &warning : warnings) {
-        require(warning.compare(0, 5, "line ") == 0);
+        require(warning.compare(0, 5, "line ") == 0 ||
+                warning.find(" more warnings like the line above are not shown") != std::string::npos);
         for (char c : warning)
             require(c >= 0x20 && c < 0x7f);
     }

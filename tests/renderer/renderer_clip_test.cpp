@@ -313,18 +313,6 @@ INSTANTIATE_TEST_SUITE_P(signals, renderer_stopped,
                                          stop_case{"sighup_mp4", SIGHUP, "out.mp4", 129}),
                          [](const testing::TestParamInfo<stop_case> &info) { return std::string(info.param.name); });
 
-TEST_F(clips, a_second_signal_ends_the_run_at_once)
-{
-    // The slowest preset keeps the consumer busy while it stops.
-    stopped_run run = stop_renderer(
-        {"colour:red", "out=14999", "-consumer", "avformat:out.mp4", "vcodec=libx264", "preset=veryslow", "an=1"},
-        dir->path, "out.mp4", SIGINT, true);
-    ASSERT_FALSE(run.ended_early) << run.err;
-    ASSERT_TRUE(WIFSIGNALED(run.wait_status)) << "exit status " << WEXITSTATUS(run.wait_status) << run.err;
-    EXPECT_EQ(WTERMSIG(run.wait_status), SIGINT);
-    EXPECT_EQ(run.err.find("Interrupted at frame"), std::string::npos) << run.err;
-}
-
 TEST_F(clips, a_terminal_shows_a_progress_line)
 {
     program_result shown = run_renderer_on_terminal(

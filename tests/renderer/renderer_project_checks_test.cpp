@@ -193,6 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"MLT_PROFILE=zero.profile"}}),
     [](const testing::TestParamInfo<refusal_case> &info) { return std::string(info.param.name); });
 
+TEST(renderer_project_checks, a_colours_resource_is_no_file_it_reads)
+{
+    program_result result = run_renderer(
+        {{"colour:red", "out=2", "-consumer", "avformat:red", "f=matroska", "vcodec=ffv1", "an=1"}, {{"red", "old"}}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    // Matroska's EBML header.
+    EXPECT_EQ(result.files["red"].substr(0, 4), "\x1a\x45\xdf\xa3");
+}
+
 TEST(renderer_project_checks, a_clip_that_loads_only_the_first_time_fails_the_run)
 {
     // Fitted to the clip, the project is made again, and standard input is

@@ -56,13 +56,17 @@ static std::vector<std::string> renderer_env(const std::vector<std::string> &add
     return env;
 }
 
-std::vector<std::string> start_delay_env(const std::string &only, int ms)
+std::string preload_env(const std::string &shim)
 {
     // A sanitized renderer wants the ASan runtime loaded first.
     const std::string asan_runtime = ASAN_RUNTIME;
-    return {"LD_PRELOAD=" +
-                (asan_runtime.empty() ? std::string(START_DELAY_SHIM) : asan_runtime + " " + START_DELAY_SHIM),
-            "BOINGLE_START_DELAY_ONLY=" + only, "BOINGLE_START_DELAY_MS=" + std::to_string(ms)};
+    return "LD_PRELOAD=" + (asan_runtime.empty() ? shim : asan_runtime + " " + shim);
+}
+
+std::vector<std::string> start_delay_env(const std::string &only, int ms)
+{
+    return {preload_env(START_DELAY_SHIM), "BOINGLE_START_DELAY_ONLY=" + only,
+            "BOINGLE_START_DELAY_MS=" + std::to_string(ms)};
 }
 
 program_result run_renderer(const renderer_run &run)
@@ -95,11 +99,12 @@ bool run_renderer_unprivileged(renderer_run &run, const temp_dir &copies)
 
 // Runs in the child after fork: the renderer in dir with the renderer's
 // environment on top of the test's own.
-[[noreturn]] static void exec_renderer(const std::vector<std::string> &args, const std::string &dir)
+[[noreturn]] static void exec_renderer(const std::vector<std::string> &args, const std::string &dir,
+                                       const std::vector<std::string> &env)
 {
     if (chdir(dir.c_str()) != 0)
         _exit(127);
-    for (const auto &entry : renderer_env({})) {
+    for (const auto &entry : renderer_env(env)) {
         size_t equals = entry.find('=');
         setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
     }
@@ -119,7 +124,7 @@ static void sleep_ms(int ms)
 }
 
 stopped_run stop_renderer(const std::vector<std::string> &args, const std::string &dir, const std::string &output,
-                          int signal_number, bool twice)
+                          int signal_number, int again_after_ms, const std::vector<std::string> &env)
 {
     temp_dir logs;
     const std::string err_path = logs.path + "/err";
@@ -132,7 +137,7 @@ stopped_run stop_renderer(const std::vector<std::string> &args, const std::strin
         int null = open("/dev/null", O_RDWR);
         if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
-        exec_renderer(args, dir);
+        exec_renderer(args, dir, env);
     }
     // The signal comes a second after the output file is made, when frames
     // are being written, or after two minutes.
@@ -151,8 +156,8 @@ stopped_run stop_renderer(const std::vector<std::string> &args, const std::strin
     }
     if (!run.ended_early) {
         kill(child, signal_number);
-        if (twice) {
-            sleep_ms(20);
+        if (again_after_ms > 0) {
+            sleep_ms(again_after_ms);
             kill(child, signal_number);
         }
         waitpid(child, &run.wait_status, 0);
@@ -168,7 +173,7 @@ program_result run_renderer_on_terminal(const std::vector<std::string> &args, co
     if (child < 0)
         throw std::runtime_error("forkpty failed");
     if (child == 0)
-        exec_renderer(args, dir);
+        exec_renderer(args, dir, {});
     program_result result;
     char buffer[4096];
     for (;;) {

@@ -37,6 +37,9 @@ bool run_renderer_unprivileged(renderer_run &run, const temp_dir &copies);
 program_result run_melt(const std::vector<std::string> &args, const std::string &dir,
                         const std::vector<std::string> &env);
 
+// LD_PRELOAD for one of the tests' shims.
+std::string preload_env(const std::string &shim);
+
 // The environment that makes the main thread sleep ms after each thread it
 // makes, or, with only, after each that runs code of a library whose name
 // holds that text.
@@ -50,14 +53,15 @@ std::string video_frame_md5s(const std::string &path);
 std::string frame_md5s(const std::string &path);
 
 // A render that a signal stopped while it was writing its output file; with
-// twice, the same signal comes again right after.
+// again_after_ms, the same signal comes again that long after; env is added
+// to the renderer's environment.
 struct stopped_run {
     int wait_status = 0;
     bool ended_early = false; // the renderer ended before the signal was sent
     std::string err;
 };
 stopped_run stop_renderer(const std::vector<std::string> &args, const std::string &dir, const std::string &output,
-                          int signal_number, bool twice = false);
+                          int signal_number, int again_after_ms = 0, const std::vector<std::string> &env = {});
 
 // Runs the renderer with a pseudo-terminal as its standard streams; err holds
 // all that the terminal showed.

@@ -139,9 +139,17 @@ TEST_F(description_file, refuses_descriptions_that_would_build_a_corrupt_bank)
         {"num_images: 1\nwidth: -1\n", "line 2: image 1: \"width:\" -1 is negative"},
         {"num_images: 3\nimage: 3 height: -5\n", "line 2: image 3: \"height:\" -5 is negative"},
         {"num_images: 1\nx: 399 width: 2 height: 1 hotspot_x: 0 hotspot_y: 0\n",
-         "line 2: image 1: the 2 x 1 rectangle at 399, 0 reaches outside the 400 x 256 sheet"},
+         "line 2: image 1: the 2 x 1 rectangle at 399, 0 reaches outside the 400 x 256 sheet; the records need a sheet "
+         "of at least 401 x 256"},
         {"num_images: 1\ny: 250 width: 2 height: 7 hotspot_x: 0 hotspot_y: 0\n",
-         "line 2: image 1: the 2 x 7 rectangle at 0, 250 reaches outside the 400 x 256 sheet"},
+         "line 2: image 1: the 2 x 7 rectangle at 0, 250 reaches outside the 400 x 256 sheet; the records need a sheet "
+         "of at least 400 x 257"},
+        // The first rectangle outside is told, after all records are measured.
+        {"num_images: 3\nx: 390 width: 20 height: 1 hotspot_x: 0 hotspot_y: 0\nimage: 2 x: 0 y: 300 width: 1 "
+         "height: 1 hotspot_x: 0 hotspot_y: 0\nimage: 3 x: 0 widht: 2\n",
+         "line 2: image 1: the 20 x 1 rectangle at 390, 0 reaches outside the 400 x 256 sheet; the records need a "
+         "sheet "
+         "of at least 410 x 301"},
         {"num_images: 1\nx: -1 width: 0 height: 0 hotspot_x: 0 hotspot_y: 0\n",
          "line 2: image 1: the 0 x 0 rectangle at -1, 0 reaches outside the 400 x 256 sheet"},
         {"num_images: 1\nwidth: 2147483647 height: 2147483647 hotspot_x: 0 hotspot_y: 0\n",
@@ -285,6 +293,20 @@ TEST_F(description_file, says_where_an_edited_description_goes_wrong)
                                         "leading 0 makes a number octal, where 8 and 9 are not digits)"},
         {"num_images: 1\ny: 0x8g\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
         {"num_images: 1\ny: 089abc\n", "line 2: \"y:\" has a value that is not a whole number within 32 bits"},
+        // A key run together with its value, and an image described twice.
+        {"num_images: 1\nwidth: 1 height: 1\nhotspot_x:-4\nhotspot_y: 0\n",
+         "line 3: \"hotspot_x:-4\" looks like the key \"hotspot_x:\" joined to its value -4; write \"hotspot_x: "
+         "-4\", with a space after the colon"},
+        {"num_images: 1\nx=336 y: 0\n", "line 2: \"x=336\" looks like the key \"x:\" joined to its value 336; write "
+                                        "\"x: 336\", with a space after the colon"},
+        {"num_images:0x2\n", "line 1: \"num_images:0x2\" looks like the key \"num_images:\" joined to its value 0x2; "
+                             "write \"num_images: 0x2\", with a space after the colon"},
+        {"num_images: 1\nx:abc y: 0\n", "line 2: \"x:abc\" has a value that is not a whole number within 32 bits"},
+        {head + "width: 1 height: 1 hotspot_x: 0 hotspot_y: 0\nimage: 2\n\nimage: 1\n",
+         "line 9: image 1 is given twice: first at line 3"},
+        {"num_images: 2\nwidth: 1 height: 1 hotspot_x: 0 hotspot_y: 0\nimage: 2\nimage: 1\n",
+         "line 4: image 1 is given twice: first at line 2"},
+        {"num_images: 2\nimage: 2\nimage: 2 width: 1\n", "line 3: image 2 is given twice: first at line 2"},
         // Words from the file never reach a terminal raw.
         {"num_images: 1\n\x1b[2Jwidth: x\n",
          "line 2: \"\\033[2Jwidth:\" has a value that is not a whole number within 32 bits"},
@@ -332,6 +354,24 @@ TEST_F(description_file, warns_of_what_may_not_be_meant_and_reads_the_same)
         std::string text;
         std::vector<std::string> warnings;
     };
+    // 25 lines of a word that is not a key and a number read as octal: each
+    // kind's 20th warning is followed by the count of the rest.
+    std::string many_warnings = "num_images: 1\nx: 0 y: 0 width: 1 height: 1 hotspot_x: 0 hotspot_y: 0\n";
+    std::vector<std::string> many_expected;
+    for (int line = 3; line < 3 + 25; ++line) {
+        many_warnings += "X: 1 x: 010\n";
+        if (line >= 3 + 20)
+            continue;
+        const std::string at = "line " + std::to_string(line) + ": ";
+        const std::string more = "5 more warnings like the line above are not shown";
+        for (const std::string &warning :
+             {at + "\"X:\" is not a key that is read, so it and its value 1 are passed over",
+              at + "\"x:\" 010 is read as octal, 8"}) {
+            many_expected.push_back(warning);
+            if (line == 3 + 19)
+                many_expected.push_back(more);
+        }
+    }
     const warning_case cases[] = {
         {"keys, bases and carried positions",
          "num_images: 3\n"
@@ -355,6 +395,7 @@ TEST_F(description_file, warns_of_what_may_not_be_meant_and_reads_the_same)
         {"the written form",
          "num_images: 1\n\nimage: 1\nx: 0\ny: 0\nwidth: 0\nheight: 0\nhotspot_x: 0\nhotspot_y: 0\n",
          {}},
+        {"at most 20 of a kind", many_warnings, many_expected},
         // What was found before a parse error is given too.
         {"a parse error",
          "num_images: 1\nWidth: 3 height: 1 hotspot_x: 0 hotspot_y: 0\n",

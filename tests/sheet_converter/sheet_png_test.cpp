@@ -311,8 +311,7 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
         std::string reason;
     };
     const refused_case cases[] = {
-        {"a PCX picture", picture_file_bytes(canvas), png_sheet_use::colours, sheet_status::bad_input,
-         "it is not a PNG picture"},
+        {"a text file", "num_images: 0\n", png_sheet_use::colours, sheet_status::bad_input, "it is not a PNG picture"},
         {"an empty file", "", png_sheet_use::indices, sheet_status::bad_input, "it is not a PNG picture"},
         {"wider than the largest sheet", png_file_bytes(wide), png_sheet_use::indices, sheet_status::bad_input,
          "it is 16385 x 1 pixels, more than the 16384 x 16384 of a sheet"},

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,7 +107,9 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
                             "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
                             "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
                             "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
-                            "\t      refused. A build's warnings follow its lines.\n");
+                            "\t      refused. A build's warnings follow its lines, at most 20 of a kind: a newer\n"
+                            "\t      picture of <file>'s name (.xcf, .png, .jpg, ...), drawn pixels that no record\n"
+                            "\t      cuts, records that overlap, words that are not keys\n");
     EXPECT_EQ(help.err, "");
     program_result version = sheetpress({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -487,7 +490,8 @@ TEST(sheetpress, writes_no_bank_from_a_malformed_description)
         {small_description.substr(0, small_description.rfind("hotspot_y:")),
          "image 2 is declared but no record completes it with a \"hotspot_y:\" line"},
         {"num_images: 1\nx: 398 width: 3 height: 1 hotspot_x: 0 hotspot_y: 0\n",
-         "line 2: image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet"},
+         "line 2: image 1: the 3 x 1 rectangle at 398, 0 reaches outside the 400 x 256 sheet; the records need a sheet "
+         "of at least 401 x 256"},
         {"\xEF\xBB\xBF" + small_description.substr(0, small_description.find("width:")) + "Width: 3\n" +
              small_description.substr(small_description.find("height:")),
          "line 9: image 1 has no \"width:\" line before its \"hotspot_y:\" line",
@@ -545,7 +549,9 @@ TEST(sheetpress, checks_a_build_in_memory_and_writes_nothing)
          0,
          "sprites.gob build checked, nothing written\nWarning: sprites.txt: line 12: \"X:\" is not a key that is "
          "read, so it and its value 5 are passed over\nWarning: sprites.txt: line 17: image 2 has no \"x:\" line "
-         "of its own; it is cut at x 0, from line 4\n"},
+         "of its own; it is cut at x 0, from line 4\nWarning: sprites.txt: the rectangles of images 1 and 2 overlap: "
+         "they share 1 x 1 pixels at 0, 0\nWarning: sprites.pcx: 1 pixel not of index 0 lies outside every image's "
+         "rectangle, the first at 5, 0; a sprite moved or added needs its record in the description\n"},
         {"a build's failure",
          {"sprites", "--check"},
          malformed,
@@ -893,6 +899,83 @@ TEST(sheetpress, says_when_memory_runs_out)
 #endif
 }
 
+// An unpack clears the sheet to 0 and gives each image a rectangle of its
+// own: what a build finds otherwise is told, and builds as it is.
+TEST(sheetpress, warns_of_pixels_that_no_record_cuts_and_of_records_that_overlap)
+{
+    const file_map sheet = unpacked(small_bank);
+    sheet_canvas drawn;
+    draw_sheet_images(small_bank, lay_out_sheet(small_bank), drawn);
+    drawn.bytes[5 * 400 + 10] = 9;
+    drawn.bytes[255 * 400 + 399] = 1;
+    std::string moved = small_description;
+    moved.replace(moved.find("x: 5"), 4, "x: 2");
+    // Seven 1 x 1 images at one place: 21 pairs.
+    std::string stacked = "num_images: 7\n";
+    std::string pairs; // the first 20, as found
+    int found = 0;
+    for (int image = 1; image <= 7; ++image) {
+        stacked += "image: " + std::to_string(image) + " x: 0 y: 0 width: 1 height: 1 hotspot_x: 0 hotspot_y: 0\n";
+        for (int before = 1; before < image && ++found <= 20; ++before)
+            pairs += "Warning: sprites.txt: the rectangles of images " + std::to_string(before) + " and " +
+                     std::to_string(image) + " overlap: they share 1 x 1 pixels at 0, 0\n";
+    }
+    const std::string outside = " outside every image's rectangle, the first at ";
+    const std::string needs = "; a sprite moved or added needs its record in the description\n";
+    struct coverage_case {
+        const char *what;
+        std::string picture;
+        std::string description;
+        std::string warnings;
+    };
+    const coverage_case cases[] = {
+        {"drawn beside the images", picture_file_bytes(drawn), small_description,
+         "Warning: sprites.pcx: 2 pixels not of index 0 lie" + outside + "10, 5" + needs},
+        {"a record moved onto another", sheet.at("sprites.pcx"), moved,
+         "Warning: sprites.txt: the rectangles of images 1 and 2 overlap: they share 1 x 1 pixels at 2, 0\n"
+         "Warning: sprites.pcx: 1 pixel not of index 0 lies" +
+             outside + "5, 0" + needs},
+        {"many pairs", sheet.at("sprites.pcx"), stacked,
+         pairs + "Warning: sprites.txt: 1 more warning like the line above is not shown\n" +
+             "Warning: sprites.pcx: 6 pixels not of index 0 lie" + outside + "1, 0" + needs},
+    };
+    for (const coverage_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        program_result build = sheetpress({"sprites"}, {{"sprites.pcx", c.picture}, {"sprites.txt", c.description}});
+        EXPECT_EQ(build.status, 0);
+        EXPECT_EQ(build.out, "sprites.gob build\n" + c.warnings);
+        EXPECT_EQ(build.files.count("sprites.gob"), 1u);
+    }
+}
+
+TEST(sheetpress, builds_a_description_of_millions_of_lines_in_little_memory)
+{
+    // 3 million words that are not keys: each is counted, not kept.
+    const int lines = 3000000;
+    std::string description = "num_images: 1\nx: 0 y: 0 width: 3 height: 2 hotspot_x: -1 hotspot_y: 5\n";
+    description.reserve(description.size() + 5 * lines);
+    for (int i = 0; i < lines; ++i)
+        description += "X: 1\n";
+    const gob_bank one = make_bank({{3, 2, -1, 5, {1, 2, 3, 4, 5, 6}}});
+    file_map files = unpacked(one);
+    files.erase("sprites.gob");
+    files["sprites.txt"] = description;
+    program_result build = sheetpress({"sprites"}, files);
+    struct rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_EQ(build.status, 0);
+    std::string expected = "sprites.gob build\n";
+    for (int line = 3; line < 3 + 20; ++line)
+        expected += "Warning: sprites.txt: line " + std::to_string(line) +
+                    ": \"X:\" is not a key that is read, so it and its value 1 are passed over\n";
+    expected += "Warning: sprites.txt: 2999980 more warnings like the line above are not shown\n";
+    EXPECT_EQ(build.out, expected);
+    EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(one));
+    // The largest process this test has waited for, in KiB: well under what
+    // a line each would take, sanitizer's shadow memory included.
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024);
+}
+
 TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -976,20 +1059,23 @@ TEST(sheetpress, builds_through_a_palette)
     EXPECT_EQ(build.out, shared);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 
-    // Colours that the palette lacks do not matter outside the images.
+    // Colours that the palette lacks do not matter outside the images, but
+    // are drawn where no image is.
     test_pcx margins = truecolour_picture(sheet.canvas, sheet.palette, 3);
     margins.rows[255][399] = '\x11';
     files["sprites.pcx"] = pcx_file_bytes(margins);
     build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, shared);
+    const std::string stray = "Warning: sprites.pcx: 1 pixel not of index 0 lies outside every image's rectangle, "
+                              "the first at 399, 255; a sprite moved or added needs its record in the description\n";
+    EXPECT_EQ(build.out, shared + stray);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 
     // A 768-byte file of the same colours serves as well.
     files["game.rgb"] = std::string(sheet.palette.rgb.begin(), sheet.palette.rgb.end());
     build = sheetpress({"-p", "game.rgb", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, std::string(shared).replace(shared.find("game.pcx"), 8, "game.rgb"));
+    EXPECT_EQ(build.out, std::string(shared).replace(shared.find("game.pcx"), 8, "game.rgb") + stray);
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 }
 
@@ -1123,11 +1209,14 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
     EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n");
     EXPECT_EQ(check.files.at("sprites.gob"), original);
 
-    // Reversed without a record, the indices are taken as they are: not the bank drawn.
+    // Reversed without a record, the indices are taken as they are: not the
+    // bank drawn, and a background of index 255 around the images.
     program_result build =
         sheetpress({"--png", "sprites"}, {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", unrecorded}});
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.png: 102388 pixels not of index 0 lie outside every "
+                         "image's rectangle, the first at 6, 0; a sprite moved or added needs its record in the "
+                         "description\n");
     EXPECT_NE(build.files.at("sprites.gob"), original);
 }
 
@@ -1238,10 +1327,11 @@ TEST(sheetpress, notes_a_bank_that_unpacks_to_a_sheet_of_another_size)
         std::string line;
         uint32_t width, height; // of the next unpack's sheet; 0: it has none
     };
-    // All cut from one place.
+    // Side by side, without the cells' margins.
     std::string many = "num_images: 133\n";
-    for (int image = 1; image <= 133; ++image)
-        many += "image: " + std::to_string(image) + " x: 0 y: 0 width: 30 height: 20 hotspot_x: 0 hotspot_y: 0\n";
+    for (int image = 0; image < 133; ++image)
+        many += "image: " + std::to_string(image + 1) + " x: " + std::to_string(image % 13 * 30) +
+                " y: " + std::to_string(image / 13 * 20) + " width: 30 height: 20 hotspot_x: 0 hotspot_y: 0\n";
     const size_case cases[] = {
         {sheet.at("sprites.pcx"), "num_images: 1\nimage: 1 x: 0 y: 0 width: 400 height: 2 hotspot_x: 0 hotspot_y: 0\n",
          "Note: sprites.gob: the next unpack lays it out on a 402 x 256 sheet, larger than the 400 x 256 of "
@@ -1254,6 +1344,8 @@ TEST(sheetpress, notes_a_bank_that_unpacks_to_a_sheet_of_another_size)
          "columns and 12 rows",
          400, 264},
         {larger.at("sprites.pcx"), "num_images: 1\nimage: 1 x: 0 y: 0 width: 40 height: 32 hotspot_x: 0 hotspot_y: 0\n",
+         "Warning: sprites.pcx: 80325 pixels not of index 0 lie outside every image's rectangle, the first at 42, 0; a "
+         "sprite moved or added needs its record in the description\n"
          "Note: sprites.gob: the next unpack lays it out on a 400 x 256 sheet, not the 400 x 272 of sprites.pcx: the "
          "cells are 42 x 34, the largest width 40 (image 1) and height 32 (image 1) plus 2, in 9 columns and 1 row",
          400, 256},
@@ -1336,7 +1428,7 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          narrower,
          {},
          "Parse error in sprites.txt\nline 41: image 5: the 16 x 16 rectangle at 168, 0 reaches outside the 144 x "
-         "256 sheet\n",
+         "256 sheet; the records need a sheet of at least 344 x 256\n",
          all},
         // A plain build maps a truecolour sheet through the recorded palette,
         // which lacks the colour too.
@@ -1423,31 +1515,59 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     EXPECT_EQ(build.files["sprites.gob"], original);
 }
 
-TEST(sheetpress, warns_when_the_sheet_picture_of_the_other_kind_is_newer)
+TEST(sheetpress, warns_when_a_picture_of_the_base_name_is_newer_than_the_sheet)
 {
     // After -u --png over an older unpack, a build without --png would take
-    // the old PCX picture, not the PNG that was edited.
+    // the old PCX picture, not the PNG that was edited; after GIMP's Ctrl+S,
+    // the picture saved is the .xcf one.
     const palette_sheet sheet;
     const std::string original = gob_file_bytes(sheet.bank);
     const std::string png = png_sheet_bytes(sheet.canvas, &sheet.palette);
     struct time_case {
         std::vector<std::string> args;
-        time_t pcx_time;
-        time_t png_time;
-        std::string warning;
+        std::map<std::string, time_t> times; // besides sprites.pcx and sprites.png
+        std::string warnings;
     };
+    const std::string pcx_read = "it is newer than sprites.pcx, which this build read; ";
+    const std::string png_read = "it is newer than sprites.png, which this build read; ";
     const time_case cases[] = {
         {{"sprites"},
-         1000,
-         2000,
-         "Warning: sprites.png: it is newer than sprites.pcx, which this build read; --png builds from it\n"},
+         {{"sprites.pcx", 1000}, {"sprites.png", 2000}},
+         "Warning: sprites.png: " + pcx_read + "--png builds from it\n"},
         {{"sprites", "--png"},
-         2000,
-         1000,
-         "Warning: sprites.pcx: it is newer than sprites.png, which this build read; a build without --png builds "
-         "from it\n"},
-        {{"sprites"}, 2000, 1000, ""},
-        {{"sprites", "--png"}, 1000, 1000, ""},
+         {{"sprites.pcx", 2000}, {"sprites.png", 1000}},
+         "Warning: sprites.pcx: " + png_read + "a build without --png builds from it\n"},
+        {{"sprites"}, {{"sprites.pcx", 2000}, {"sprites.png", 1000}}, ""},
+        {{"sprites", "--png"}, {{"sprites.pcx", 1000}, {"sprites.png", 1000}}, ""},
+        {{"sprites"},
+         {{"sprites.pcx", 1000},
+          {"sprites.png", 999},
+          {"sprites.xcf", 1001},
+          {"sprites.kra", 1000},
+          {"sprites.ora", 999}},
+         "Warning: sprites.xcf: " + pcx_read + "export it as sprites.pcx to build from it\n"},
+        {{"sprites", "--png"},
+         {{"sprites.png", 1000},
+          {"sprites.pcx", 3000},
+          {"sprites.ora", 3000},
+          {"sprites.psd", 3000},
+          {"sprites.aseprite", 3000},
+          {"sprites.ase", 3000},
+          {"sprites.jpg", 3000},
+          {"sprites.jpeg", 3000},
+          {"sprites.gif", 3000},
+          {"sprites.bmp", 3000},
+          {"sprites.kra", 3000},
+          {"sprites.tga", 3000},
+          {"other.xcf", 3000}},
+         "Warning: sprites.pcx: " + png_read + "a build without --png builds from it\n" +
+             [&png_read] {
+                 std::string lines;
+                 for (const char *kind : {"kra", "ora", "psd", "aseprite", "ase", "jpg", "jpeg", "gif", "bmp"})
+                     lines += std::string("Warning: sprites.") + kind + ": " + png_read +
+                              "export it as sprites.png to build from it\n";
+                 return lines;
+             }()},
     };
     for (const time_case &c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -1455,8 +1575,9 @@ TEST(sheetpress, warns_when_the_sheet_picture_of_the_other_kind_is_newer)
         write_file(dir.path + "/sprites.pcx", sheet.files.at("sprites.pcx"));
         write_file(dir.path + "/sprites.png", png);
         write_file(dir.path + "/sprites.txt", sheet.files.at("sprites.txt"));
-        for (const auto &[name, when] : {std::pair<const char *, time_t>{"sprites.pcx", c.pcx_time},
-                                         std::pair<const char *, time_t>{"sprites.png", c.png_time}}) {
+        for (const auto &[name, when] : c.times) {
+            if (name != "sprites.pcx" && name != "sprites.png")
+                write_file(dir.path + "/" + name, "an editor's own file");
             const timespec times[2] = {{when, 0}, {when, 0}};
             ASSERT_EQ(utimensat(AT_FDCWD, (dir.path + "/" + name).c_str(), times, 0), 0);
         }
@@ -1466,7 +1587,7 @@ TEST(sheetpress, warns_when_the_sheet_picture_of_the_other_kind_is_newer)
         run.dir = dir.path;
         program_result build = run_program(run);
         EXPECT_EQ(build.status, 0);
-        EXPECT_EQ(build.out, "sprites.gob build\n" + c.warning);
+        EXPECT_EQ(build.out, "sprites.gob build\n" + c.warnings);
         EXPECT_EQ(build.files["sprites.gob"], original);
     }
 }
@@ -1520,6 +1641,61 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
     EXPECT_EQ(build.out, "Bad sheet picture sprites.png: image 3: the colour " + std::string(colour) +
                              " at 94, 2 is not in the palette game.pcx\n");
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
+}
+
+// A sheet picture that holds another kind of picture than its name says is
+// named by its kind, with what to do, plain and with -p alike.
+TEST(sheetpress, names_the_kind_of_picture_that_a_sheet_picture_holds)
+{
+    const file_map sheet = unpacked(small_bank);
+    const std::string png = png_sheet_bytes(sheet_canvas{}, nullptr);
+    const std::string cannot = "a lossy kind cannot be built: save the sheet as PCX or PNG";
+    const std::string layered = "a layered kind cannot be built: export the sheet as PCX or PNG";
+    const std::string not_read = "that kind is not read: save the sheet as PCX or PNG";
+    struct kind_case {
+        std::string bytes;
+        bool png; // read as a PNG sheet
+        std::string reason;
+    };
+    const kind_case cases[] = {
+        {png, false, "it is a PNG picture, not a PCX one; rename it to sprites.png and build with --png"},
+        {sheet.at("sprites.pcx"), true,
+         "it is a PCX picture, not a PNG one; rename it to sprites.pcx and build without --png"},
+        {"\xff\xd8\xff\xe0"
+         "JFIF",
+         false, "it is a JPEG picture, not a PCX one; " + cannot},
+        {"\xff\xd8\xff\xe1"
+         "Exif",
+         true, "it is a JPEG picture, not a PNG one; " + cannot},
+        {"GIF89a\x90\x01", false, "it is a GIF picture, not a PCX one; " + not_read},
+        {"BM\x36\x90\x01", false, "it is a BMP picture, not a PCX one; " + not_read},
+        {"gimp xcf v011", false, "it is a GIMP XCF picture, not a PCX one; " + layered},
+        {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one; " + layered},
+        {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one; " + layered},
+        {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one; " + layered},
+        {"hello", false, "it is not an 8-bit, one-plane PCX picture"},
+    };
+    for (const kind_case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        const std::string picture = c.png ? "sprites.png" : "sprites.pcx";
+        for (const bool through_palette : {false, true}) {
+            std::vector<std::string> args = {"sprites"};
+            if (c.png)
+                args.push_back("--png");
+            if (through_palette)
+                args.insert(args.end(), {"-p", "game.pcx"});
+            program_result build = sheetpress(
+                args, {{picture, c.bytes}, {"sprites.txt", small_description}, {"game.pcx", sheet.at("sprites.pcx")}});
+            EXPECT_EQ(build.status, 255);
+            // -p reads every kind of PCX picture, so only the PCX sheet's
+            // own refusal differs.
+            const std::string reason = through_palette && c.reason == "it is not an 8-bit, one-plane PCX picture"
+                                           ? "it is not a PCX picture"
+                                           : c.reason;
+            EXPECT_EQ(build.out, "Bad sheet picture " + picture + ": " + reason + "\n");
+            EXPECT_EQ(build.files.count("sprites.gob"), 0u);
+        }
+    }
 }
 
 TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
@@ -1602,12 +1778,6 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {},
          "Bad sheet picture sprites.png: libpng finds it damaged: IHDR: CRC error\n",
          {"sprites.gob", "sprites.png", "sprites.txt"}},
-        {"a PCX picture named .png",
-         {"--png", "sprites"},
-         {{"sprites.png", pcx}, {"sprites.txt", description}},
-         {},
-         "Bad sheet picture sprites.png: it is not a PNG picture\n",
-         {"sprites.png", "sprites.txt"}},
         {"a PNG picture that cannot be created",
          {"-u", "sprites", "--png"},
          {{"sprites.gob", gob_file_bytes(sheet.bank)}, {"sprites.png/x", ""}},
