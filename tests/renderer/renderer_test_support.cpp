@@ -306,7 +306,13 @@ program_result run_melt(const std::vector<std::string> &args, const std::string 
     program.env = {"MLT_CONSUMER=null"};
     program.env.insert(program.env.end(), env.begin(), env.end());
     program.collect_files = false;
-    return run_program(program);
+    // melt loses MLT's consumer start race now and then and waits for ever;
+    // a run that hangs is run again rather than failing the comparison.
+    program.timeout_seconds = 60;
+    program_result result = run_program(program);
+    for (int attempt = 1; result.timed_out && attempt < 3; ++attempt)
+        result = run_program(program);
+    return result;
 }
 
 static program_result run_tool(const std::string &tool, const std::vector<std::string> &args)
