@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "render_progress.h"
 
+#include "monotonic_clock.h"
+
 bool report_position(std::FILE *messages, int32_t position, int32_t &last_reported)
 {
     if (position <= last_reported)
@@ -35,9 +37,9 @@ std::string progress_text(long long frame, long long frames, double seconds)
     return line;
 }
 
-static double seconds_between(const timespec &from, const timespec &to)
+static double seconds_between(std::int64_t from_ns, std::int64_t to_ns)
 {
-    return static_cast<double>(to.tv_sec - from.tv_sec) + (to.tv_nsec - from.tv_nsec) / 1e9;
+    return static_cast<double>(to_ns - from_ns) / 1e9;
 }
 
 // Four times a second is enough to follow a render and keeps the terminal quiet.
@@ -45,16 +47,15 @@ static const double progress_interval_seconds = 0.25;
 
 void show_progress(std::FILE *messages, progress_display &display, long long frame, long long frames)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t now = monotonic_ns();
     if (!display.started) {
         display.started = true;
-        display.start = now;
-    } else if (seconds_between(display.shown_at, now) < progress_interval_seconds) {
+        display.start_ns = now;
+    } else if (seconds_between(display.shown_at_ns, now) < progress_interval_seconds) {
         return;
     }
-    display.shown_at = now;
-    std::string line = progress_text(frame, frames, seconds_between(display.start, now));
+    display.shown_at_ns = now;
+    std::string line = progress_text(frame, frames, seconds_between(display.start_ns, now));
     // Spaces cover what is left of a longer line before.
     std::size_t width = line.size();
     if (line.size() < display.width)

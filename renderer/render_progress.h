@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 // Prints "Current Position" when position passes the highest one printed so
@@ -19,8 +18,8 @@ std::string progress_text(long long frame, long long frames, double seconds);
 // The progress line as a terminal shows it.
 struct progress_display {
     bool started = false;
-    timespec start{};
-    timespec shown_at{};
+    std::int64_t start_ns = 0;
+    std::int64_t shown_at_ns = 0;
     std::size_t width = 0;   // of the text on the line now; 0 when it is clear
     long long recorded = -1; // the position of the last frame record
 };
