@@ -43,7 +43,7 @@ while read -r line <&3; do
   [[ $job_name =~ $pattern ]] || continue
   ours=("$renderer" "${job_project[@]}" -consumer "avformat:ours.$job_output" "${job_settings[@]}")
   theirs=(melt "${job_project[@]}" -consumer "avformat:melt.$job_output" "${job_settings[@]}")
-  choice=$("${prefix[@]}" "${ours[@]}" -verbose </dev/null 2>&1 | grep '^Rendering' | head -n 1 || true)
+  choice=$("${prefix[@]}" "${ours[@]}" -verbose </dev/null 2>&1 | grep -E '^(Rendering|Encoding) ' | paste -s -d ';' || true)
   measure "${theirs[@]}" >/dev/null # warms the caches
   walls=() cpus=() ours_mem=0 melt_mem=0
   for round in $(seq "$rounds"); do

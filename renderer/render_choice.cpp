@@ -132,20 +132,27 @@ bool renders_side_by_side(const project_service &service, std::string &why_not)
 // -1, threads unset.
 static const char avformat_real_time[] = "-1";
 
-// Whether the user gave the consumer real_time or threads: a setting names
-// one, or a preset that a setting loads left either otherwise than the
-// consumer has it by itself.
-static bool render_settings_given(mlt_consumer consumer, mlt_producer producer)
+// Whether a preset that a setting loads gave the consumer this setting.
+static bool preset_setting(mlt_producer producer, const char *name)
 {
     auto group =
         static_cast<mlt_properties>(mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
-    if (group != nullptr &&
-        (mlt_properties_get(group, "real_time") != nullptr || mlt_properties_get(group, "threads") != nullptr))
-        return true;
-    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
-    const char *real_time = mlt_properties_get(properties, "real_time");
-    return mlt_properties_get(properties, "threads") != nullptr || real_time == nullptr ||
-           std::strcmp(real_time, avformat_real_time) != 0;
+    return group != nullptr && mlt_properties_get(group, name) != nullptr;
+}
+
+// Whether the user gave the consumer a setting that it has none of by itself.
+static bool setting_given(mlt_consumer consumer, mlt_producer producer, const char *name)
+{
+    return preset_setting(producer, name) || mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name) != nullptr;
+}
+
+// Whether the user gave the consumer real_time or threads: real_time left
+// otherwise than the consumer has it by itself counts as given.
+static bool render_settings_given(mlt_consumer consumer, mlt_producer producer)
+{
+    const char *real_time = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "real_time");
+    return setting_given(consumer, producer, "threads") || preset_setting(producer, "real_time") ||
+           real_time == nullptr || std::strcmp(real_time, avformat_real_time) != 0;
 }
 
 static bool has_work_to_share(const std::vector<project_service> &services)
@@ -154,6 +161,59 @@ static bool has_work_to_share(const std::vector<project_service> &services)
         return (service.kind == service_kind::filter || service.kind == service_kind::transition) &&
                !listed(light_services, service.name);
     });
+}
+
+// How many render threads take frames side by side, 0 for MLT's one.
+static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
+                                 const std::vector<project_service> &services, int processors, std::string &why)
+{
+    if (render_settings_given(consumer, producer)) {
+        why = "real_time or threads is set";
+        return 0;
+    }
+    if (processors < 2) {
+        why = "there is one processor";
+        return 0;
+    }
+    if (!has_work_to_share(services)) {
+        why = "the project has no filter or transition heavier than decoding and encoding, which set the pace";
+        return 0;
+    }
+    for (const project_service &service : services)
+        if (!renders_side_by_side(service, why))
+            return 0;
+    why = "every service gives the same frames rendered side by side";
+    return std::min(processors, most_render_threads);
+}
+
+// FFV1 is lossless: however its frames are cut into slices, they decode to
+// the same pixels. MLT's default asks for FFV1 version 1, one slice a frame,
+// which one thread encodes while the others wait on it; version 3 in 24
+// slices lets the codec's threads share each frame (measured 1.3-1.45 times
+// faster at 720p and 1080p with brightness, the same on two processors).
+// The codec refuses 24 slices of a frame much smaller than 64 x 64, and MLT
+// then crashes, so such frames keep one slice.
+static const int ffv1_slices = 24;
+static const int ffv1_smallest_side = 64;
+
+static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, int processors)
+{
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
+    const char *codec = mlt_properties_get(properties, "vcodec");
+    if (codec == nullptr) {
+        auto group =
+            static_cast<mlt_properties>(mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
+        codec = group != nullptr ? mlt_properties_get(group, "vcodec") : nullptr;
+    }
+    if (codec == nullptr || std::strcmp(codec, "ffv1") != 0 || processors < 2)
+        return 0;
+    for (const char *setting : {"level", "slices", "threads"})
+        if (setting_given(consumer, producer, setting))
+            return 0;
+    if (mlt_properties_get_int(properties, "width") < ffv1_smallest_side ||
+        mlt_properties_get_int(properties, "height") < ffv1_smallest_side)
+        return 0;
+    return ffv1_slices;
 }
 
 render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<project_service> &services,
@@ -167,32 +227,22 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
         choice.reason = "the consumer is not avformat";
         return choice;
     }
-    if (render_settings_given(consumer, producer)) {
-        choice.reason = "real_time or threads is set";
-        return choice;
-    }
-    if (processors < 2) {
-        choice.reason = "there is one processor";
-        return choice;
-    }
-    if (!has_work_to_share(services)) {
-        choice.reason =
-            "the project has no filter or transition heavier than decoding and encoding, which set the pace";
-        return choice;
-    }
-    for (const project_service &service : services)
-        if (!renders_side_by_side(service, choice.reason))
-            return choice;
-    choice.render_threads = std::min(processors, most_render_threads);
-    choice.reason = "every service gives the same frames rendered side by side";
+    choice.render_threads = choose_render_threads(consumer, producer, services, processors, choice.reason);
+    choice.encoder_slices = choose_encoder_slices(consumer, producer, processors);
     return choice;
 }
 
 void apply_render_choice(mlt_consumer consumer, const render_choice &choice)
 {
+    mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
     // A negative real_time renders with that many threads and drops no frame.
     if (choice.render_threads > 0)
-        mlt_properties_set_int(MLT_CONSUMER_PROPERTIES(consumer), "real_time", -choice.render_threads);
+        mlt_properties_set_int(properties, "real_time", -choice.render_threads);
+    // Slices need FFV1 version 3; the consumer hands both to the codec.
+    if (choice.encoder_slices > 0) {
+        mlt_properties_set_int(properties, "level", 3);
+        mlt_properties_set_int(properties, "slices", choice.encoder_slices);
+    }
 }
 
 void report_render_choice(std::FILE *stream, const render_choice &choice)
@@ -203,4 +253,8 @@ void report_render_choice(std::FILE *stream, const render_choice &choice)
         std::fprintf(stream, "Rendering %d frames side by side: %s\n", choice.render_threads, reason.c_str());
     else
         std::fprintf(stream, "Rendering as asked: %s\n", reason.c_str());
+    if (choice.encoder_slices > 0)
+        std::fprintf(stream,
+                     "Encoding FFV1 version 3 in %d slices side by side: it is lossless, its frames decode the same\n",
+                     choice.encoder_slices);
 }

@@ -3,7 +3,7 @@
 // default render, never at the cost of a frame: several of MLT's render
 // threads working on frames side by side, where every service of the
 // project is known to give the same frames that way and the render has work
-// for them.
+// for them, and a lossless encoder's slices encoded side by side.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 struct render_choice {
     int render_threads = 0; // frames rendered side by side; 0: the render as it was asked for
     std::string reason;     // why, in words
+    int encoder_slices = 0; // FFV1 slices each frame is encoded in; 0: as the consumer has it
 };
 
 // The processors this process may run on.
@@ -29,7 +30,7 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
 // Sets the consumer up as chosen.
 void apply_render_choice(mlt_consumer consumer, const render_choice &choice);
 
-// Says what was chosen and why, in one line.
+// Says what was chosen and why, in a line for each choice.
 void report_render_choice(std::FILE *stream, const render_choice &choice);
 
 // Whether MLT gives a service's frames unchanged when they are rendered side

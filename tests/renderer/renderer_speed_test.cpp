@@ -45,18 +45,30 @@ int usable_processors()
     return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
-// The line that -verbose prints about the choice, "" when there is none.
-std::string choice_line(const std::string &err)
+// The lines that -verbose prints about the choice, "" when there is none.
+std::string choice_lines(const std::string &err)
 {
-    const std::string::size_type at = err.find("Rendering ");
-    return at == std::string::npos ? "" : err.substr(at, err.find('\n', at) - at);
+    std::string lines;
+    std::string::size_type at = 0;
+    while (at < err.size()) {
+        const std::string::size_type end = std::min(err.find('\n', at), err.size());
+        const std::string line = err.substr(at, end - at);
+        if (line.rfind("Rendering ", 0) == 0 || line.rfind("Encoding ", 0) == 0)
+            lines += (lines.empty() ? "" : "\n") + line;
+        at = end + 1;
+    }
+    return lines;
 }
+
+const char slices_line[] =
+    "Encoding FFV1 version 3 in 24 slices side by side: it is lossless, its frames decode the same";
 
 struct speed_case {
     const char *name;
     std::vector<std::string> project;
     std::vector<std::string> settings; // after "-consumer avformat:FILE"
     const char *output_extension;
+    const char *choice; // what -verbose says is chosen, on two processors or more
 };
 
 void PrintTo(const speed_case &c, std::ostream *os)
@@ -85,8 +97,7 @@ TEST_P(frames_rendered_side_by_side, are_the_frames_rendered_one_after_another)
     program_result ours = run_renderer({fast, {}, {}, {}, dir->path});
     ASSERT_EQ(ours.status, 0) << ours.err;
     if (usable_processors() >= 2) {
-        EXPECT_EQ(choice_line(ours.err).rfind("Rendering ", 0), 0u) << ours.err;
-        EXPECT_NE(choice_line(ours.err).find(" frames side by side: "), std::string::npos) << ours.err;
+        EXPECT_NE(choice_lines(ours.err).find(c.choice), std::string::npos) << ours.err;
     }
     program_result as_melt = run_renderer({plain, {}, {}, {}, dir->path});
     ASSERT_EQ(as_melt.status, 0) << as_melt.err;
@@ -104,24 +115,39 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(speed_case{"x264_three_filters",
                                {"a.mp4", "-filter", "greyscale", "-filter", "boxblur", "-filter", "frei0r.glow"},
                                {"vcodec=libx264", "acodec=aac"},
-                               ".mp4"},
+                               ".mp4",
+                               " frames side by side: "},
                     speed_case{"ffv1_brightness_and_frei0r",
                                {"a.mp4", "-filter", "brightness", "level=0.7", "-filter", "frei0r.sharpness"},
                                {"vcodec=ffv1"},
-                               ".mkv"},
+                               ".mkv",
+                               " frames side by side: "},
+                    speed_case{"ffv1_in_slices",
+                               {"a.mp4", "-filter", "brightness", "level=0.7"},
+                               {"vcodec=ffv1", "acodec=pcm_s16le"},
+                               ".mkv",
+                               slices_line},
+                    speed_case{"ffv1_preset_in_slices",
+                               {"a.mp4", "-filter", "boxblur"},
+                               {"properties=lossless/FFV1"},
+                               ".mkv",
+                               slices_line},
                     speed_case{"luma_between_tracks",
                                {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24"},
                                {"vcodec=ffv1", "acodec=pcm_s16le"},
-                               ".mkv"},
+                               ".mkv",
+                               " frames side by side: "},
                     speed_case{"mix_and_sound_filter",
                                {"a.mp4", "out=30", "b.mp4", "-mix", "10", "-mixer", "luma", "-mixer", "mix", "-filter",
                                 "volume", "gain=0.5"},
                                {"vcodec=ffv1", "acodec=pcm_s16le"},
-                               ".mkv"},
+                               ".mkv",
+                               " frames side by side: "},
                     speed_case{"retimed_by_the_consumer",
                                {"a.mp4", "-filter", "invert", "-filter", "charcoal"},
                                {"vcodec=ffv1", "acodec=pcm_s16le", "width=160", "height=120", "frame_rate_num=50"},
-                               ".mkv"}),
+                               ".mkv",
+                               " frames side by side: "}),
     [](const testing::TestParamInfo<speed_case> &info) { return std::string(info.param.name); });
 
 namespace {
@@ -129,7 +155,7 @@ namespace {
 struct kept_case {
     const char *name;
     std::vector<std::string> args;
-    const char *choice; // the line -verbose prints
+    std::string choice; // the lines -verbose prints
 };
 
 void PrintTo(const kept_case &c, std::ostream *os)
@@ -148,7 +174,7 @@ TEST_P(render_as_asked, says_why)
     args.push_back("-verbose");
     program_result ours = run_renderer({args, {}, {}, {}, dir->path});
     ASSERT_EQ(ours.status, 0) << ours.err;
-    EXPECT_EQ(choice_line(ours.err), c.choice) << ours.err;
+    EXPECT_EQ(choice_lines(ours.err), c.choice) << ours.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,19 +182,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         kept_case{"frei0r_plugin_listed_by_mlt",
                   {"a.mp4", "out=5", "-filter", "frei0r.baltan", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
-                  "Rendering as asked: MLT marks filter \"frei0r.baltan\" unsafe to render frames side by side"},
+                  "Rendering as asked: MLT marks filter \"frei0r.baltan\" unsafe to render frames side by side\n" +
+                      std::string(slices_line)},
         kept_case{"marked_in_metadata",
                   {"a.mp4", "out=5", "-filter", "vidstab", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
-                  "Rendering as asked: MLT marks filter \"vidstab\" unsafe to render frames side by side"},
+                  "Rendering as asked: MLT marks filter \"vidstab\" unsafe to render frames side by side\n" +
+                      std::string(slices_line)},
         // Its grain and scratches come from a random number generator.
-        kept_case{"not_known_safe",
-                  {"a.mp4", "out=5", "-filter", "greyscale", "-filter", "oldfilm", "-consumer", "avformat:out.mkv",
-                   "vcodec=ffv1"},
-                  "Rendering as asked: filter \"oldfilm\" is not known to give the same frames rendered side by side"},
+        kept_case{
+            "not_known_safe",
+            {"a.mp4", "out=5", "-filter", "greyscale", "-filter", "oldfilm", "-consumer", "avformat:out.mkv",
+             "vcodec=ffv1"},
+            "Rendering as asked: filter \"oldfilm\" is not known to give the same frames rendered side by side\n" +
+                std::string(slices_line)},
         kept_case{"unsafe_in_a_later_track",
                   {"a.mp4", "out=5", "-track", "b.mp4", "out=5", "-filter", "frei0r.delay0r", "-transition", "luma",
                    "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
-                  "Rendering as asked: MLT marks filter \"frei0r.delay0r\" unsafe to render frames side by side"},
+                  "Rendering as asked: MLT marks filter \"frei0r.delay0r\" unsafe to render frames side by side\n" +
+                      std::string(slices_line)},
         kept_case{"real_time_given",
                   {"a.mp4", "out=5", "-filter", "greyscale", "-consumer", "avformat:out.mkv", "real_time=-1"},
                   "Rendering as asked: real_time or threads is set"},
@@ -181,10 +212,21 @@ INSTANTIATE_TEST_SUITE_P(
         kept_case{"no_filter",
                   {"a.mp4", "out=5", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
                   "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
-                  "which set the pace"},
+                  "which set the pace\n" +
+                      std::string(slices_line)},
         kept_case{"light_filters_only",
                   {"a.mp4", "out=5", "-filter", "brightness", "-filter", "greyscale", "-consumer", "avformat:out.mkv",
                    "vcodec=ffv1"},
+                  "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
+                  "which set the pace\n" +
+                      std::string(slices_line)},
+        kept_case{"ffv1_version_given",
+                  {"a.mp4", "out=5", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "level=1"},
+                  "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
+                  "which set the pace"},
+        // The codec refuses 24 slices of so small a frame.
+        kept_case{"ffv1_frame_too_small",
+                  {"a.mp4", "out=5", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "width=32", "height=32"},
                   "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
                   "which set the pace"},
         kept_case{"not_a_file",
