@@ -23,12 +23,8 @@ struct clips : testing::Test {
     {
         dir = new temp_dir;
         const std::string sound = "sine=frequency=440:sample_rate=48000";
-        make_clip(dir->path, "a30.mp4",
-                  {"-f", "lavfi", "-i", "testsrc=size=640x360:rate=30", "-f", "lavfi", "-i", sound, "-t", "2", "-c:v",
-                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
-        make_clip(dir->path, "b24.mp4",
-                  {"-f", "lavfi", "-i", "testsrc=size=1280x720:rate=24", "-t", "1", "-c:v", "libx264", "-preset",
-                   "ultrafast", "-pix_fmt", "yuv420p"});
+        make_test_clip(dir->path, "a30.mp4", "testsrc=size=640x360:rate=30", "2", true);
+        make_test_clip(dir->path, "b24.mp4", "testsrc=size=1280x720:rate=24", "1", false);
         make_clip(dir->path, "tone.wav", {"-f", "lavfi", "-i", sound, "-t", "1"});
         write_file(dir->path + "/small.profile", "description=small\nframe_rate_num=15\nframe_rate_den=1\n"
                                                  "width=160\nheight=120\nprogressive=1\nsample_aspect_num=1\n"

@@ -20,13 +20,8 @@ struct clips : testing::Test {
     static void SetUpTestSuite()
     {
         dir = new temp_dir;
-        const std::string sound = "sine=frequency=440:sample_rate=48000";
-        make_clip(dir->path, "a.mp4",
-                  {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", sound, "-t", "2", "-c:v",
-                   "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"});
-        make_clip(dir->path, "b.mp4",
-                  {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2", "-c:v", "libx264", "-preset",
-                   "ultrafast", "-pix_fmt", "yuv420p"});
+        make_test_clip(dir->path, "a.mp4", "testsrc2=size=320x240:rate=25", "2", true);
+        make_test_clip(dir->path, "b.mp4", "testsrc=size=320x240:rate=25", "2", false);
     }
 
     static void TearDownTestSuite()

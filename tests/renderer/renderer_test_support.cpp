@@ -213,14 +213,22 @@ stopped_run stop_renderer(const std::vector<std::string> &args, const std::strin
     return run;
 }
 
-program_result run_renderer_on_terminal(const std::vector<std::string> &args, const std::string &dir)
+// Starts the renderer with a new terminal as its standard streams;
+// terminal is the other side.
+static pid_t start_on_terminal(const std::vector<std::string> &args, const std::string &dir, int &terminal)
 {
-    int terminal = -1;
     pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child < 0)
         throw std::runtime_error("forkpty failed");
     if (child == 0)
         exec_renderer(args, dir, {});
+    return child;
+}
+
+program_result run_renderer_on_terminal(const std::vector<std::string> &args, const std::string &dir)
+{
+    int terminal = -1;
+    const pid_t child = start_on_terminal(args, dir, terminal);
     program_result result;
     char buffer[4096];
     for (;;) {
@@ -250,11 +258,7 @@ typed_run run_renderer_typing(const std::vector<std::string> &args, const std::s
                               const std::vector<typed_key> &keys)
 {
     int terminal = -1;
-    pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child < 0)
-        throw std::runtime_error("forkpty failed");
-    if (child == 0)
-        exec_renderer(args, dir, {});
+    const pid_t child = start_on_terminal(args, dir, terminal);
     typed_run run;
     std::size_t next = 0, since = 0; // the next key, and where the output after the last one starts
     long long seen_at = -1;          // when the next key's text was shown
@@ -371,4 +375,16 @@ void make_clip(const std::string &dir, const std::string &name, const std::vecto
     args.insert(args.end(), inputs.begin(), inputs.end());
     args.push_back(dir + "/" + name);
     run_tool(FFMPEG, args);
+}
+
+void make_test_clip(const std::string &dir, const std::string &name, const std::string &pattern,
+                    const std::string &seconds, bool tone)
+{
+    std::vector<std::string> inputs = {"-f", "lavfi", "-i", pattern};
+    if (tone)
+        inputs.insert(inputs.end(), {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"});
+    inputs.insert(inputs.end(), {"-t", seconds, "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    if (tone)
+        inputs.insert(inputs.end(), {"-c:a", "aac"});
+    make_clip(dir, name, inputs);
 }

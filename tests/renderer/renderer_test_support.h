@@ -95,3 +95,9 @@ std::string probe_media(const std::string &path);
 
 // Runs ffmpeg with the inputs and options given, writing dir/name.
 void make_clip(const std::string &dir, const std::string &name, const std::vector<std::string> &inputs);
+
+// Writes dir/name: an H.264 clip of one of ffmpeg's test patterns (such as
+// "testsrc=size=320x240:rate=25"), seconds long, with a 440 Hz AAC tone
+// when asked.
+void make_test_clip(const std::string &dir, const std::string &name, const std::string &pattern,
+                    const std::string &seconds, bool tone);
