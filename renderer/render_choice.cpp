@@ -132,18 +132,20 @@ bool renders_side_by_side(const project_service &service, std::string &why_not)
 // -1, threads unset.
 static const char avformat_real_time[] = "-1";
 
-// Whether a preset that a setting loads gave the consumer this setting.
-static bool preset_setting(mlt_producer producer, const char *name)
+// What a preset that a setting loads gave the consumer of this setting,
+// nullptr for nothing.
+static const char *preset_setting(mlt_producer producer, const char *name)
 {
     auto group =
         static_cast<mlt_properties>(mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
-    return group != nullptr && mlt_properties_get(group, name) != nullptr;
+    return group != nullptr ? mlt_properties_get(group, name) : nullptr;
 }
 
 // Whether the user gave the consumer a setting that it has none of by itself.
 static bool setting_given(mlt_consumer consumer, mlt_producer producer, const char *name)
 {
-    return preset_setting(producer, name) || mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name) != nullptr;
+    return preset_setting(producer, name) != nullptr ||
+           mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name) != nullptr;
 }
 
 // Whether the user gave the consumer real_time or threads: real_time left
@@ -151,7 +153,7 @@ static bool setting_given(mlt_consumer consumer, mlt_producer producer, const ch
 static bool render_settings_given(mlt_consumer consumer, mlt_producer producer)
 {
     const char *real_time = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "real_time");
-    return setting_given(consumer, producer, "threads") || preset_setting(producer, "real_time") ||
+    return setting_given(consumer, producer, "threads") || preset_setting(producer, "real_time") != nullptr ||
            real_time == nullptr || std::strcmp(real_time, avformat_real_time) != 0;
 }
 
@@ -200,11 +202,8 @@ static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, i
 {
     mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
     const char *codec = mlt_properties_get(properties, "vcodec");
-    if (codec == nullptr) {
-        auto group =
-            static_cast<mlt_properties>(mlt_properties_get_data(MLT_PRODUCER_PROPERTIES(producer), "group", nullptr));
-        codec = group != nullptr ? mlt_properties_get(group, "vcodec") : nullptr;
-    }
+    if (codec == nullptr)
+        codec = preset_setting(producer, "vcodec");
     if (codec == nullptr || std::strcmp(codec, "ffv1") != 0 || processors < 2)
         return 0;
     for (const char *setting : {"level", "slices", "threads"})
