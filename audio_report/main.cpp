@@ -30,6 +30,51 @@ static int report_alc_error(ALCenum code)
     return alc_error_status(code);
 }
 
+// Says that the device or its context could not be had.
+static int report_missing(const char *line, int status)
+{
+    if (!print_line("%s", line))
+        return report_write_failure();
+    return status;
+}
+
+// The library's four strings and the blank line after them.
+static bool print_library_strings(ALCdevice *device)
+{
+    if (!print_line("AL_VENDOR = \"%s\"\n", shown_string(alGetString(AL_VENDOR))) ||
+        !print_line("AL_RENDERER = \"%s\"\n", shown_string(alGetString(AL_RENDERER))) ||
+        !print_line("AL_VERSION = \"%s\"\n", shown_string(alGetString(AL_VERSION))) ||
+        !print_line("AL_EXTENSIONS = \"%s\"\n", shown_string(alGetString(AL_EXTENSIONS))))
+        return false;
+    // Whatever went wrong so far is not this report's business; clear it so
+    // that the checks after the device's lines see only the ALC queries' own
+    // errors.
+    alcGetError(device);
+    return print_line("\n");
+}
+
+// The device list, when the library can enumerate, the device's version and
+// its extensions.
+static bool print_device_lines(ALCdevice *device)
+{
+    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT") == ALC_TRUE) {
+        // Without a device this is the list of device names, each ended by a
+        // null character; "%s" shows the first of them.
+        if (!print_line("ALC_DEVICE_SPECIFIER = \"%s\"\n", shown_string(alcGetString(nullptr, ALC_DEVICE_SPECIFIER))))
+            return false;
+    }
+    // A failed query may leave the integer as it was; the error check after
+    // the extensions line reports it.
+    ALCint version = 0;
+    alcGetIntegerv(device, ALC_MAJOR_VERSION, 1, &version);
+    if (!print_line("ALC_MAJOR_VERSION = %i\n", version))
+        return false;
+    version = 0;
+    alcGetIntegerv(device, ALC_MINOR_VERSION, 1, &version);
+    return print_line("ALC_MINOR_VERSION = %i\n", version) &&
+           print_line("ALC_EXTENSIONS = \"%s\"\n", shown_string(alcGetString(device, ALC_EXTENSIONS)));
+}
+
 int main()
 {
     if (!open_standard_streams())
@@ -37,56 +82,15 @@ int main()
     audio_session session;
 
     session.device = alcOpenDevice(nullptr);
-    if (session.device == nullptr) {
-        if (!print_line("No default audio device available.\n"))
-            return report_write_failure();
-        return exit_no_device;
-    }
-
+    if (session.device == nullptr)
+        return report_missing("No default audio device available.\n", exit_no_device);
     session.context = alcCreateContext(session.device, nullptr);
-    if (session.context == nullptr) {
-        if (!print_line("Could not create a valid context.\n"))
-            return report_write_failure();
-        return exit_no_context;
-    }
-
+    if (session.context == nullptr)
+        return report_missing("Could not create a valid context.\n", exit_no_context);
     alcMakeContextCurrent(session.context);
 
-    if (!print_line("AL_VENDOR = \"%s\"\n", shown_string(alGetString(AL_VENDOR))))
+    if (!print_library_strings(session.device) || !print_device_lines(session.device))
         return report_write_failure();
-    if (!print_line("AL_RENDERER = \"%s\"\n", shown_string(alGetString(AL_RENDERER))))
-        return report_write_failure();
-    if (!print_line("AL_VERSION = \"%s\"\n", shown_string(alGetString(AL_VERSION))))
-        return report_write_failure();
-    if (!print_line("AL_EXTENSIONS = \"%s\"\n", shown_string(alGetString(AL_EXTENSIONS))))
-        return report_write_failure();
-
-    // Whatever went wrong so far is not this report's business; clear it so
-    // that the checks below see only the ALC queries' own errors.
-    alcGetError(session.device);
-    if (!print_line("\n"))
-        return report_write_failure();
-
-    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT") == ALC_TRUE) {
-        // Without a device this is the list of device names, each ended by a
-        // null character; "%s" shows the first of them.
-        if (!print_line("ALC_DEVICE_SPECIFIER = \"%s\"\n", shown_string(alcGetString(nullptr, ALC_DEVICE_SPECIFIER))))
-            return report_write_failure();
-    }
-
-    // A failed query may leave the integer as it was; the error check after
-    // the extensions line reports it.
-    ALCint version = 0;
-    alcGetIntegerv(session.device, ALC_MAJOR_VERSION, 1, &version);
-    if (!print_line("ALC_MAJOR_VERSION = %i\n", version))
-        return report_write_failure();
-    version = 0;
-    alcGetIntegerv(session.device, ALC_MINOR_VERSION, 1, &version);
-    if (!print_line("ALC_MINOR_VERSION = %i\n", version))
-        return report_write_failure();
-    if (!print_line("ALC_EXTENSIONS = \"%s\"\n", shown_string(alcGetString(session.device, ALC_EXTENSIONS))))
-        return report_write_failure();
-
     ALCenum error = alcGetError(session.device);
     if (error != ALC_NO_ERROR)
         return report_alc_error(error);
@@ -94,7 +98,6 @@ int main()
     if (!print_line("ALC_DEFAULT_DEVICE_SPECIFIER = \"%s\"\n",
                     shown_string(alcGetString(session.device, ALC_DEFAULT_DEVICE_SPECIFIER))))
         return report_write_failure();
-
     error = alcGetError(session.device);
     if (error != ALC_NO_ERROR)
         return report_alc_error(error);
