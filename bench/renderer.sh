@@ -16,13 +16,8 @@ pin=${3:-all}
 pattern=${4:-.}
 seconds=${5:-8}
 renderer="$build/renderer/reelwright_renderer"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$top/bench/renderer_jobs.sh"
-cd "$work"
-export MLT_CONSUMER=null
-unset MLT_PROFILE
-make_clips "$seconds"
+enter_scratch_dir "$seconds"
 prefix=()
 [ "$pin" = all ] || prefix=(taskset -c "$pin")
 

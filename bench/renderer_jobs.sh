@@ -1,8 +1,20 @@
 # SPDX-License-Identifier: MIT
 # The render jobs that bench/renderer.sh times and bench/renderer_profile.sh
-# profiles; sourced by both, in the directory that will hold the clips.
+# profiles; sourced by both.
 # A job is one line: "NAME OUTPUT | PROJECT... | CONSUMER SETTINGS...", words
 # split at blanks; OUTPUT is the file the consumer "avformat" writes.
+
+# enter_scratch_dir SECONDS: works from here on in a new directory, $work,
+# removed at exit, that holds the clips, with MLT's default consumer and
+# profile out of the way.
+enter_scratch_dir() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+  export MLT_CONSUMER=null
+  unset MLT_PROFILE
+  make_clips "$1"
+}
 
 # make_clips SECONDS: the H.264 clips with sound that the jobs read.
 make_clips() {

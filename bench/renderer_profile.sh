@@ -14,13 +14,8 @@ seconds=${2:-4}
 pattern=${3:-.}
 renderer="$build/renderer/reelwright_renderer"
 command -v perf >/dev/null || { echo "perf is needed (Debian's linux-perf)" >&2; exit 2; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$top/bench/renderer_jobs.sh"
-cd "$work"
-export MLT_CONSUMER=null
-unset MLT_PROFILE
-make_clips "$seconds"
+enter_scratch_dir "$seconds"
 
 # Summarises "share thread library" rows of perf: the threads with 2% of the
 # samples or more, the busiest thread's share and its libraries, and the

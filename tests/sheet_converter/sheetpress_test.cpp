@@ -90,26 +90,8 @@ TEST(sheetpress, answers_help_and_version_as_its_only_argument)
 {
     program_result help = sheetpress({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage +
-                            "\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
-                            "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
-                            "\t      greyscale, RGB and RGBA ones too\n"
-                            "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
-                            "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
-                            "\t      without -p, a build does so through the palette that the unpack recorded in\n"
-                            "\t      <file>.txt wherever the picture's colours are not those of its indices there,\n"
-                            "\t      and refuses colours it cannot map back. A colour at several entries takes\n"
-                            "\t      the index that the old <file>.gob has at that pixel, when it is one of them\n"
-                            "\t--check builds in memory and prints what the build would print, but writes nothing\n"
-                            "\t      --png, --check and -p may stand before or after <file>\n"
-                            "\t-u lays the bank out on a 400 x 256 sheet, or on a larger one (at most 16384 x 16384)\n"
-                            "\t      when it does not fit there; every file is replaced only once it is complete\n"
-                            "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
-                            "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
-                            "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
-                            "\t      refused. A build's warnings follow its lines, at most 20 of a kind: a newer\n"
-                            "\t      picture of <file>'s name (.xcf, .png, .jpg, ...), drawn pixels that no record\n"
-                            "\t      cuts, records that overlap, words that are not keys\n");
+    // The options' lines, after the usage text, kept beside this file.
+    EXPECT_EQ(help.out, usage + read_file(HELP_TEXT));
     EXPECT_EQ(help.err, "");
     program_result version = sheetpress({"--version"});
     EXPECT_EQ(version.status, 0);
