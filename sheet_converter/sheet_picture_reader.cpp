@@ -254,6 +254,26 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
     return sheet_ok();
 }
 
+// An indexed picture's palette, from its end or its header, and each
+// pixel's colour through it.
+static sheet_result take_pcx_palette(FILE *in, const pcx_header &header, sheet_colour_picture &picture)
+{
+    if (header.bits_per_pixel == 8) {
+        sheet_result result = read_end_palette(in, picture.palette);
+        if (result.status == sheet_status::bad_input)
+            result.reason = "it has 8 bits per pixel in 1 plane but does not end in a 256-colour palette";
+        if (result.status != sheet_status::ok)
+            return result;
+    } else {
+        picture.palette = header_colours(header);
+    }
+    const size_t pixel_count = sheet_pixel_count(picture.indices);
+    for (size_t p = 0; p < pixel_count; ++p)
+        for (size_t c = 0; c < 3; ++c)
+            picture.rgb[3 * p + c] = picture.palette.rgb[3 * size_t{picture.indices.bytes[p]} + c];
+    return sheet_ok();
+}
+
 sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_picture &picture)
 {
     stream_handle file;
@@ -302,17 +322,5 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
 
     if (!picture.indexed)
         return sheet_ok();
-    if (header.bits_per_pixel == 8) {
-        result = read_end_palette(in, picture.palette);
-        if (result.status == sheet_status::bad_input)
-            result.reason = "it has 8 bits per pixel in 1 plane but does not end in a 256-colour palette";
-        if (result.status != sheet_status::ok)
-            return result;
-    } else {
-        picture.palette = header_colours(header);
-    }
-    for (size_t p = 0; p < pixel_count; ++p)
-        for (size_t c = 0; c < 3; ++c)
-            picture.rgb[3 * p + c] = picture.palette.rgb[3 * size_t{picture.indices.bytes[p]} + c];
-    return sheet_ok();
+    return take_pcx_palette(in, header, picture);
 }

@@ -315,6 +315,46 @@ sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const she
     return sheet_ok();
 }
 
+// Fills the picture from the decoded pixels: one index a pixel for an
+// indexed PNG, RGBA for every other kind.
+static sheet_result take_png_pixels(const png_header_facts &facts, png_sheet_use use,
+                                    const std::vector<uint8_t> &pixels, sheet_colour_picture &picture)
+{
+    const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
+    const size_t width = facts.width;
+    const size_t pixel_count = width * facts.height;
+    picture.indexed = indexed;
+    picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
+    picture.planes = static_cast<uint8_t>(facts.channels);
+    picture.palette_entries = facts.palette_entries;
+    picture.transparency_chunk = facts.has_transparency;
+    resize_sheet_canvas(picture.indices, static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height));
+    picture.rgb.assign(3 * pixel_count, 0);
+    picture.alpha.assign(pixel_count, 255);
+    if (indexed) {
+        for (size_t p = 0; p < pixel_count; ++p) {
+            const uint8_t index = pixels[p];
+            // Only the indices are taken as they are; a colour needs its entry.
+            if (use == png_sheet_use::colours && index >= facts.palette_entries)
+                return sheet_failure(sheet_status::bad_input,
+                                     "the pixel at " + std::to_string(p % width) + ", " + std::to_string(p / width) +
+                                         " has the index " + std::to_string(index) + ", past the " +
+                                         std::to_string(facts.palette_entries) + " entries of its palette");
+            picture.indices.bytes[p] = index;
+            std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
+            picture.alpha[p] = facts.entry_alpha[index];
+        }
+        picture.palette = facts.palette;
+    } else {
+        for (size_t p = 0; p < pixel_count; ++p) {
+            std::copy_n(&pixels[4 * p], 3, &picture.rgb[3 * p]);
+            picture.alpha[p] = pixels[4 * p + 3];
+        }
+    }
+    drop_opaque_alpha(picture.alpha);
+    return sheet_ok();
+}
+
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture)
 {
     png_file_read read;
@@ -349,36 +389,7 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (!layout_ok)
         return sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
 
-    picture.indexed = indexed;
-    picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
-    picture.planes = static_cast<uint8_t>(facts.channels);
-    picture.palette_entries = facts.palette_entries;
-    picture.transparency_chunk = facts.has_transparency;
-    resize_sheet_canvas(picture.indices, static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height));
-    picture.rgb.assign(3 * pixel_count, 0);
-    picture.alpha.assign(pixel_count, 255);
-    if (indexed) {
-        for (size_t p = 0; p < pixel_count; ++p) {
-            const uint8_t index = pixels[p];
-            // Only the indices are taken as they are; a colour needs its entry.
-            if (use == png_sheet_use::colours && index >= facts.palette_entries)
-                return sheet_failure(sheet_status::bad_input,
-                                     "the pixel at " + std::to_string(p % width) + ", " + std::to_string(p / width) +
-                                         " has the index " + std::to_string(index) + ", past the " +
-                                         std::to_string(facts.palette_entries) + " entries of its palette");
-            picture.indices.bytes[p] = index;
-            std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
-            picture.alpha[p] = facts.entry_alpha[index];
-        }
-        picture.palette = facts.palette;
-    } else {
-        for (size_t p = 0; p < pixel_count; ++p) {
-            std::copy_n(&pixels[4 * p], 3, &picture.rgb[3 * p]);
-            picture.alpha[p] = pixels[4 * p + 3];
-        }
-    }
-    drop_opaque_alpha(picture.alpha);
-    return sheet_ok();
+    return take_png_pixels(facts, use, pixels, picture);
 }
 
 namespace {
