@@ -141,11 +141,12 @@ static const char *preset_setting(mlt_producer producer, const char *name)
     return group != nullptr ? mlt_properties_get(group, name) : nullptr;
 }
 
-// Whether the user gave the consumer a setting that it has none of by itself.
-static bool setting_given(mlt_consumer consumer, mlt_producer producer, const char *name)
+// A setting of the consumer's, given by name or by a preset; nullptr for
+// one the user did not give and the consumer has none of by itself.
+static const char *consumer_setting(mlt_consumer consumer, mlt_producer producer, const char *name)
 {
-    return preset_setting(producer, name) != nullptr ||
-           mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name) != nullptr;
+    const char *value = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name);
+    return value != nullptr ? value : preset_setting(producer, name);
 }
 
 // Whether the user gave the consumer real_time or threads: real_time left
@@ -153,8 +154,9 @@ static bool setting_given(mlt_consumer consumer, mlt_producer producer, const ch
 static bool render_settings_given(mlt_consumer consumer, mlt_producer producer)
 {
     const char *real_time = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "real_time");
-    return setting_given(consumer, producer, "threads") || preset_setting(producer, "real_time") != nullptr ||
-           real_time == nullptr || std::strcmp(real_time, avformat_real_time) != 0;
+    return consumer_setting(consumer, producer, "threads") != nullptr ||
+           preset_setting(producer, "real_time") != nullptr || real_time == nullptr ||
+           std::strcmp(real_time, avformat_real_time) != 0;
 }
 
 static bool has_work_to_share(const std::vector<project_service> &services)
@@ -201,13 +203,11 @@ static const int ffv1_smallest_side = 64;
 static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, int processors)
 {
     mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
-    const char *codec = mlt_properties_get(properties, "vcodec");
-    if (codec == nullptr)
-        codec = preset_setting(producer, "vcodec");
+    const char *codec = consumer_setting(consumer, producer, "vcodec");
     if (codec == nullptr || std::strcmp(codec, "ffv1") != 0 || processors < 2)
         return 0;
     for (const char *setting : {"level", "slices", "threads"})
-        if (setting_given(consumer, producer, setting))
+        if (consumer_setting(consumer, producer, setting) != nullptr)
             return 0;
     if (mlt_properties_get_int(properties, "width") < ffv1_smallest_side ||
         mlt_properties_get_int(properties, "height") < ffv1_smallest_side)
