@@ -132,7 +132,7 @@ for p in "${all_programs[@]}"; do
   [ -z "$warnings" ] || fail "$p.1.gz warns: $warnings"
   zcat "$page" | grep -m 1 '^\.TH' | grep -q "^\.TH [A-Z_-]* 1 $release_date \"boingle tools $version\"" ||
     fail "$p.1.gz: its .TH line is not dated $release_date for $version: $(zcat "$page" | grep -m 1 '^\.TH')"
-  out=$("$bin/$p" --version 2>&1)
+  out=$("$bin/$p" --version 2>/dev/null)
   [ "$(head -n 1 <<<"$out")" = "$p (boingle tools) $version" ] || fail "$p --version: $out"
 done
 
@@ -157,10 +157,10 @@ run boingle-extract 1 $'dumbass, specify filename to unpack\n' ''
 run audioreport 255 $'No default audio device available.\n' '' ALSOFT_DRIVERS=no_such_output
 run boingle-sample-bank 1 '' $'Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]\n'
 # The sheet converter's and the renderer's usage: their first line.
-(cd "$scratch" && "$bin/boingle-sheetpress" 2>&1 | head -n 1 | grep -q '^Usage: ') ||
-  fail "boingle-sheetpress without arguments prints no usage"
-(cd "$scratch" && "$bin/reelwright_renderer" 2>&1 | head -n 1 | grep -q '^Usage: reelwright_renderer ') ||
-  fail "reelwright_renderer without arguments prints no usage"
+usage=$(cd "$scratch" && "$bin/boingle-sheetpress" 2>&1)
+[[ $usage == Usage:\ * ]] || fail "boingle-sheetpress without arguments prints no usage: $usage"
+usage=$(cd "$scratch" && "$bin/reelwright_renderer" 2>&1)
+[[ $usage == "Usage: reelwright_renderer "* ]] || fail "reelwright_renderer without arguments prints no usage: $usage"
 
 (cd "$scratch" && ALSOFT_DRIVERS=null "$bin/audioreport" >"$scratch/report" 2>/dev/null)
 status=$?
