@@ -3,6 +3,7 @@
 
 #include <getopt.h>
 
+#include "refused_option.h"
 #include "terminal_escape.h"
 
 const char usage_line[] = "Usage: audioreport [--all] [DEVICE]\n";
@@ -15,12 +16,15 @@ const char help_text[] = "Usage: audioreport [--all] [DEVICE]\n"
                          "  --help     show this text\n"
                          "  --version  show the program's version\n";
 
+// Above every letter, as refused_option() needs.
+enum { option_all = 256, option_help, option_version };
+
 report_request read_command_line(int argc, char **argv)
 {
     static const option options[] = {
-        {"all", no_argument, nullptr, 'a'},
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
+        {"all", no_argument, nullptr, option_all},
+        {"help", no_argument, nullptr, option_help},
+        {"version", no_argument, nullptr, option_version},
         {nullptr, 0, nullptr, 0},
     };
     report_request request;
@@ -34,19 +38,14 @@ report_request read_command_line(int argc, char **argv)
         const int c = getopt_long(argc, argv, ":", options, nullptr);
         if (c == -1)
             break;
-        if (c == 'a') {
+        if (c == option_all) {
             request.all_devices = true;
-        } else if (c == 'h') {
+        } else if (c == option_help) {
             help = help || !version;
-        } else if (c == 'V') {
+        } else if (c == option_version) {
             version = version || !help;
         } else if (request.refusal.empty()) {
-            // A long option is named as it was written (getopt has moved
-            // past it), a short one by its letter.
-            const std::string last = argv[optind - 1];
-            const std::string given =
-                last.compare(0, 2, "--") == 0 ? last : std::string("-") + static_cast<char>(optopt);
-            request.refusal = escaped_name(given) + ": unknown option";
+            request.refusal = escaped_name(refused_option(argv, optind, optopt)) + ": unknown option";
         }
     }
     if (help || version) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "boingle_version.h"
+#include "refused_option.h"
 #include "sample_bank.h"
 #include "standard_streams.h"
 #include "stream_handle.h"
@@ -62,21 +63,22 @@ static bool answer_standard_option(standard_option option)
 // are left from optind on.
 static standard_option read_options(int argc, char **argv, std::string &refused)
 {
+    // Above every letter, as refused_option() needs.
+    enum { option_help = 256, option_version };
     static const option options[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
+        {"help", no_argument, nullptr, option_help},
+        {"version", no_argument, nullptr, option_version},
         {nullptr, 0, nullptr, 0},
     };
     standard_option answer = standard_option::none;
     opterr = 0;
     for (int c; (c = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
-        if (c == 'h' && answer == standard_option::none)
+        if (c == option_help && answer == standard_option::none)
             answer = standard_option::help;
-        else if (c == 'V' && answer == standard_option::none)
+        else if (c == option_version && answer == standard_option::none)
             answer = standard_option::version;
         else if (c == '?' && refused.empty())
-            refused = std::string(argv[optind - 1]).compare(0, 2, "--") == 0 ? argv[optind - 1]
-                                                                              : std::string("-") + char(optopt);
+            refused = refused_option(argv, optind, optopt);
     }
     return answer;
 }

@@ -288,7 +288,9 @@ const stand_in_case stand_in_cases[] = {
      "audioreport: Gone\\033[2J: no such audio device, or it cannot be opened\n"},
     {"every_device_listed_for_all",
      {"STAND_IN_ALL_DEVICES=One|Two"},
-     joined({{"ALC_ALL_DEVICES_SPECIFIER = \"One\""}, full_report, {"", "ALC_ALL_DEVICES_SPECIFIER = \"Two\""},
+     joined({{"ALC_ALL_DEVICES_SPECIFIER = \"One\""},
+             full_report,
+             {"", "ALC_ALL_DEVICES_SPECIFIER = \"Two\""},
              full_report}),
      0,
      joined({all_list_calls, named_calls("One"), named_calls("Two")}),
@@ -302,8 +304,8 @@ const stand_in_case stand_in_cases[] = {
      "audioreport: One: no such audio device, or it cannot be opened\n"},
     {"all_without_the_list_of_every_device_takes_the_device_list",
      {"STAND_IN_DEVICE_LIST=Only"},
-     joined({{"ALC_DEVICE_SPECIFIER = \"Only\""}, al_lines, {"ALC_DEVICE_SPECIFIER = \"Only\""}, alc_lines,
-             default_line}),
+     joined(
+         {{"ALC_DEVICE_SPECIFIER = \"Only\""}, al_lines, {"ALC_DEVICE_SPECIFIER = \"Only\""}, alc_lines, default_line}),
      0,
      joined({{"alcIsExtensionPresent null ALC_ENUMERATE_ALL_EXT", "alcIsExtensionPresent null ALC_ENUMERATION_EXT",
               "alcGetString null 0x1005"},
@@ -314,7 +316,11 @@ const stand_in_case stand_in_cases[] = {
      joined({al_lines, alc_lines, default_line}),
      0,
      joined({{"alcIsExtensionPresent null ALC_ENUMERATE_ALL_EXT", "alcIsExtensionPresent null ALC_ENUMERATION_EXT"},
-             open_calls, al_calls, alc_calls, default_calls, release_calls}),
+             open_calls,
+             al_calls,
+             alc_calls,
+             default_calls,
+             release_calls}),
      {"--all"}},
     // Killed at the first error check: what was fetched before is on the output.
     {"lines_before_a_crash_are_written",
@@ -373,13 +379,12 @@ TEST(audioreport_stand_in_output, unwritable_output_fails)
 TEST(audioreport_command_line, answers_and_refusals_make_no_call)
 {
     const std::string usage = "Usage: audioreport [--all] [DEVICE]\n";
-    const std::string help = usage +
-                             "Prints what OpenAL and an audio device report about themselves: the\n"
-                             "default device, the device named DEVICE, or with --all every device that\n"
-                             "the library lists, each after a line that names it.\n"
-                             "  --all      report every device the library lists\n"
-                             "  --help     show this text\n"
-                             "  --version  show the program's version\n";
+    const std::string help = usage + "Prints what OpenAL and an audio device report about themselves: the\n"
+                                     "default device, the device named DEVICE, or with --all every device that\n"
+                                     "the library lists, each after a line that names it.\n"
+                                     "  --all      report every device the library lists\n"
+                                     "  --help     show this text\n"
+                                     "  --version  show the program's version\n";
     const std::string version = std::string("audioreport (boingle tools) ") + boingle_version + "\n";
     struct {
         std::vector<std::string> args;
@@ -396,6 +401,8 @@ TEST(audioreport_command_line, answers_and_refusals_make_no_call)
         {{"--alll"}, 1, "", "audioreport: --alll: unknown option\n" + usage},
         {{"--all=yes"}, 1, "", "audioreport: --all=yes: unknown option\n" + usage},
         {{"-ax"}, 1, "", "audioreport: -a: unknown option\n" + usage},
+        {{"--all", "-xy"}, 1, "", "audioreport: -x: unknown option\n" + usage},
+        {{"--all", "--version=2"}, 1, "", "audioreport: --version=2: unknown option\n" + usage},
         {{"One", "Two"}, 1, "", "audioreport: Two: extra operand\n" + usage},
         {{"One", "--", "-x"}, 1, "", "audioreport: -x: extra operand\n" + usage},
         {{"--all", "One"}, 1, "", "audioreport: One: a device name and --all exclude each other\n" + usage},
