@@ -7,7 +7,8 @@
 # overridden tags; that hardening-check passes on every program; that the
 # versions, the pages' dates and the files' dates are the changelog's; that
 # each program, unpacked into a scratch root with dpkg -x, runs there with
-# the exact output and status; and that two more builds, one from a clone
+# the exact output and status; that the source package is lintian clean too;
+# and that two more builds, one from a clone
 # under umask 022 and one from `git archive` under umask 002, give the same
 # packages byte for byte (in a git clone only: they build what is committed,
 # with the work tree's changes to tracked files).
@@ -181,6 +182,19 @@ if git -C "$top" rev-parse --git-dir >/dev/null 2>&1; then
   (umask 002 && git -C "$top" archive --format=tar "$commit" | tar -x -C "$scratch/archive" &&
     "$scratch/archive/scripts/build-package.sh" "$scratch/from-archive") >"$scratch/archive.log" 2>&1 ||
     fail "the build from git archive failed:"$'\n'"$(tail -n 30 "$scratch/archive.log")"
+  # The source package, as `dpkg-source -b` makes it from the same tree.
+  source=$scratch/source/boingle-tools-$version
+  mkdir -p "$source"
+  (git -C "$top" archive --format=tar "$commit" | tar -x -C "$source" &&
+    cd "$source" && dpkg-source -b . >"$scratch/source.log" 2>&1) ||
+    fail "dpkg-source -b failed:"$'\n'"$(cat "$scratch/source.log")"
+  dsc=$scratch/source/boingle-tools_$version.dsc
+  lintian -I -E --pedantic "$dsc" >"$scratch/lintian" 2>/dev/null ||
+    fail "lintian on the source package exited with status $?"
+  [ ! -s "$scratch/lintian" ] || fail "lintian -I -E --pedantic on the source reports:"$'\n'"$(cat "$scratch/lintian")"
+  unexplained=$(lintian -I -E --pedantic --show-overrides "$dsc" 2>/dev/null |
+    awk '/^O: / && previous !~ /^N: ./ { print } { previous = $0 }')
+  [ -z "$unexplained" ] || fail "source tags overridden without a reason:"$'\n'"$unexplained"
   for d in $expected_debs; do
     cmp "$scratch/from-clone/$d" "$scratch/from-archive/$d" >&2 ||
       fail "$d: the build from a clone under umask 022 and from git archive under umask 002 differ"
