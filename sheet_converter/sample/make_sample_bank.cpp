@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes the project's sample sprite bank, and optionally a palette file that
 // ends in the sample palette the way a PCX picture does.
-// Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]
+// Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]   ("-": standard output)
+#include <cerrno>
 #include <cstdio>
 #include <getopt.h>
 #include <string>
@@ -13,11 +14,44 @@
 #include "stream_handle.h"
 #include "terminal_escape.h"
 
+// "-" names standard output, which the program writes and flushes but does
+// not close; any other name a file created or truncated.
+struct output_stream {
+    stream_handle file;
+    FILE *stream = nullptr;
+};
+
+static sheet_result open_output(const std::string &path, output_stream &output)
+{
+    if (path == "-") {
+        output.stream = stdout;
+        return sheet_ok();
+    }
+    output.file = open_file(path, "wb");
+    if (!output.file)
+        return open_failure();
+    output.stream = output.file.get();
+    return sheet_ok();
+}
+
+static sheet_result finish_output(output_stream &output, const sheet_result &written)
+{
+    if (written.status != sheet_status::ok)
+        return written;
+    if (output.file)
+        return close_written_file(output.file);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return {sheet_status::write_failed, system_reason("write failed")};
+    return sheet_ok();
+}
+
 static sheet_result write_palette_file(const std::string &path)
 {
-    stream_handle file = open_file(path, "wb");
-    if (!file)
-        return open_failure();
+    output_stream output;
+    sheet_result opened = open_output(path, output);
+    if (opened.status != sheet_status::ok)
+        return opened;
     // A 1 x 1 picture: the header, one pixel of index 0, the marker and the palette.
     std::vector<uint8_t> bytes(pcx_header_size, 0);
     bytes[pcx_manufacturer_at] = 10;
@@ -32,18 +66,16 @@ static sheet_result write_palette_file(const std::string &path)
     bytes.push_back(pcx_palette_marker);
     const sheet_palette palette = sample_palette();
     bytes.insert(bytes.end(), palette.rgb.begin(), palette.rgb.end());
-    sheet_result written = write_all(file.get(), bytes.data(), bytes.size());
-    return written.status != sheet_status::ok ? written : close_written_file(file);
+    return finish_output(output, write_all(output.stream, bytes.data(), bytes.size()));
 }
 
 static sheet_result write_bank_file(const std::string &path)
 {
-    const gob_bank bank = draw_sample_bank();
-    stream_handle gob = open_file(path, "wb");
-    if (!gob)
-        return open_failure();
-    sheet_result written = write_gob(gob.get(), bank);
-    return written.status != sheet_status::ok ? written : close_written_file(gob);
+    output_stream output;
+    sheet_result opened = open_output(path, output);
+    if (opened.status != sheet_status::ok)
+        return opened;
+    return finish_output(output, write_gob(output.stream, draw_sample_bank()));
 }
 
 static const char usage[] = "Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]\n";
@@ -106,6 +138,10 @@ int main(int argc, char **argv)
         else if (operands > 2)
             std::fprintf(stderr, "boingle-sample-bank: %s: extra operand\n", escaped_name(argv[optind + 2]).c_str());
         std::fputs(usage, stderr);
+        return 1;
+    }
+    if (operands == 2 && std::string(argv[optind]) == "-" && std::string(argv[optind + 1]) == "-") {
+        std::fputs("boingle-sample-bank: -: the bank and the palette file cannot both go to standard output\n", stderr);
         return 1;
     }
     const char *bank_path = argv[optind];

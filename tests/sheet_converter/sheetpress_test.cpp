@@ -129,6 +129,15 @@ TEST(sheetpress, sample_bank_answers_refuses_and_says_why)
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(names(result.files), wrote_the_bank ? std::vector<std::string>{"x.gob"} : std::vector<std::string>{});
     }
+    // "-" is standard output, for the bank or the palette file but not both.
+    program_result piped = run_in(SAMPLE_BANK, {"-"}, {});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, gob_file_bytes(draw_sample_bank()));
+    EXPECT_TRUE(piped.files.empty());
+    program_result both = run_in(SAMPLE_BANK, {"-", "-"}, {});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err, "boingle-sample-bank: -: the bank and the palette file cannot both go to standard output\n");
     // After "--", a name that starts with a hyphen.
     program_result written = run_in(SAMPLE_BANK, {"--", "--help", "colours.pcx"}, {});
     EXPECT_EQ(written.status, 0);
