@@ -13,6 +13,10 @@ set -euo pipefail
 [ $# -eq 1 ] || { echo "Usage: scripts/build-package.sh OUTPUT_DIR" >&2; exit 1; }
 top=$(cd "$(dirname "$0")/.." && pwd)
 version=$(dpkg-parsechangelog -l "$top/debian/changelog" -SVersion)
+# The directory is emptied first: never the tree itself or one above it.
+case "$top/" in
+  "$(realpath -m "$1")"/*) echo "build-package: $1 holds the source tree; name a directory of its own" >&2; exit 1 ;;
+esac
 rm -rf "$1"
 mkdir -p "$1"
 out=$(realpath "$1")
