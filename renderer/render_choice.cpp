@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sched.h>
+#include <set>
 #include <strings.h>
 
 #include "terminal_escape.h"
@@ -150,6 +151,51 @@ bool renders_side_by_side(const project_service &service, std::string &why_not)
     return true;
 }
 
+// Whether a clip's first frame, decoded by a producer of its own, is
+// interlaced; one that cannot be decoded counts as interlaced.
+static bool first_frame_interlaced(const std::string &resource)
+{
+    profile_handle profile(mlt_profile_init(nullptr));
+    if (profile == nullptr)
+        return true;
+    producer_handle clip(mlt_factory_producer(profile.get(), "avformat", resource.c_str()));
+    mlt_frame frame = nullptr;
+    if (clip == nullptr || mlt_service_get_frame(MLT_PRODUCER_SERVICE(clip.get()), &frame, 0) != 0 || frame == nullptr)
+        return true;
+    mlt_image_format format = mlt_image_none;
+    int width = 0, height = 0;
+    uint8_t *image = nullptr;
+    const bool interlaced = mlt_frame_get_image(frame, &image, &format, &width, &height, 0) != 0 ||
+                            mlt_properties_get_int(MLT_FRAME_PROPERTIES(frame), "progressive") == 0;
+    mlt_frame_close(frame);
+    return interlaced;
+}
+
+// MLT's deinterlacer takes a frame's neighbours into its fields: side by
+// side, the first frames of an interlaced clip now and then come out as
+// from another method (frames 0 and 1, in one of some twenty runs at 320 x 240). Frames that
+// are not interlaced it passes on untouched, as it does the field order, so
+// that a project is rendered side by side only when the first frame of
+// every file that MLT decodes for it is progressive. Each file is decoded
+// once, however often it is cut.
+static bool has_interlaced_clip(const std::vector<project_service> &services, std::string &why)
+{
+    std::set<std::string> seen;
+    for (const project_service &service : services) {
+        if (service.kind != service_kind::clip || service.resource.empty() ||
+            (strcasecmp(service.name.c_str(), "avformat") != 0 &&
+             strcasecmp(service.name.c_str(), "avformat-novalidate") != 0) ||
+            !seen.insert(service.resource).second)
+            continue;
+        if (first_frame_interlaced(service.resource)) {
+            why = "clip \"" + service.resource +
+                  "\" is interlaced, and deinterlacing is not known to give the same frames rendered side by side";
+            return true;
+        }
+    }
+    return false;
+}
+
 // What MLT's avformat consumer has of these before any setting: real_time
 // -1, threads unset.
 static const char avformat_real_time[] = "-1";
@@ -208,6 +254,8 @@ static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
     for (const project_service &service : services)
         if (!renders_side_by_side(service, why))
             return 0;
+    if (has_interlaced_clip(services, why))
+        return 0;
     why = "every service gives the same frames rendered side by side";
     return std::min(processors, most_render_threads);
 }

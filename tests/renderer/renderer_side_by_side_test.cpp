@@ -49,12 +49,13 @@ const char document[] =
 
 const std::vector<proof> proofs = {
     // The producers and the normalisers that every clip has, and what makes
-    // the normalisers work: another size, rate and sound, interlaced frames.
+    // the normalisers work: another size, rate and sound. The deinterlacer
+    // and the field order pass progressive frames on; a project with
+    // interlaced ones is rendered as asked.
     {"clip", {"a.mp4"}},
     {"clip_cut_up", {"a.mp4", "in=10", "out=29", "-repeat", "2", "b.mp4", "in=5", "out=20", "-filter", "sepia"}},
     {"scaled_and_resampled", {"a.mp4"}, {"width=192", "height=144", "frequency=44100", "channels=1"}},
     {"retimed", {"a.mp4", "-filter", "invert"}, {"frame_rate_num=50"}},
-    {"deinterlaced", {"i.mp4"}, {"progressive=1"}},
     {"command_line_file", {"p.melt"}},
     {"mlt_document", {"t.mlt"}},
     {"mlt_document_text", {std::string("xml-string:") + document}},
@@ -171,6 +172,24 @@ TEST_F(services_proved, every_listed_service_has_a_project_that_makes_it)
             made.insert(lower_case(service.name));
     for (const std::string &listed : side_by_side_services())
         EXPECT_EQ(made.count(lower_case(listed)), 1u) << listed << " is made by no project here";
+}
+
+// MLT's deinterlacer takes neighbouring frames into its fields, and gave
+// other first frames side by side.
+TEST_F(services_proved, a_project_with_an_interlaced_clip_renders_as_asked)
+{
+    for (const std::vector<std::string> &project :
+         {std::vector<std::string>{"i.mp4", "-filter", "sepia"},
+          std::vector<std::string>{"a.mp4", "b.mp4", "-filter", "sepia", "-track", "i.mp4"}}) {
+        std::vector<std::string> args = project;
+        args.insert(args.end(), {"-consumer", "avformat:out.mkv", "vcodec=ffv1", "progressive=1", "-verbose"});
+        program_result ours = run_renderer({args, {}, {}, {}, dir->path});
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        EXPECT_NE(ours.err.find("\nRendering as asked: clip \"i.mp4\" is interlaced, and deinterlacing is not known "
+                                "to give the same frames rendered side by side\n"),
+                  std::string::npos)
+            << ours.err;
+    }
 }
 
 TEST_P(service_proof, renders_the_same_frames_side_by_side)
