@@ -4,14 +4,15 @@
 # every service it renders side by side (renderer_side_by_side_test, ROUNDS
 # times over), then a table of real command lines (frei0r filters that keep
 # earlier frames, colour producers at 1080p and 50 frames a second, stills
-# and titles on tracks, cut-up long-GOP clips, MLT documents), each rendered
-# by melt twice, by the renderer as it chooses ROUNDS times and by the
-# renderer with -no-speedup once. Every frame of every stream (ffmpeg's
-# framemd5) that differs from melt's is printed, then a line per command line
-# with the renderer's choice, and a summary. melt's own two renders tell
-# whether it is deterministic on a line; where it is not, the line is
-# reported and not counted. Exit status 1 when the renderer's frames differ
-# from melt's anywhere else, or a proof fails; 2 when it cannot run.
+# and titles on tracks, an interlaced clip deinterlaced, cut-up long-GOP
+# clips, MLT documents), each rendered by melt twice, by the renderer as it
+# chooses ROUNDS times and by the renderer with -no-speedup once. Every
+# frame of every stream (ffmpeg's framemd5) that differs from melt's is
+# printed, then a line per command line with the renderer's choice, and a
+# summary. melt's own two renders tell whether it is deterministic on a
+# line; where it is not, the line is reported and not counted. Exit status 1
+# when the renderer's frames differ from melt's anywhere else, or a proof
+# fails; 2 when it cannot run.
 # Usage: bench/renderer_same_frames.sh [--short] [BUILD_DIR] [ROUNDS]
 # --short: small frames and clips, the lines tagged short, two rounds, melt
 # once and no proofs (CTest runs them on their own); what `make test` runs.
@@ -50,6 +51,8 @@ clip b.mp4 "$seconds" "testsrc=size=$size:rate=25"
 # One key frame in $gop: seeking into it decodes from the last key frame.
 clip g.mp4 "$gop_seconds" "testsrc2=size=$size:rate=25" -g "$gop" -keyint_min "$gop" -sc_threshold 0
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc=size=$size" -frames:v 1 still.png
+# Two frames a frame, top field first.
+clip i.mp4 "$seconds" "testsrc2=size=$size:rate=50" -vf tinterlace=interleave_top -flags +ilme+ildct -x264opts tff=1
 cat >tracks.mlt <<'EOF'
 <mlt><producer id="p0"><property name="resource">a.mp4</property></producer>
 <producer id="p1"><property name="resource">b.mp4</property></producer>
@@ -89,6 +92,7 @@ same_frames_jobs() {
     "a_track=0 b_track=1 -profile dv_pal | $ffv1"
   echo "title-on-a-track out.mkv | colour:black out=49 -track pango: text=Hello out=49 -transition luma" \
     "a_track=0 b_track=1 | $ffv1"
+  echo "short:interlaced-deinterlaced out.mkv | i.mp4 -filter sepia | $ffv1 progressive=1"
   echo "short:long-gop-repeated out.mkv | g.mp4 in=80 out=99 -repeat 3 -filter sepia | $ffv1"
   echo "long-gop-late-cut-repeated out.mkv | g.mp4 in=180 out=199 -repeat 6 -filter sepia | $ffv1"
   echo "short:long-gop-cuts out.mkv | g.mp4 in=10 out=19 g.mp4 in=110 out=124 g.mp4 in=60 out=69 -filter boxblur |" \
