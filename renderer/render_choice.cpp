@@ -172,11 +172,11 @@ static bool first_frame_interlaced(const std::string &resource)
 }
 
 // MLT's deinterlacer takes a frame's neighbours into its fields: side by
-// side, the first frames of an interlaced clip now and then come out as
-// from another method (frames 0 and 1, in one of some twenty runs at 320 x 240). Frames that
-// are not interlaced it passes on untouched, as it does the field order, so
-// that a project is rendered side by side only when the first frame of
-// every file that MLT decodes for it is progressive. Each file is decoded
+// side, the first frames of an interlaced clip now and then come out as from
+// another method (frames 0 and 1, in one of some twenty runs at 320 x 240).
+// Frames that are not interlaced it passes on untouched, as it does the field
+// order, so that a project is rendered side by side only when the first frame
+// of every file that MLT decodes for it is progressive. Each file is decoded
 // once, however often it is cut.
 static bool has_interlaced_clip(const std::vector<project_service> &services, std::string &why)
 {
