@@ -18,6 +18,19 @@
 #include "render_choice.h"
 #include "renderer_test_support.h"
 
+// In a sanitizer build, this process makes projects with MLT itself, which
+// leaks as the renderer does: the renderer's suppressions, read with the full
+// unwinding they need. Other builds never call these.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" const char *__lsan_default_options()
+{
+    return "suppressions=" MLT_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+
 namespace {
 
 // Frames rendered side by side, as the renderer's speed-up asks for them.
