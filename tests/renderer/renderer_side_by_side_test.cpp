@@ -191,6 +191,8 @@ TEST_F(services_proved, every_listed_service_has_a_project_that_makes_it)
 // other first frames side by side.
 TEST_F(services_proved, a_project_with_an_interlaced_clip_renders_as_asked)
 {
+    if (usable_processors() < 2)
+        GTEST_SKIP() << "one processor: nothing is rendered side by side";
     for (const std::vector<std::string> &project :
          {std::vector<std::string>{"i.mp4", "-filter", "sepia"},
           std::vector<std::string>{"a.mp4", "b.mp4", "-filter", "sepia", "-track", "i.mp4"}}) {
