@@ -21,6 +21,7 @@
 #include "command_line.h"
 #include "consumer.h"
 #include "consumer_run.h"
+#include "input_files.h"
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "output_writes.h"
@@ -28,6 +29,7 @@
 #include "project_text.h"
 #include "render_choice.h"
 #include "run_options.h"
+#include "service_files.h"
 #include "service_query.h"
 #include "standard_streams.h"
 #include "stop_signal.h"
@@ -154,12 +156,17 @@ static void note_read_files(const std::vector<std::string> &names, std::vector<f
             read.push_back(*identity);
 }
 
+// Whether the project reads the named file: one of its project files or
+// clips, or any file opened for reading so far.
 static bool reads_file(const std::vector<file_identity> &read, const std::string &name)
 {
     const std::optional<file_identity> identity = identity_of(name);
-    for (const file_identity &file : read)
-        if (identity && same_file(file, *identity))
-            return true;
+    if (!identity)
+        return false;
+    for (const std::vector<file_identity> &files : {read, opened_inputs()})
+        for (const file_identity &file : files)
+            if (same_file(file, *identity))
+                return true;
     return false;
 }
 
@@ -238,13 +245,13 @@ static int save_project(render_objects &run, const project_facts &facts, const s
         return 1;
     // Saved there, the project would load itself.
     if (project_reads_its_file(name, text) || reads_file(facts.read, name)) {
-        std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", name.c_str());
+        std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", escaped_name(name).c_str());
         return 1;
     }
     project_file project;
     std::string reason;
     if (!open_project_file(project, name, reason)) {
-        std::fprintf(stderr, "Cannot open project file %s: %s\n", name.c_str(), reason.c_str());
+        std::fprintf(stderr, "Cannot open project file %s: %s\n", escaped_name(name).c_str(), reason.c_str());
         return 1;
     }
     run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
@@ -309,15 +316,26 @@ static bool prepare_consumer(render_objects &run, const project_facts &facts, ch
     return true;
 }
 
-// Refuses a consumer that would write over a file the project reads.
-static bool check_outputs(const std::vector<std::string> &outputs, const project_facts &facts,
+static void report_output_read(const std::string &service, const std::string &output)
+{
+    std::fprintf(stderr, "Consumer \"%s\" cannot write %s, which the project reads\n", service.c_str(),
+                 escaped_name(output).c_str());
+}
+
+// Refuses a consumer that would write over a file the project reads, by the
+// names it was given; the opens refuse the other spellings (input_files.h).
+static bool check_outputs(const std::vector<std::string> &outputs, const project_facts &facts, mlt_producer producer,
                           const std::string &service)
 {
+    std::vector<file_identity> read = facts.read;
+    note_read_files(filter_and_transition_files(producer), read);
+    // Whatever name the consumer opens them by.
+    for (const file_identity &file : read)
+        note_input(file);
     for (const std::string &output : outputs) {
-        if (!reads_file(facts.read, output))
+        if (!reads_file(read, output))
             continue;
-        std::fprintf(stderr, "Consumer \"%s\" cannot write %s, which the project reads\n", service.c_str(),
-                     escaped_name(output).c_str());
+        report_output_read(service, output);
         return false;
     }
     return true;
@@ -439,7 +457,7 @@ static run_status render_project(render_objects &run, const run_options &options
     const std::string service = consumer_service(run.consumer.get());
     const std::string output = consumer_output_name(run.consumer.get());
     const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
-    if (!check_outputs(outputs, facts, service))
+    if (!check_outputs(outputs, facts, run.producer.get(), service))
         return {1};
     choose_how_to_render(run, options);
     watch_consumer(run.consumer.get(), watch);
@@ -469,6 +487,11 @@ static run_status render_project(render_objects &run, const run_options &options
     // A consumer may finish its file as it closes.
     run.consumer.reset();
     end_output_write_watch();
+    // Refused its output, a consumer may still have rendered to nowhere.
+    if (std::optional<std::string> refused = first_refused_output()) {
+        report_output_read(service, *refused);
+        return {1};
+    }
     if (interrupted)
         return {stop_status(end.waited.signal)};
     if (end.status)
@@ -484,6 +507,8 @@ int main(int argc, char **argv)
     // messages are lost then, and the render goes on.
     std::signal(SIGPIPE, SIG_IGN);
     read_name_charset();
+    note_opened_inputs();
+    guard_inputs_from_writes();
     const run_options options = read_run_options(argc - 1, argv + 1);
     if (std::optional<int> answered = answer_standard_option(argc, argv, options))
         return *answered;

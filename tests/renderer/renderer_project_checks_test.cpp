@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "renderer_test_support.h"
@@ -192,6 +193,100 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {"MLT_PROFILE=zero.profile"}}),
     [](const testing::TestParamInfo<refusal_case> &info) { return std::string(info.param.name); });
+
+// An output that reaches a file the project reads, by any spelling: the
+// consumer is refused before a byte is written, and the file is as it was.
+struct overwrite_case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string output; // as the refusal names it
+    std::vector<std::string> env{};
+};
+
+void PrintTo(const overwrite_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class renderer_output_over_input : public testing::TestWithParam<overwrite_case> {};
+
+// A 4x4 grey ramp, a picture for a clip, a watermark or a luma wipe.
+const std::string ramp_pgm =
+    "P5\n4 4\n255\n" + std::string("\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0\xd0\xe0\xf0", 16);
+const std::string small_profile = "description=small\nframe_rate_num=25\nframe_rate_den=1\nwidth=64\nheight=48\n"
+                                  "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
+                                  "display_aspect_num=4\ndisplay_aspect_den=3\ncolorspace=601\n";
+
+TEST_P(renderer_output_over_input, leaves_the_input_as_it_was)
+{
+    const overwrite_case &c = GetParam();
+    temp_dir dir;
+    // A video clip of the renderer's own making.
+    program_result made = run_renderer(
+        {{"colour:red", "out=4", "-consumer", "avformat:in.mkv", "vcodec=ffv1", "an=1", "width=64", "height=48"},
+         {},
+         {},
+         {},
+         dir.path});
+    ASSERT_EQ(made.status, 0) << made.err;
+    program_result picture = run_renderer({{"colour:blue", "out=0", "-consumer", "avformat:img001.png", "f=image2",
+                                            "vcodec=png", "width=64", "height=48"},
+                                           {},
+                                           {},
+                                           {},
+                                           dir.path});
+    ASSERT_EQ(picture.status, 0) << picture.err;
+    write_file(dir.path + "/wipe.pgm", ramp_pgm);
+    write_file(dir.path + "/myprof", small_profile);
+    write_file(dir.path + "/p.mlt", red_document);
+    write_file(dir.path + "/keep.inigo", "colour:red\nout=9\n");
+    ASSERT_EQ(symlink("in.mkv", (dir.path + "/link.mkv").c_str()), 0);
+    const files_left before = entries_below(dir.path);
+    std::vector<std::string> env;
+    for (const std::string &setting : c.env)
+        env.push_back(setting == "MLT_PROFILE" ? "MLT_PROFILE=" + dir.path + "/myprof" : setting);
+    program_result result = run_renderer({c.args, {}, {}, env, dir.path});
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::string refusal = "Consumer \"avformat\" cannot write " + c.output + ", which the project reads\n";
+    ASSERT_GE(result.err.size(), refusal.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - refusal.size()), refusal) << result.err;
+    EXPECT_EQ(entries_below(dir.path), before);
+}
+
+const std::vector<std::string> as_mkv = {"f=matroska", "vcodec=ffv1", "an=1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, renderer_output_over_input,
+    testing::Values(
+        overwrite_case{"file_protocol_output", with({"in.mkv", "-consumer", "avformat:file:in.mkv"}, as_mkv), "in.mkv"},
+        overwrite_case{"file_protocol_clip", with({"file:in.mkv", "-consumer", "avformat:in.mkv"}, as_mkv), "in.mkv"},
+        overwrite_case{"tee_output", with({"in.mkv", "-consumer", "avformat:tee:in.mkv"}, as_mkv), "in.mkv"},
+        overwrite_case{"absolute_name_through_a_link",
+                       with({"link.mkv", "-consumer", "avformat:file:./in.mkv"}, as_mkv), "./in.mkv"},
+        overwrite_case{"mlt_document", with({"p.mlt", "-consumer", "avformat:file:p.mlt"}, as_mkv), "p.mlt"},
+        overwrite_case{"inigo_project", with({"keep.inigo", "-consumer", "avformat:file:keep.inigo"}, as_mkv),
+                       "keep.inigo"},
+        overwrite_case{"image_sequence",
+                       {"img001.png", "out=5", "-consumer", "avformat:img%03d.png", "f=image2", "vcodec=png"},
+                       "img001.png"},
+        overwrite_case{
+            "watermark_picture",
+            with({"colour:red", "out=9", "-filter", "watermark:wipe.pgm", "-consumer", "avformat:file:wipe.pgm"},
+                 as_mkv),
+            "wipe.pgm"},
+        overwrite_case{"luma_wipe_of_a_mix",
+                       with({"colour:red", "out=9", "colour:blue", "out=9", "-mix", "5", "-mixer", "luma",
+                             "resource=wipe.pgm", "-consumer", "avformat:tee:wipe.pgm"},
+                            as_mkv),
+                       "wipe.pgm"},
+        overwrite_case{"profile_of_mlt_profile",
+                       with({"colour:red", "out=9", "-consumer", "avformat:file:myprof"}, as_mkv),
+                       "myprof",
+                       {"MLT_PROFILE"}},
+        overwrite_case{"profile_of_the_command_line",
+                       with({"-profile", "myprof", "colour:red", "out=9", "-consumer", "avformat:file:myprof"}, as_mkv),
+                       "myprof"}),
+    [](const testing::TestParamInfo<overwrite_case> &info) { return std::string(info.param.name); });
 
 TEST(renderer_project_checks, a_colours_resource_is_no_file_it_reads)
 {
