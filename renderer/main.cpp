@@ -170,9 +170,15 @@ static bool reads_file(const std::vector<file_identity> &read, const std::string
     return false;
 }
 
-// MLT would load such a project until its stack ran out.
+// MLT would load such a project until its stack ran out, or read a device
+// until its memory ran out.
 static bool check_project_files(const project_files &followed)
 {
+    if (followed.unreadable) {
+        std::fprintf(stderr, "Cannot read project file %s: %s\n", escaped_name(followed.unreadable->name).c_str(),
+                     followed.unreadable->reason.c_str());
+        return false;
+    }
     if (followed.loop.empty())
         return true;
     std::string loop;
