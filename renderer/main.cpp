@@ -23,6 +23,7 @@
 #include "consumer_run.h"
 #include "input_files.h"
 #include "mlt_handles.h"
+#include "mlt_log.h"
 #include "mlt_project.h"
 #include "output_writes.h"
 #include "project_files.h"
@@ -132,6 +133,10 @@ static bool check_project(const project_load &loaded, mlt_producer producer)
     if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
         std::fprintf(stderr, "Cannot read project file %s: %s\n", escaped_name(unread->name).c_str(),
                      unread->reason.c_str());
+        return false;
+    }
+    if (!loaded.empty_project_files.empty()) {
+        std::fprintf(stderr, "Project file %s has no frames\n", escaped_name(loaded.empty_project_files.front()).c_str());
         return false;
     }
     if (mlt_producer_get_length(producer) < 1) {
@@ -432,6 +437,11 @@ static int report_closed_run(const consumer_end &end, const consumer_watch &watc
                      failed_file_name(*failure, outputs).c_str(), std::strerror(failure->error));
         return 1;
     }
+    if (std::optional<std::string> error = first_consumer_error()) {
+        std::fprintf(stderr, "Consumer \"%s\" could not render the project: %s\n", service.c_str(),
+                     escaped_name(*error).c_str());
+        return 1;
+    }
     if (watch.failed) {
         std::fprintf(stderr, "Consumer \"%s\" could not render the project\n", service.c_str());
         return 1;
@@ -477,6 +487,7 @@ static run_status render_project(render_objects &run, const run_options &options
     catch_stop_signals(signals);
     xml_write_watch xml_writes;
     watch_output_writes();
+    watch_consumer_errors();
     const consumer_end end = run_consumer(run, options, watch, keys, service);
     end_terminal_keys(keys);
     // Output that a signal stopped is complete when every frame was out.
