@@ -28,6 +28,7 @@ struct opened_lists {
     std::vector<file_identity> outputs;
     bool refused = false;
     std::string refused_name;
+    std::vector<std::pair<std::string, file_identity>> made;
 };
 
 opened_lists &lists()
@@ -111,6 +112,24 @@ mode_t mode_of(int flags, va_list args)
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
+// Notes a file that an open made, by the name it was made by.
+void note_made(int fd, int dir, const char *name)
+{
+    struct stat file;
+    if (fd < 0 || name == nullptr || fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))
+        return;
+    if (dir != AT_FDCWD && name[0] != '/')
+        return;
+    std::lock_guard<std::mutex> hold(lists_lock);
+    lists().made.emplace_back(name, file_identity{file.st_dev, file.st_ino});
+}
+
+bool exists(int dir, const char *name)
+{
+    struct stat file;
+    return name != nullptr && fstatat(dir, name, &file, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 int open_at(openat_function open_real, int dir, const char *name, int flags, mode_t mode)
 {
     if (open_real == nullptr) {
@@ -119,9 +138,12 @@ int open_at(openat_function open_real, int dir, const char *name, int flags, mod
     }
     if (writes(flags) && refuse_write(dir, name))
         return refused_open();
+    const bool making = guarding && (flags & O_CREAT) != 0 && !exists(dir, name);
     const int fd = open_real(dir, name, flags, mode);
     const int error = errno;
     note_open(fd, writes(flags));
+    if (making)
+        note_made(fd, dir, name);
     errno = error;
     return fd;
 }
@@ -136,10 +158,13 @@ std::FILE *fopen_as(fopen_function fopen_real, const char *name, const char *mod
         errno = EPERM;
         return nullptr;
     }
+    const bool making = guarding && fopen_writes(mode) && !exists(AT_FDCWD, name);
     std::FILE *stream = fopen_real(name, mode);
     const int error = errno;
     if (stream != nullptr)
         note_open(fileno(stream), fopen_writes(mode));
+    if (stream != nullptr && making)
+        note_made(fileno(stream), AT_FDCWD, name);
     errno = error;
     return stream;
 }
@@ -168,6 +193,22 @@ std::vector<file_identity> opened_inputs()
 {
     std::lock_guard<std::mutex> hold(lists_lock);
     return lists().inputs;
+}
+
+std::vector<std::string> files_made()
+{
+    std::vector<std::pair<std::string, file_identity>> made;
+    {
+        std::lock_guard<std::mutex> hold(lists_lock);
+        made = lists().made;
+    }
+    std::vector<std::string> names;
+    for (const auto &file : made) {
+        const std::optional<file_identity> now = identity_of(file.first);
+        if (now && same_file(*now, file.second))
+            names.push_back(file.first);
+    }
+    return names;
 }
 
 std::optional<std::string> first_refused_output()

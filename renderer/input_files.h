@@ -30,5 +30,9 @@ void note_input(const file_identity &file);
 // Every regular file opened for reading so far.
 std::vector<file_identity> opened_inputs();
 
+// The files made by opens for writing since outputs were guarded, by the
+// names they were made by, that are still those files.
+std::vector<std::string> files_made();
+
 // The first open for writing that was refused: the name it was given.
 std::optional<std::string> first_refused_output();

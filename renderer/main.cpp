@@ -21,9 +21,9 @@
 #include "command_line.h"
 #include "consumer.h"
 #include "consumer_run.h"
+#include "encoder_calls.h"
 #include "input_files.h"
 #include "mlt_handles.h"
-#include "mlt_log.h"
 #include "mlt_project.h"
 #include "output_writes.h"
 #include "project_files.h"
@@ -136,7 +136,8 @@ static bool check_project(const project_load &loaded, mlt_producer producer)
         return false;
     }
     if (!loaded.empty_project_files.empty()) {
-        std::fprintf(stderr, "Project file %s has no frames\n", escaped_name(loaded.empty_project_files.front()).c_str());
+        std::fprintf(stderr, "Project file %s has no frames\n",
+                     escaped_name(loaded.empty_project_files.front()).c_str());
         return false;
     }
     if (mlt_producer_get_length(producer) < 1) {
@@ -199,6 +200,19 @@ static void report_undividable_setting(const profile_setting &zero)
     std::fprintf(stderr, "Cannot use consumer setting %s=%d: it must be 1 or more\n", zero.name, zero.value);
 }
 
+// MLT makes each frame's sound in one piece: a frame of minutes takes
+// longer than any render should, and one of hours overruns MLT's buffers.
+constexpr long long longest_frame_seconds = 60;
+
+static bool check_frame_duration(mlt_profile profile)
+{
+    if (static_cast<long long>(profile->frame_rate_num) * longest_frame_seconds >= profile->frame_rate_den)
+        return true;
+    std::fprintf(stderr, "Cannot use frame rate %d/%d: a frame may last %lld s at most\n", profile->frame_rate_num,
+                 profile->frame_rate_den, longest_frame_seconds);
+    return false;
+}
+
 // Makes the profile and the project into run, each checked as it is made.
 // Returns whether the project can go on; on failure it has said why.
 static bool load_project(render_objects &run, project_facts &facts, int count, char **args,
@@ -230,6 +244,8 @@ static bool load_project(render_objects &run, project_facts &facts, int count, c
             return false;
         }
     }
+    if (!check_frame_duration(run.profile.get()))
+        return false;
 
     project_load loaded = make_project(run.profile.get(), args);
     run.producer = std::move(loaded.producer);
@@ -321,6 +337,8 @@ static bool prepare_consumer(render_objects &run, const project_facts &facts, ch
     case profile_outcome::settled:
         break;
     }
+    if (!check_frame_duration(run.profile.get()))
+        return false;
     apply_consumer_range(run.consumer.get(), run.producer.get());
     keep_prefill_within(run.consumer.get(), run.producer.get());
     mlt_consumer_connect(run.consumer.get(), MLT_PRODUCER_SERVICE(run.producer.get()));
@@ -357,6 +375,7 @@ static bool check_outputs(const std::vector<std::string> &outputs, const project
 struct consumer_end {
     wait_end waited;
     bool stopped = true;
+    bool held = false; // its thread is held after ffmpeg refused its settings
     std::optional<int> status;
 };
 
@@ -382,6 +401,12 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
         const wait_messages messages = {stderr, stats_on, progress_line && stats_on == 0, frame_records,
                                         keys.active ? &keys : nullptr};
         end.waited = wait_for_consumer(messages, run.producer.get(), run.consumer.get(), watch, limit_ms);
+        // Its thread never comes back, so it cannot be stopped.
+        if (encoder_thread_held()) {
+            end.held = true;
+            end.stopped = false;
+            return end;
+        }
         if (end.waited.stalled) {
             const render_count reached = count_rendered(run.producer.get(), run.consumer.get(), watch);
             std::fprintf(stderr,
@@ -414,6 +439,30 @@ static std::string failed_file_name(const write_failure &failure, const std::vec
     return failure.fd == STDOUT_FILENO ? "standard output" : escaped_name(failure.path);
 }
 
+// What ffmpeg refused, as the consumer's failure.
+static void report_encoder_failure(const encoder_failure &failure, const std::string &service,
+                                   const std::string &output)
+{
+    const char *consumer = service.c_str();
+    const char *reason = failure.reason.c_str();
+    switch (failure.step) {
+    case encoder_step::open_encoder:
+        std::fprintf(stderr, "Consumer \"%s\" cannot open encoder %s: %s\n", consumer,
+                     escaped_name(failure.encoder).c_str(), reason);
+        break;
+    case encoder_step::write_header:
+        std::fprintf(stderr, "Consumer \"%s\" cannot start %s: %s\n", consumer, output.c_str(), reason);
+        break;
+    case encoder_step::encode:
+        std::fprintf(stderr, "Consumer \"%s\" could not encode the project: %s\n", consumer, reason);
+        break;
+    case encoder_step::write_packet:
+    case encoder_step::write_trailer:
+        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", consumer, output.c_str(), reason);
+        break;
+    }
+}
+
 // A run's exit status; abandoned when MLT's objects cannot be closed, as a
 // consumer that never came back from its stop still runs.
 struct run_status {
@@ -437,9 +486,8 @@ static int report_closed_run(const consumer_end &end, const consumer_watch &watc
                      failed_file_name(*failure, outputs).c_str(), std::strerror(failure->error));
         return 1;
     }
-    if (std::optional<std::string> error = first_consumer_error()) {
-        std::fprintf(stderr, "Consumer \"%s\" could not render the project: %s\n", service.c_str(),
-                     escaped_name(*error).c_str());
+    if (std::optional<encoder_failure> failure = first_encoder_failure()) {
+        report_encoder_failure(*failure, service, output);
         return 1;
     }
     if (watch.failed) {
@@ -487,9 +535,16 @@ static run_status render_project(render_objects &run, const run_options &options
     catch_stop_signals(signals);
     xml_write_watch xml_writes;
     watch_output_writes();
-    watch_consumer_errors();
+    watch_encoder_calls();
     const consumer_end end = run_consumer(run, options, watch, keys, service);
     end_terminal_keys(keys);
+    if (end.held) {
+        report_encoder_failure(*first_encoder_failure(), service, output);
+        // Nothing of it is of use, and no file is left that looks like a render.
+        for (const std::string &made : files_made())
+            unlink(made.c_str());
+        return {1, true};
+    }
     // Output that a signal stopped is complete when every frame was out.
     const bool interrupted = end.waited.signal != 0 && !put_out_every_frame(run.producer.get(), watch);
     if (interrupted) {

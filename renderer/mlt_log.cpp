@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <framework/mlt.h>
@@ -83,32 +82,18 @@ static std::mutex log_lock;
 static bool log_at_line_start = true;
 // While standard error is kept aside, it is escaped as a whole.
 static std::atomic<bool> keeping_standard_error{false};
-static std::atomic<bool> watching_consumer_errors{false};
-static std::optional<std::string> consumer_error; // guarded by log_lock
-
-static bool is_consumer(void *service)
-{
-    const char *type = mlt_properties_get(MLT_SERVICE_PROPERTIES(static_cast<mlt_service>(service)), "mlt_type");
-    return type != nullptr && std::strcmp(type, "consumer") == 0;
-}
 
 // Prints one message as MLT's own log prints it: the prefix only where the
 // last message ended its line. The service's properties are read before
 // the lock is taken, as a thread may log while it holds their own.
 static void print_mlt_log(void *service, int level, const char *format, va_list args)
 {
-    const bool consumer_failed =
-        level <= MLT_LOG_ERROR && watching_consumer_errors && service != nullptr && is_consumer(service);
-    if ((level > mlt_log_get_level() && !consumer_failed) || format == nullptr)
+    if (level > mlt_log_get_level() || format == nullptr)
         return;
     const std::string stamp = level >= MLT_LOG_TIMINGS ? time_stamp() : "";
     const std::string prefix = service != nullptr ? service_prefix(service) : "";
     const std::string message = formatted(format, args);
     std::lock_guard<std::mutex> hold(log_lock);
-    if (consumer_failed && !consumer_error)
-        consumer_error = message.substr(0, message.find('\n'));
-    if (level > mlt_log_get_level())
-        return;
     const std::string text = stamp + (log_at_line_start ? prefix : "") + message;
     log_at_line_start = message.find('\n') != std::string::npos;
     std::fputs((keeping_standard_error ? text : escaped_lines(text)).c_str(), stderr);
@@ -160,17 +145,6 @@ escaped_standard_error::~escaped_standard_error()
             text.append(block, static_cast<std::size_t>(got));
     close(kept);
     write_all(STDERR_FILENO, escaped_lines(text));
-}
-
-void watch_consumer_errors()
-{
-    watching_consumer_errors = true;
-}
-
-std::optional<std::string> first_consumer_error()
-{
-    std::lock_guard<std::mutex> hold(log_lock);
-    return consumer_error;
 }
 
 void route_mlt_log()

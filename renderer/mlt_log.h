@@ -4,20 +4,9 @@
 // messages are: every name escaped for the terminal.
 #pragma once
 
-#include <optional>
-#include <string>
-
 // Routes MLT's log here for the rest of the process. Each message is printed
 // as MLT prints it, by the level set with mlt_log_set_level(), but escaped.
 void route_mlt_log();
-
-// From now on the first message that a consumer logs as an error is kept:
-// MLT's avformat consumer goes on past an encoder's failure, which it only
-// logs ("error with audio encode: -22").
-void watch_consumer_errors();
-
-// That message, as it was logged, without its line feed.
-std::optional<std::string> first_consumer_error();
 
 // While it lives, whatever is printed on standard error (MLT's producer for
 // command lines prints the clips it cannot load there itself, past the log)

@@ -199,6 +199,55 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "Cannot load clip \"/nonexistent/clip.mp4\"\n",
                      true},
+        refusal_case{"document_as_text_with_a_clip_mlt_cannot_load",
+                     {"xml-string:<mlt><producer id=\"a\"><property name=\"resource\">nonexist.mp4</property>"
+                      "</producer><playlist><entry producer=\"a\" in=\"0\" out=\"9\"/></playlist></mlt>",
+                      "-consumer", "avformat:miss.mp4"},
+                     {},
+                     {},
+                     "Cannot load clip \"nonexist.mp4\"\n",
+                     true},
+        // Project files without a frame, which MLT plays as one.
+        refusal_case{"empty_inigo",
+                     with({"empty.inigo"}, to_mkv),
+                     {{"empty.inigo", ""}},
+                     {},
+                     "Project file empty.inigo has no frames\n"},
+        refusal_case{"inigo_of_blank_lines",
+                     with({"blank.inigo"}, to_mkv),
+                     {{"blank.inigo", "\n\n\n"}},
+                     {},
+                     "Project file blank.inigo has no frames\n"},
+        // Settings that ffmpeg's encoders refuse, after which MLT would crash.
+        refusal_case{"mpeg_output_of_an_interlaced_profile",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.mpg"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder mpeg1video: Invalid argument\n",
+                     true},
+        refusal_case{"unknown_extension_taken_for_mpeg",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.xyz"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder mpeg1video: Invalid argument\n",
+                     true},
+        refusal_case{"unknown_x264_preset",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.mp4", "vcodec=libx264", "preset=bogus"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder libx264: Invalid argument\n",
+                     true},
+        refusal_case{"ffv1_slices_it_cannot_make",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.mkv", "vcodec=ffv1", "level=3", "slices=7"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder ffv1: Function not implemented\n",
+                     true},
+        refusal_case{"frames_of_days",
+                     with({"colour:red", "out=3"}, with(to_mkv, {"frame_rate_num=1", "frame_rate_den=1000000"})),
+                     {},
+                     {},
+                     "Cannot use frame rate 1/1000000: a frame may last 60 s at most\n"},
         // Frame rates and sizes MLT divides by.
         refusal_case{"frame_rate_den_of_zero",
                      with({"colour:red", "out=3"}, with(to_mkv, {"frame_rate_den=0"})),
@@ -327,6 +376,16 @@ INSTANTIATE_TEST_SUITE_P(
                        with({"-profile", "myprof", "colour:red", "out=9", "-consumer", "avformat:file:myprof"}, as_mkv),
                        "myprof"}),
     [](const testing::TestParamInfo<overwrite_case> &info) { return std::string(info.param.name); });
+
+TEST(renderer_project_checks, an_encoder_that_refuses_a_frame_fails_the_run)
+{
+    // A blank plays no sound at all, which the AAC encoder refuses.
+    program_result result = run_renderer({{"-blank", "10", "-consumer", "avformat:bl.mp4"}});
+    EXPECT_EQ(result.status, 1);
+    const std::string reason = "Consumer \"avformat\" could not encode the project: Invalid argument\n";
+    ASSERT_GE(result.err.size(), reason.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - reason.size()), reason);
+}
 
 TEST(renderer_project_checks, a_colours_resource_is_no_file_it_reads)
 {
