@@ -434,6 +434,19 @@ TEST(renderer_project_checks, an_output_that_cannot_be_written_fails_the_run)
     EXPECT_EQ(result.err, "\nConsumer \"avformat\" could not write /dev/full: No space left on device\n");
 }
 
+TEST(renderer_project_checks, a_file_size_limit_fails_the_run_as_too_large)
+{
+    renderer_run run{{"colour:red", "out=200", "-consumer", "avformat:big.mkv", "vcodec=ffv1", "an=1"}};
+    // 64 KiB at most, as "ulimit -f 64" gives in a shell.
+    run.launcher = {BASH, "-c", "ulimit -f 64 && exec \"$0\" \"$@\""};
+    program_result result = run_renderer(run);
+    EXPECT_EQ(result.status, 1);
+    const std::string reason = "Consumer \"avformat\" could not write big.mkv: File too large\n";
+    ASSERT_GE(result.err.size(), reason.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - reason.size()), reason);
+    EXPECT_EQ(result.files["big.mkv"].size(), 64u << 10);
+}
+
 TEST(renderer_project_checks, a_full_disk_fails_the_run)
 {
     temp_dir dir;
