@@ -26,6 +26,7 @@
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "output_writes.h"
+#include "phase_watch.h"
 #include "project_files.h"
 #include "project_text.h"
 #include "render_choice.h"
@@ -383,7 +384,7 @@ struct consumer_end {
 // before the end, without an error, lost the race of its start after all;
 // it starts once more.
 static consumer_end run_consumer(const render_objects &run, const run_options &options, consumer_watch &watch,
-                                 terminal_keys &keys, const std::string &service)
+                                 terminal_keys &keys, const std::string &service, phase_watch &phases)
 {
     // A frame record and the terminal's progress line would share one line.
     const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
@@ -391,7 +392,10 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
     const long long limit_ms = options.stall_limit_seconds * 1000LL;
     consumer_end end;
     for (int start = 1;; start++) {
-        if (start_consumer(run.consumer.get(), watch) != 0) {
+        enter_phase(phases, "starting the consumer");
+        const int started = start_consumer(run.consumer.get(), watch);
+        leave_phase(phases);
+        if (started != 0) {
             std::fprintf(stderr, "Cannot start consumer \"%s\"\n", service.c_str());
             end.stopped = stop_consumer_within(run.consumer.get(), limit_ms);
             end.status = 1;
@@ -512,10 +516,14 @@ static void choose_how_to_render(const render_objects &run, const run_options &o
 // Renders the loaded project through its consumer.
 static run_status render_project(render_objects &run, const run_options &options, const project_facts &facts,
                                  char **args, const renderer_arguments &scanned, consumer_watch &watch,
-                                 terminal_keys &keys)
+                                 terminal_keys &keys, phase_watch &phases)
 {
     std::optional<document_consumer> document;
-    if (!prepare_consumer(run, facts, args, requested_consumers(scanned, facts, document)))
+    // Settling the profile may make the project again.
+    enter_phase(phases, "making the project");
+    const bool prepared = prepare_consumer(run, facts, args, requested_consumers(scanned, facts, document));
+    leave_phase(phases);
+    if (!prepared)
         return {1};
     // The names are needed after the consumer is closed.
     const std::string service = consumer_service(run.consumer.get());
@@ -527,16 +535,10 @@ static run_status render_project(render_objects &run, const run_options &options
     watch_consumer(run.consumer.get(), watch);
     if (start_terminal_keys(keys))
         pause_consumer_on_keys(run.consumer.get(), keys);
-    // The first stop signal stops the consumer cleanly; a second one, even
-    // inside an MLT call that never returns, ends the process.
-    stop_signal_choice signals;
-    signals.only_hup_int_term = true;
-    signals.second_ends_process = true;
-    catch_stop_signals(signals);
     xml_write_watch xml_writes;
     watch_output_writes();
     watch_encoder_calls();
-    const consumer_end end = run_consumer(run, options, watch, keys, service);
+    const consumer_end end = run_consumer(run, options, watch, keys, service, phases);
     end_terminal_keys(keys);
     if (end.held) {
         report_encoder_failure(*first_encoder_failure(), service, output);
@@ -598,8 +600,19 @@ int main(int argc, char **argv)
 
     if (options.repository && !readable_directory(*options.repository))
         return 1;
+    // The first stop signal stops a render cleanly, and ends any other phase
+    // (see phase_watch.h); a second one, even inside an MLT call that never
+    // returns, ends the process.
+    stop_signal_choice signals;
+    signals.only_hup_int_term = true;
+    signals.second_ends_process = true;
+    catch_stop_signals(signals);
+    phase_watch phases;
+    start_phase_watch(phases, options.stall_limit_seconds * 1000LL);
+    enter_phase(phases, "starting MLT");
     mlt_factory_session factory(
         start_mlt_factory(options.log_level, options.repository ? options.repository->c_str() : nullptr));
+    leave_phase(phases);
     // Asked before "inigo" is added, the repository is MLT's own.
     if (options.query)
         return answer_query(factory.repository, options.query_operand);
@@ -615,14 +628,19 @@ int main(int argc, char **argv)
     render_objects run;
     project_facts facts;
     const renderer_arguments scanned = scan_arguments(count, args);
-    if (!load_project(run, facts, count, args, scanned))
+    enter_phase(phases, "making the project");
+    const bool loaded = load_project(run, facts, count, args, scanned);
+    leave_phase(phases);
+    if (!loaded)
         return 1;
     // A "-serialise" without a name is not among the project's arguments.
     if (writes_project_to_standard_output(argc - 1, argv + 1))
         return print_project(scanned);
-    if (std::optional<std::string> project_file_name = find_project_file_name(count, args))
+    if (std::optional<std::string> project_file_name = find_project_file_name(count, args)) {
+        enter_phase(phases, "saving the project");
         return save_project(run, facts, *project_file_name, scanned);
-    const run_status rendered = render_project(run, options, facts, args, scanned, watch, keys);
+    }
+    const run_status rendered = render_project(run, options, facts, args, scanned, watch, keys, phases);
     if (rendered.abandoned) {
         // Closing MLT's objects would wait on the consumer's threads for ever.
         std::fflush(stderr);

@@ -9,6 +9,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "file_kind.h"
+
 std::optional<file_identity> identity_of(const std::string &name)
 {
     struct stat file;
@@ -259,7 +261,7 @@ static void follow_references(const std::vector<project_reference> &references, 
 static std::string unreadable_reason(const struct stat &file)
 {
     if (!S_ISREG(file.st_mode))
-        return "it is not a regular file";
+        return "it is " + file_kind_name(file.st_mode) + ", not a regular file";
     if (file.st_size > longest_project_file)
         return "it is larger than " + std::to_string(longest_project_file >> 20) + " MiB";
     return "";

@@ -60,8 +60,16 @@ bool open_project_file(project_file &file, const std::string &name, std::string 
     int error = 0;
     if (exists && !S_ISREG(old.st_mode)) {
         file.in_place = true;
-        file.fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Opened so, a FIFO that nothing reads refuses at once instead of
+        // waiting for a reader.
+        file.fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
         error = file.fd < 0 ? errno : 0;
+        if (error == ENXIO && S_ISFIFO(old.st_mode)) {
+            reason = "it is a FIFO that nothing reads";
+            return false;
+        }
+        if (error == 0 && fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            error = errno;
     } else {
         // A new file gets the permissions that opening it for writing would give.
         error = create_replacement(name, exists ? &old : nullptr, 0666, file.replacement);

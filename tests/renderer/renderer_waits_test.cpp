@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -140,6 +141,55 @@ TEST(renderer_stall, the_limit_is_whole_seconds)
         run_renderer({{"colour:red", "-stall-limit", "5", "out=9", "-serialise", "p.inigo"}, {}, {}, {}, dir.path});
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(read_file(dir.path + "/p.inigo"), "colour:red\nout=9\n");
+}
+
+// A FIFO that nothing opens at the other end: MLT's opens of it wait.
+struct blocked_phase_case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+void PrintTo(const blocked_phase_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+struct renderer_phases : testing::TestWithParam<blocked_phase_case> {};
+
+TEST_P(renderer_phases, end_at_the_stall_limit_and_at_the_first_signal)
+{
+    const blocked_phase_case &c = GetParam();
+    temp_dir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/fifo.mkv").c_str(), 0644), 0);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-stall-limit", "2"});
+    program_result limited = run_renderer({args, {}, {}, {}, dir.path});
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.err, c.err);
+    renderer_run signalled{c.args, {}, {}, {}, dir.path};
+    signalled.launcher = {TIMEOUT, "--preserve-status", "1"};
+    program_result stopped = run_renderer(signalled);
+    EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    fifos, renderer_phases,
+    testing::Values(blocked_phase_case{"clip",
+                                       {"fifo.mkv", "-consumer", "xml:out.xml"},
+                                       "MLT stopped making progress: making the project took more than 2 s\n"},
+                    blocked_phase_case{"xml_consumer_output",
+                                       {"colour:red", "out=3", "-consumer", "xml:fifo.mkv"},
+                                       "MLT stopped making progress: starting the consumer took more than 2 s\n"}),
+    [](const testing::TestParamInfo<blocked_phase_case> &info) { return std::string(info.param.name); });
+
+TEST(renderer_phases, a_save_into_a_fifo_that_nothing_reads_is_refused)
+{
+    temp_dir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/ser.inigo").c_str(), 0644), 0);
+    program_result result = run_renderer({{"colour:red", "-serialise", "ser.inigo"}, {}, {}, {}, dir.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot open project file ser.inigo: it is a FIFO that nothing reads\n");
 }
 
 TEST(renderer_signals, a_second_signal_ends_a_stop_that_does_not_come_back)
