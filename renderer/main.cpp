@@ -23,6 +23,7 @@
 #include "consumer_run.h"
 #include "encoder_calls.h"
 #include "input_files.h"
+#include "library_messages.h"
 #include "mlt_handles.h"
 #include "mlt_project.h"
 #include "output_writes.h"
@@ -581,6 +582,7 @@ int main(int argc, char **argv)
     // messages are lost then, and the render goes on.
     std::signal(SIGPIPE, SIG_IGN);
     read_name_charset();
+    escape_library_messages();
     note_opened_inputs();
     guard_inputs_from_writes();
     const run_options options = read_run_options(argc - 1, argv + 1);

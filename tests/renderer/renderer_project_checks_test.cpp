@@ -387,6 +387,16 @@ TEST(renderer_project_checks, an_encoder_that_refuses_a_frame_fails_the_run)
     EXPECT_EQ(result.err.substr(result.err.size() - reason.size()), reason);
 }
 
+TEST(renderer_project_checks, what_a_library_prints_by_itself_is_escaped)
+{
+    // x264 reports a preset it does not know with its own fprintf.
+    program_result result =
+        run_renderer({{"colour:red", "out=3", "-consumer", "avformat:o.mp4", "vcodec=libx264", "preset=\x1b[2J"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("x264 [error]: invalid preset '\\033[2J'\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+}
+
 TEST(renderer_project_checks, a_colours_resource_is_no_file_it_reads)
 {
     program_result result = run_renderer(
