@@ -31,13 +31,13 @@
 #include "project_files.h"
 #include "project_text.h"
 #include "render_choice.h"
-#include "run_options.h"
 #include "service_files.h"
 #include "service_query.h"
 #include "standard_streams.h"
 #include "stop_signal.h"
 #include "terminal_escape.h"
 #include "terminal_keys.h"
+#include "usage_text.h"
 #include "xml_write_errors.h"
 
 // A consumer text names the consumer; none means MLT's default one.
@@ -73,11 +73,11 @@ static bool check_savable(const std::vector<const char *> &text)
 
 // Writes the project text, with its consumers, to standard output. Returns
 // the exit status.
-static int print_project(const renderer_arguments &scanned)
+static int print_project(const command_line &line)
 {
-    if (!check_savable(scanned.text_with_consumers))
+    if (!check_savable(line.text_with_consumers))
         return 1;
-    for (const char *arg : scanned.text_with_consumers)
+    for (const char *arg : line.text_with_consumers)
         if (std::fputs(arg, stdout) == EOF || std::fputc('\n', stdout) == EOF)
             break;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
@@ -99,10 +99,10 @@ static bool readable_directory(const std::string &name)
 }
 
 // "-help" and "-version" answer on standard output; none means a run.
-static std::optional<int> answer_standard_option(int argc, char **argv, const run_options &options)
+static std::optional<int> answer_standard_option(int argc, char **argv, const command_line &line)
 {
     const standard_option standard = find_standard_option(argc, argv);
-    switch (standard != standard_option::none ? standard : options.standard) {
+    switch (standard != standard_option::none ? standard : line.standard) {
     case standard_option::help:
         write_help(stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -217,13 +217,13 @@ static bool check_frame_duration(mlt_profile profile)
 
 // Makes the profile and the project into run, each checked as it is made.
 // Returns whether the project can go on; on failure it has said why.
-static bool load_project(render_objects &run, project_facts &facts, int count, char **args,
-                         const renderer_arguments &scanned)
+static bool load_project(render_objects &run, project_facts &facts, const command_line &line)
 {
-    const project_files followed = follow_project_files(std::vector<std::string>(args, args + count));
+    char **args = const_cast<char **>(line.project_args.data());
+    const project_files followed = follow_project_files(std::vector<std::string>(args, args + line.project_count));
     if (!check_project_files(followed))
         return false;
-    chosen_profile chosen = choose_profile(find_profile_name(count, args));
+    chosen_profile chosen = choose_profile(line.profile_name);
     if (chosen.profile == nullptr) {
         if (chosen.named)
             std::fprintf(stderr, "Cannot load MLT profile %s\n", escaped_name(chosen.name).c_str());
@@ -239,7 +239,7 @@ static bool load_project(render_objects &run, project_facts &facts, int count, c
     facts.profile_named = chosen.named;
     run.profile = std::move(chosen.profile);
     // Re-timed by the consumer's settings, the profile is not fitted.
-    if (apply_consumer_format(run.profile.get(), scanned.consumers)) {
+    if (apply_consumer_format(run.profile.get(), line.consumers)) {
         facts.profile_named = true;
         if (std::optional<profile_setting> zero = find_undividable_setting(run.profile.get())) {
             report_undividable_setting(*zero);
@@ -266,10 +266,10 @@ static bool load_project(render_objects &run, project_facts &facts, int count, c
 // Saves the project text in the named file; the consumers asked for are made
 // and closed unstarted. Returns the exit status.
 static int save_project(render_objects &run, const project_facts &facts, const std::string &name,
-                        const renderer_arguments &scanned)
+                        const command_line &line)
 {
-    const std::vector<const char *> &text = project_text_holds_consumers(name) ? scanned.text_with_consumers
-                                                                               : scanned.project_text;
+    const std::vector<const char *> &text = project_text_holds_consumers(name) ? line.text_with_consumers
+                                                                               : line.project_text;
     if (!check_savable(text))
         return 1;
     // Saved there, the project would load itself.
@@ -283,18 +283,18 @@ static int save_project(render_objects &run, const project_facts &facts, const s
         std::fprintf(stderr, "Cannot open project file %s: %s\n", escaped_name(name).c_str(), reason.c_str());
         return 1;
     }
-    run.consumer = make_requested_consumer(run.profile.get(), scanned.consumers, run.producer.get());
+    run.consumer = make_requested_consumer(run.profile.get(), line.consumers, run.producer.get());
     return save_project_text(project, text, stderr) ? 0 : 1;
 }
 
 // The consumers asked for: those of the command line, else the one that the
 // project's MLT XML document names, as MLT's own tool takes it. document
 // holds the texts of the latter.
-static std::vector<consumer_request> requested_consumers(const renderer_arguments &scanned, const project_facts &facts,
+static std::vector<consumer_request> requested_consumers(const command_line &line, const project_facts &facts,
                                                          std::optional<document_consumer> &document)
 {
-    if (!scanned.consumers.empty() || facts.last_document.empty())
-        return scanned.consumers;
+    if (!line.consumers.empty() || facts.last_document.empty())
+        return line.consumers;
     document = read_document_consumer(facts.last_document);
     if (!document)
         return {};
@@ -384,13 +384,13 @@ struct consumer_end {
 // Starts the consumer and waits for it. A consumer that stopped by itself
 // before the end, without an error, lost the race of its start after all;
 // it starts once more.
-static consumer_end run_consumer(const render_objects &run, const run_options &options, consumer_watch &watch,
+static consumer_end run_consumer(const render_objects &run, const command_line &line, consumer_watch &watch,
                                  terminal_keys &keys, const std::string &service, phase_watch &phases)
 {
     // A frame record and the terminal's progress line would share one line.
-    const bool progress_line = !options.silent && !options.progress && isatty(STDERR_FILENO) != 0;
-    const bool frame_records = options.progress && !options.silent;
-    const long long limit_ms = options.stall_limit_seconds * 1000LL;
+    const bool progress_line = !line.silent && !line.progress && isatty(STDERR_FILENO) != 0;
+    const bool frame_records = line.progress && !line.silent;
+    const long long limit_ms = line.stall_limit_seconds * 1000LL;
     consumer_end end;
     for (int start = 1;; start++) {
         enter_phase(phases, "starting the consumer");
@@ -416,7 +416,7 @@ static consumer_end run_consumer(const render_objects &run, const run_options &o
             const render_count reached = count_rendered(run.producer.get(), run.consumer.get(), watch);
             std::fprintf(stderr,
                          "MLT stopped making progress: consumer \"%s\" did nothing for %ld s at frame %lld of %lld\n",
-                         service.c_str(), options.stall_limit_seconds, reached.frame, reached.frames);
+                         service.c_str(), line.stall_limit_seconds, reached.frame, reached.frames);
         }
         end.stopped = stop_consumer_within(run.consumer.get(), limit_ms);
         if (!end.stopped || end.waited.signal != 0 || end.waited.stalled || !stopped_early(watch, run.producer.get()))
@@ -503,26 +503,25 @@ static int report_closed_run(const consumer_end &end, const consumer_watch &watc
 }
 
 // The program's own choice of a faster render, unless it is turned off.
-static void choose_how_to_render(const render_objects &run, const run_options &options)
+static void choose_how_to_render(const render_objects &run, const command_line &line)
 {
-    if (!options.speedup)
+    if (!line.speedup)
         return;
     const render_choice choice =
         choose_render(run.consumer.get(), run.producer.get(), run.services, usable_processors());
     apply_render_choice(run.consumer.get(), choice);
-    if (options.log_level >= MLT_LOG_VERBOSE)
+    if (line.log_level >= MLT_LOG_VERBOSE)
         report_render_choice(stderr, choice);
 }
 
 // Renders the loaded project through its consumer.
-static run_status render_project(render_objects &run, const run_options &options, const project_facts &facts,
-                                 char **args, const renderer_arguments &scanned, consumer_watch &watch,
-                                 terminal_keys &keys, phase_watch &phases)
+static run_status render_project(render_objects &run, const command_line &line, const project_facts &facts, char **args,
+                                 consumer_watch &watch, terminal_keys &keys, phase_watch &phases)
 {
     std::optional<document_consumer> document;
     // Settling the profile may make the project again.
     enter_phase(phases, "making the project");
-    const bool prepared = prepare_consumer(run, facts, args, requested_consumers(scanned, facts, document));
+    const bool prepared = prepare_consumer(run, facts, args, requested_consumers(line, facts, document));
     leave_phase(phases);
     if (!prepared)
         return {1};
@@ -532,14 +531,14 @@ static run_status render_project(render_objects &run, const run_options &options
     const std::vector<std::string> outputs = consumer_output_files(run.consumer.get());
     if (!check_outputs(outputs, facts, run.producer.get(), service))
         return {1};
-    choose_how_to_render(run, options);
+    choose_how_to_render(run, line);
     watch_consumer(run.consumer.get(), watch);
     if (start_terminal_keys(keys))
         pause_consumer_on_keys(run.consumer.get(), keys);
     xml_write_watch xml_writes;
     watch_output_writes();
     watch_encoder_calls();
-    const consumer_end end = run_consumer(run, options, watch, keys, service, phases);
+    const consumer_end end = run_consumer(run, line, watch, keys, service, phases);
     end_terminal_keys(keys);
     if (end.held) {
         report_encoder_failure(*first_encoder_failure(), service, output);
@@ -556,7 +555,7 @@ static run_status render_project(render_objects &run, const run_options &options
     }
     if (!end.stopped) {
         std::fprintf(stderr, "Consumer \"%s\" did not stop within %ld s; its output may be incomplete\n",
-                     service.c_str(), options.stall_limit_seconds);
+                     service.c_str(), line.stall_limit_seconds);
         return {interrupted ? stop_status(end.waited.signal) : 1, true};
     }
     // A consumer may finish its file as it closes.
@@ -585,22 +584,19 @@ int main(int argc, char **argv)
     escape_library_messages();
     note_opened_inputs();
     guard_inputs_from_writes();
-    const run_options options = read_run_options(argc - 1, argv + 1);
-    if (std::optional<int> answered = answer_standard_option(argc, argv, options))
+    const command_line line = read_command_line(argc - 1, argv + 1);
+    if (std::optional<int> answered = answer_standard_option(argc, argv, line))
         return *answered;
-    if (options.bad_stall_limit) {
+    if (line.bad_stall_limit) {
         std::fprintf(stderr, "-stall-limit needs whole seconds from 1 to %ld, not \"%s\"\n",
-                     longest_stall_limit_seconds, escaped_name(*options.bad_stall_limit).c_str());
+                     longest_stall_limit_seconds, escaped_name(*line.bad_stall_limit).c_str());
         return 1;
     }
 
     // Null-terminated, as the "inigo" producer expects its argument list.
-    std::vector<char *> project_args = project_arguments(argc - 1, argv + 1);
-    const int count =
-        static_cast<int>(std::find(project_args.begin(), project_args.end(), nullptr) - project_args.begin());
-    char **args = project_args.data();
+    char **args = const_cast<char **>(line.project_args.data());
 
-    if (options.repository && !readable_directory(*options.repository))
+    if (line.repository && !readable_directory(*line.repository))
         return 1;
     // The first stop signal stops a render cleanly, and ends any other phase
     // (see phase_watch.h); a second one, even inside an MLT call that never
@@ -610,16 +606,16 @@ int main(int argc, char **argv)
     signals.second_ends_process = true;
     catch_stop_signals(signals);
     phase_watch phases;
-    start_phase_watch(phases, options.stall_limit_seconds * 1000LL);
+    start_phase_watch(phases, line.stall_limit_seconds * 1000LL);
     enter_phase(phases, "starting MLT");
     mlt_factory_session factory(
-        start_mlt_factory(options.log_level, options.repository ? options.repository->c_str() : nullptr));
+        start_mlt_factory(line.log_level, line.repository ? line.repository->c_str() : nullptr));
     leave_phase(phases);
     // Asked before "inigo" is added, the repository is MLT's own.
-    if (options.query)
-        return answer_query(factory.repository, options.query_operand);
+    if (line.query)
+        return answer_query(factory.repository, line.query_operand);
     offer_inigo_producer(factory.repository);
-    if (count < 1) {
+    if (line.project_count < 1) {
         write_usage(stderr);
         return 0;
     }
@@ -629,20 +625,19 @@ int main(int argc, char **argv)
     terminal_keys keys;
     render_objects run;
     project_facts facts;
-    const renderer_arguments scanned = scan_arguments(count, args);
     enter_phase(phases, "making the project");
-    const bool loaded = load_project(run, facts, count, args, scanned);
+    const bool loaded = load_project(run, facts, line);
     leave_phase(phases);
     if (!loaded)
         return 1;
     // A "-serialise" without a name is not among the project's arguments.
-    if (writes_project_to_standard_output(argc - 1, argv + 1))
-        return print_project(scanned);
-    if (std::optional<std::string> project_file_name = find_project_file_name(count, args)) {
+    if (line.save == save_target::standard_output)
+        return print_project(line);
+    if (line.save == save_target::file) {
         enter_phase(phases, "saving the project");
-        return save_project(run, facts, *project_file_name, scanned);
+        return save_project(run, facts, line.save_name, line);
     }
-    const run_status rendered = render_project(run, options, facts, args, scanned, watch, keys, phases);
+    const run_status rendered = render_project(run, line, facts, args, watch, keys, phases);
     if (rendered.abandoned) {
         // Closing MLT's objects would wait on the consumer's threads for ever.
         std::fflush(stderr);
