@@ -3,14 +3,20 @@
 // first frame before the consumer reads the speed, renders that MLT stops
 // making progress on, consumers that never come back from their stop, and the
 // signals users send: twice, together, ignored, after the last frame, and a
-// reader of the messages that goes away.
+// reader of the messages that goes away; and the phases before and after a
+// render that MLT may never come back from (a FIFO, a server that never
+// answers).
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "renderer_test_support.h"
@@ -182,6 +188,25 @@ INSTANTIATE_TEST_SUITE_P(
                                        {"colour:red", "out=3", "-consumer", "xml:fifo.mkv"},
                                        "MLT stopped making progress: starting the consumer took more than 2 s\n"}),
     [](const testing::TestParamInfo<blocked_phase_case> &info) { return std::string(info.param.name); });
+
+TEST(renderer_phases, a_clip_from_a_server_that_never_answers_ends_at_the_stall_limit)
+{
+    // The kernel takes the connection; nothing ever reads the request.
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const std::string clip = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/clip.mp4";
+    program_result result = run_renderer({{clip, "-stall-limit", "2", "-consumer", "xml:out.xml"}});
+    close(server);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "MLT stopped making progress: making the project took more than 2 s\n");
+}
 
 TEST(renderer_phases, a_save_into_a_fifo_that_nothing_reads_is_refused)
 {
