@@ -379,6 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(renderer_project_checks, an_encoder_that_refuses_a_frame_fails_the_run)
 {
+    if (std::string(ASAN_RUNTIME) != "")
+        GTEST_SKIP() << "MLT's avformat consumer reads past its sample buffer for a blank's frames";
     // A blank plays no sound at all, which the AAC encoder refuses.
     program_result result = run_renderer({{"-blank", "10", "-consumer", "avformat:bl.mp4"}});
     EXPECT_EQ(result.status, 1);
