@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +30,7 @@ struct opened_lists {
     bool refused = false;
     std::string refused_name;
     std::vector<std::pair<std::string, file_identity>> made;
+    std::optional<std::string> fifo_without_reader;
 };
 
 opened_lists &lists()
@@ -124,6 +126,30 @@ void note_made(int fd, int dir, const char *name)
     lists().made.emplace_back(name, file_identity{file.st_dev, file.st_ino});
 }
 
+bool is_fifo(int dir, const char *name)
+{
+    struct stat file;
+    return name != nullptr && fstatat(dir, name, &file, 0) == 0 && S_ISFIFO(file.st_mode);
+}
+
+// Whether a FIFO to be opened for writing has no reader, found by an open
+// that does not wait for one; if so, it is kept and errno is ENXIO.
+bool fifo_without_reader(openat_function open_real, int dir, const char *name)
+{
+    const int probe = open_real(dir, name, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (probe >= 0) {
+        close(probe);
+        return false;
+    }
+    if (errno != ENXIO)
+        return false;
+    std::lock_guard<std::mutex> hold(lists_lock);
+    if (!lists().fifo_without_reader)
+        lists().fifo_without_reader = name;
+    errno = ENXIO;
+    return true;
+}
+
 bool exists(int dir, const char *name)
 {
     struct stat file;
@@ -138,6 +164,9 @@ int open_at(openat_function open_real, int dir, const char *name, int flags, mod
     }
     if (writes(flags) && refuse_write(dir, name))
         return refused_open();
+    if (guarding && writes(flags) && (flags & O_NONBLOCK) == 0 && is_fifo(dir, name) &&
+        fifo_without_reader(open_real, dir, name))
+        return -1;
     const bool making = guarding && (flags & O_CREAT) != 0 && !exists(dir, name);
     const int fd = open_real(dir, name, flags, mode);
     const int error = errno;
@@ -158,6 +187,10 @@ std::FILE *fopen_as(fopen_function fopen_real, const char *name, const char *mod
         errno = EPERM;
         return nullptr;
     }
+    static const openat_function open_real = real<openat_function>("openat");
+    if (guarding && fopen_writes(mode) && open_real != nullptr && is_fifo(AT_FDCWD, name) &&
+        fifo_without_reader(open_real, AT_FDCWD, name))
+        return nullptr;
     const bool making = guarding && fopen_writes(mode) && !exists(AT_FDCWD, name);
     std::FILE *stream = fopen_real(name, mode);
     const int error = errno;
@@ -209,6 +242,12 @@ std::vector<std::string> files_made()
             names.push_back(file.first);
     }
     return names;
+}
+
+std::optional<std::string> first_fifo_without_reader()
+{
+    std::lock_guard<std::mutex> hold(lists_lock);
+    return lists().fifo_without_reader;
 }
 
 std::optional<std::string> first_refused_output()

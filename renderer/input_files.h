@@ -34,5 +34,9 @@ std::vector<file_identity> opened_inputs();
 // names they were made by, that are still those files.
 std::vector<std::string> files_made();
 
+// An open for writing of a FIFO that nothing reads fails at once with
+// ENXIO instead of waiting for a reader; the first such name.
+std::optional<std::string> first_fifo_without_reader();
+
 // The first open for writing that was refused: the name it was given.
 std::optional<std::string> first_refused_output();

@@ -566,6 +566,11 @@ static run_status render_project(render_objects &run, const command_line &line, 
         report_output_read(service, *refused);
         return {1};
     }
+    if (std::optional<std::string> fifo = first_fifo_without_reader()) {
+        std::fprintf(stderr, "Consumer \"%s\" cannot write %s: it is a FIFO that nothing reads\n", service.c_str(),
+                     escaped_name(*fifo).c_str());
+        return {1};
+    }
     if (interrupted)
         return {stop_status(end.waited.signal)};
     if (end.status)

@@ -183,11 +183,24 @@ INSTANTIATE_TEST_SUITE_P(
     fifos, renderer_phases,
     testing::Values(blocked_phase_case{"clip",
                                        {"fifo.mkv", "-consumer", "xml:out.xml"},
-                                       "MLT stopped making progress: making the project took more than 2 s\n"},
-                    blocked_phase_case{"xml_consumer_output",
-                                       {"colour:red", "out=3", "-consumer", "xml:fifo.mkv"},
-                                       "MLT stopped making progress: starting the consumer took more than 2 s\n"}),
+                                       "MLT stopped making progress: making the project took more than 2 s\n"}),
     [](const testing::TestParamInfo<blocked_phase_case> &info) { return std::string(info.param.name); });
+
+TEST(renderer_phases, an_output_into_a_fifo_that_nothing_reads_is_refused_at_once)
+{
+    temp_dir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/fifo.mkv").c_str(), 0644), 0);
+    for (const char *consumer : {"xml:fifo.mkv", "avformat:fifo.mkv"}) {
+        program_result result =
+            run_renderer({{"colour:red", "out=3", "-consumer", consumer, "vcodec=ffv1"}, {}, {}, {}, dir.path});
+        EXPECT_EQ(result.status, 1) << consumer;
+        const std::string service = std::string(consumer).substr(0, std::string(consumer).find(':'));
+        const std::string refusal =
+            "Consumer \"" + service + "\" cannot write fifo.mkv: it is a FIFO that nothing reads\n";
+        ASSERT_GE(result.err.size(), refusal.size()) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - refusal.size()), refusal) << result.err;
+    }
+}
 
 TEST(renderer_phases, a_clip_from_a_server_that_never_answers_ends_at_the_stall_limit)
 {
