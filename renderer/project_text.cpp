@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "terminal_escape.h"
+
 project_file::~project_file()
 {
     if (in_place && fd >= 0)
@@ -130,9 +132,9 @@ bool save_project_text(project_file &file, const std::vector<const char *> &proj
 {
     std::string reason;
     if (!write_project_text(file, project_text, reason)) {
-        std::fprintf(messages, "Cannot write project file %s: %s\n", file.name.c_str(), reason.c_str());
+        std::fprintf(messages, "Cannot write project file %s: %s\n", escaped_name(file.name).c_str(), reason.c_str());
         return false;
     }
-    std::fprintf(messages, "Project saved as %s.\n", file.name.c_str());
+    std::fprintf(messages, "Project saved as %s.\n", escaped_name(file.name).c_str());
     return true;
 }
