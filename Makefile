@@ -69,11 +69,12 @@ test-64: build-tests
 	cd build && $(CTEST)
 
 # The developer's quick loop: the 64-bit build and its tests labelled quick,
-# which need no peer program, editor, second build or sanitizer; at the end,
-# what it left out. `make test` is the full run.
-LEFT_OUT_LABELS = peer editor race
+# which need no peer program, editor, second build or sanitizer, and those
+# labelled race, which widen a race with a preloaded delay in seconds; at the
+# end, what it left out. `make test` is the full run.
+LEFT_OUT_LABELS = peer editor
 check: build-tests
-	@cd build && { $(CTEST) -L quick; status=$$?; \
+	@cd build && { $(CTEST) -L '^(quick|race)$$'; status=$$?; \
 	  left=; for label in $(LEFT_OUT_LABELS); do \
 	    left="$$left$$(ctest -N -L "^$$label$$" | sed -n 's/^Total Tests: //p') $$label, "; \
 	  done; \

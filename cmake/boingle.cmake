@@ -34,19 +34,20 @@ set(BOINGLE_TEST_TIMEOUT 300 CACHE STRING "Seconds a CTest case may take")
 #   peer    a program it compares with or checks by (MLT's melt, ffmpeg)
 #   editor  an image editor or its library (GIMP, ImageMagick, ...)
 #   race    a race's window widened by a preloaded delay
-#   install an install of the build, or tools that check its pages
 #   fuzz    a libFuzzer run (BOINGLE_FUZZ builds only)
-# `make check` runs the quick ones.
+# `make check` runs the quick and race ones.
 
 # boingle_add_test(NAME SOURCES ... LIBS ... [DEFINITIONS ...] [LABEL label]
-#                  [CASES label=filter ...])
+#                  [CASES label=filter ...] [LEFT_OUT label ...])
 # A GoogleTest executable whose cases are registered with CTest one by one,
 # with the label LABEL (quick when none is given), except the cases that a
 # CASES filter picks, which get that filter's label. A filter is GoogleTest's
 # own (--gtest_filter): patterns of SUITE.CASE separated by colons, where
-# parameterised cases read PREFIX/SUITE.CASE/VALUE.
+# parameterised cases read PREFIX/SUITE.CASE/VALUE. The cases of a LEFT_OUT
+# label are registered disabled: CTest lists them as not run (what they need
+# is missing here).
 function(boingle_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;DEFINITIONS;CASES" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;DEFINITIONS;CASES;LEFT_OUT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main)
   target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
@@ -62,8 +63,12 @@ function(boingle_add_test name)
     string(SUBSTRING "${case}" 0 ${at} label)
     math(EXPR after "${at} + 1")
     string(SUBSTRING "${case}" ${after} -1 filter)
+    set(disabled FALSE)
+    if(label IN_LIST T_LEFT_OUT)
+      set(disabled TRUE)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}." TEST_FILTER "${filter}"
-                         PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT} LABELS ${label})
+                         PROPERTIES TIMEOUT ${BOINGLE_TEST_TIMEOUT} LABELS ${label} DISABLED ${disabled})
     list(APPEND picked "${filter}")
   endforeach()
   set(rest "*")

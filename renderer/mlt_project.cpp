@@ -138,6 +138,7 @@ struct load_watch {
     std::vector<std::string> requests; // services asked for and not yet made, innermost last
     std::vector<unmade_service> unmade;
     std::vector<std::string> project_files;
+    std::vector<std::string> empty_project_files;
     std::vector<std::string> clip_files;
     std::size_t command_line_depth = 0; // of the requests, with the command line's producer innermost
     std::string last_document;
@@ -157,7 +158,7 @@ struct kind_listener {
 // MLT XML documents.
 static bool is_project_producer(const std::string &service)
 {
-    return service == "melt" || service == "melt_file" || service == "xml";
+    return service == "melt" || service == "melt_file" || service == "xml" || service == "xml-string";
 }
 
 // The producers whose resource is a project file.
@@ -211,8 +212,12 @@ static void note_clip(load_watch &watch, const std::string &service, mlt_produce
     const char *made_by = mlt_properties_get(properties, "mlt_service");
     if (!is_generator(made_by != nullptr ? made_by : service))
         watch.clip_files.emplace_back(resource);
-    if (is_project_file_producer(service))
+    if (is_project_file_producer(service)) {
         watch.project_files.emplace_back(resource);
+        // MLT plays one frame of a file that makes none.
+        if (mlt_producer_get_length(made) < 1)
+            watch.empty_project_files.emplace_back(resource);
+    }
     // A clip of the command line itself; the last one counts.
     if (watch.requests.size() == watch.command_line_depth && watch.requests.back() == "melt") {
         watch.last_document = made_by != nullptr && std::strcmp(made_by, "xml") == 0 ? resource : "";
@@ -269,6 +274,7 @@ project_load make_project(mlt_profile profile, char **args)
         mlt_events_disconnect(events, &listener);
     loaded.unmade = std::move(watch.unmade);
     loaded.project_files = std::move(watch.project_files);
+    loaded.empty_project_files = std::move(watch.empty_project_files);
     loaded.clip_files = std::move(watch.clip_files);
     loaded.last_document = std::move(watch.last_document);
     loaded.services = std::move(watch.made);

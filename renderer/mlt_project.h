@@ -58,10 +58,11 @@ struct project_service {
 // What making the project found.
 struct project_load {
     producer_handle producer;
-    std::vector<unmade_service> unmade;     // in the order MLT tried them
-    std::vector<std::string> project_files; // every project file that was read, by its name
-    std::vector<project_service> services;  // every service MLT made for the project, nested ones too
-    std::vector<std::string> clip_files;    // the files of the clips made, project files too
+    std::vector<unmade_service> unmade;           // in the order MLT tried them
+    std::vector<std::string> project_files;       // every project file that was read, by its name
+    std::vector<std::string> empty_project_files; // those that make no frame
+    std::vector<project_service> services;        // every service MLT made for the project, nested ones too
+    std::vector<std::string> clip_files;          // the files of the clips made, project files too
     // The last clip of the command line when it is an MLT XML document, by
     // its name; empty when it is not.
     std::string last_document;
