@@ -104,7 +104,7 @@ const std::vector<proof> proofs = {
       "b_track=1"}},
 };
 
-std::vector<std::string> command_line(const proof &p, const std::string &output)
+std::vector<std::string> proof_command_line(const proof &p, const std::string &output)
 {
     std::vector<std::string> args = p.project;
     args.insert(args.end(), {"-consumer", "avformat:" + output + ".mkv", "vcodec=ffv1", "acodec=pcm_s16le"});
@@ -215,19 +215,19 @@ TEST_P(service_proof, renders_the_same_frames_side_by_side)
         EXPECT_TRUE(renders_side_by_side(service, why_not)) << why_not;
     }
 
-    program_result melt = run_melt(command_line(p, "melt"), dir->path, {});
+    program_result melt = run_melt(proof_command_line(p, "melt"), dir->path, {});
     ASSERT_EQ(melt.status, 0) << melt.err;
     const std::string expected = frame_md5s(dir->path + "/melt.mkv");
     ASSERT_NE(expected, "");
 
-    std::vector<std::string> plain = command_line(p, "plain");
+    std::vector<std::string> plain = proof_command_line(p, "plain");
     plain.push_back("-no-speedup");
     program_result one_after_another = run_renderer({plain, {}, {}, {}, dir->path});
     ASSERT_EQ(one_after_another.status, 0) << one_after_another.err;
     EXPECT_EQ(frame_md5s(dir->path + "/plain.mkv"), expected) << "one after another";
 
     for (int run = 1; run <= side_by_side_runs; ++run) {
-        std::vector<std::string> fast = command_line(p, "fast");
+        std::vector<std::string> fast = proof_command_line(p, "fast");
         fast.push_back(side_by_side);
         program_result ours = run_renderer({fast, {}, {}, {}, dir->path});
         ASSERT_EQ(ours.status, 0) << ours.err;
