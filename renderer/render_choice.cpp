@@ -169,7 +169,8 @@ static bool has_work_to_share(const std::vector<project_service> &services)
 
 // How many render threads take frames side by side, 0 for MLT's one.
 static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
-                                 const std::vector<project_service> &services, int processors, std::string &why)
+                                 const std::vector<project_service> &services, int processors, bool timed,
+                                 std::string &why)
 {
     if (render_settings_given(consumer, producer)) {
         why = "real_time or threads is set";
@@ -177,6 +178,12 @@ static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
     }
     if (processors < 2) {
         why = "there is one processor";
+        return 0;
+    }
+    // Only MLT's one render thread times its frames.
+    if (timed) {
+        why = "-timings asks for MLT's timing records, which its consumer keeps only for frames rendered one after "
+              "another";
         return 0;
     }
     if (!has_work_to_share(services)) {
@@ -216,7 +223,7 @@ static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, i
 }
 
 render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<project_service> &services,
-                            int processors)
+                            int processors, bool timed)
 {
     render_choice choice;
     const char *id = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "mlt_service");
@@ -226,7 +233,7 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
         choice.reason = "the consumer is not avformat";
         return choice;
     }
-    choice.render_threads = choose_render_threads(consumer, producer, services, processors, choice.reason);
+    choice.render_threads = choose_render_threads(consumer, producer, services, processors, timed, choice.reason);
     choice.encoder_slices = choose_encoder_slices(consumer, producer, processors);
     return choice;
 }

@@ -23,9 +23,10 @@ struct render_choice {
 int usable_processors();
 
 // Chooses for a consumer that has all its settings and the project it
-// renders; services are all those MLT made for the project.
+// renders; services are all those MLT made for the project; timed: MLT's
+// timing records are asked for.
 render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<project_service> &services,
-                            int processors);
+                            int processors, bool timed);
 
 // Sets the consumer up as chosen.
 void apply_render_choice(mlt_consumer consumer, const render_choice &choice);

@@ -231,3 +231,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a.mp4", "out=5", "-filter", "greyscale", "-no-speedup", "-consumer", "avformat:out.mkv"},
                   ""}),
     [](const testing::TestParamInfo<kept_case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct timed_render : clips {};
+
+} // namespace
+
+// MLT's consumer times its frames only when it renders them one after
+// another; asked for its timing records, the renderer renders so.
+TEST_F(timed_render, keeps_mlt_s_one_render_thread)
+{
+    program_result timed = run_renderer(
+        {{"a.mp4", "out=9", "-filter", "boxblur", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "-timings"},
+         {},
+         {},
+         {},
+         dir->path});
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    for (const char *record : {"T(mlt_consumer_get_frame)=", "T(mlt_frame_get_image)=", "T(producer_get_image)="})
+        EXPECT_NE(timed.err.find(record), std::string::npos) << record << "\n" << timed.err;
+    if (usable_processors() >= 2) {
+        EXPECT_EQ(choice_lines(timed.err).find("Rendering as asked: -timings asks for MLT's timing records"), 0u)
+            << timed.err;
+    }
+}
