@@ -16,6 +16,7 @@
 struct render_choice {
     int render_threads = 0; // frames rendered side by side; 0: the render as it was asked for
     std::string reason;     // why, in words
+    int frames_ahead = 0;   // the consumer's buffer of rendered frames; 0: as the consumer has it
     int encoder_slices = 0; // FFV1 slices each frame is encoded in; 0: as the consumer has it
 };
 

@@ -127,14 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                                {"properties=lossless/FFV1"},
                                ".mkv",
                                slices_line},
-                    speed_case{"luma_between_tracks",
-                               {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24"},
-                               {"vcodec=ffv1", "acodec=pcm_s16le"},
-                               ".mkv",
-                               " frames side by side: "},
+                    speed_case{
+                        "luma_between_tracks",
+                        {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24", "-filter", "boxblur"},
+                        {"vcodec=ffv1", "acodec=pcm_s16le"},
+                        ".mkv",
+                        " frames side by side: "},
                     speed_case{"mix_and_sound_filter",
                                {"a.mp4", "out=30", "b.mp4", "-mix", "10", "-mixer", "luma", "-mixer", "mix", "-filter",
-                                "volume", "gain=0.5"},
+                                "volume", "gain=0.5", "-filter", "boxblur"},
                                {"vcodec=ffv1", "acodec=pcm_s16le"},
                                ".mkv",
                                " frames side by side: "},
@@ -215,6 +216,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
                   "which set the pace\n" +
                       std::string(slices_line)},
+        // Blending two tracks is light beside decoding them.
+        kept_case{"transitions_only",
+                  {"a.mp4", "out=24", "-track", "b.mp4", "out=24", "-transition", "luma", "-transition", "composite",
+                   "geometry=0=0/0:100%x100%;24=50%/50%:50%x50%", "-filter", "sepia", "-consumer", "avformat:out.mp4",
+                   "vcodec=libx264"},
+                  "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
+                  "which set the pace"},
         kept_case{"ffv1_version_given",
                   {"a.mp4", "out=5", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "level=1"},
                   "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
