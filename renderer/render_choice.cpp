@@ -10,9 +10,11 @@
 #include "terminal_escape.h"
 
 // MLT renders at most this many frames side by side here: each render thread
-// holds a frame's images and its filters' buffers, some 80 MB at 1080p with
-// a few filters, and three keep the peak within half as much again as the
-// default render's while they take the filters off the critical path.
+// holds a frame's images and its filters' buffers, some 60 to 100 MB at
+// 1080p with a few filters, and three keep the peak within half as much
+// again as melt's (1.14-1.42 measured, ProRes the highest) while they take
+// the filters off the critical path (0.44-0.50 of melt's wall time with
+// three and six filters at 720p and 1080p, on 5 processors).
 static const int most_render_threads = 3;
 
 // Services that make each frame from its own position alone, so that
@@ -212,18 +214,22 @@ static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
 // FFV1 is lossless: however its frames are cut into slices, they decode to
 // the same pixels. MLT's default asks for FFV1 version 1, one slice a frame,
 // which one thread encodes while the others wait on it; version 3 in 24
-// slices lets the codec's threads share each frame (measured 1.3-1.45 times
-// faster at 720p and 1080p with brightness, the same on two processors).
-// The codec refuses 24 slices of a frame much smaller than 64 x 64, and MLT
-// then crashes, so such frames keep one slice.
+// slices lets the codec's threads share each frame. Measured on 5
+// processors against melt (bench/renderer.sh, medians of 3 paired rounds):
+// 0.77 and 0.83 of melt's wall time at 1080p and 720p with no filter, 0.91
+// with brightness. Beside frames rendered side by side the processors are
+// busy already, and slices cost time (1.06 of the wall time without them,
+// 1080p, three filters, 5 paired rounds): they are chosen only for a render
+// as asked. The codec refuses 24 slices of a frame much smaller than
+// 64 x 64, and MLT then crashes, so such frames keep one slice.
 static const int ffv1_slices = 24;
 static const int ffv1_smallest_side = 64;
 
-static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, int processors)
+static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, int processors, int render_threads)
 {
     mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
     const char *codec = consumer_setting(consumer, producer, "vcodec");
-    if (codec == nullptr || std::strcmp(codec, "ffv1") != 0 || processors < 2)
+    if (codec == nullptr || std::strcmp(codec, "ffv1") != 0 || processors < 2 || render_threads > 0)
         return 0;
     for (const char *setting : {"level", "slices", "threads"})
         if (consumer_setting(consumer, producer, setting) != nullptr)
@@ -247,13 +253,14 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
     }
     choice.render_threads = choose_render_threads(consumer, producer, services, processors, timed, choice.reason);
     // MLT's render threads fill the consumer's whole buffer, 25 frames by
-    // default, each with every image its filters made; as many as there are
-    // threads keep them busy (measured on 5 processors, 1080p, three
-    // filters: the same wall time, peak memory 1.20 of melt's instead of
-    // 1.46 to x264 and 1.xx instead of 2.19 to ProRes).
+    // default, each frame with every image its filters made; one frame a
+    // thread keeps them as busy (measured on 5 processors against melt,
+    // medians of 3 paired rounds, 1080p, three filters, with the images
+    // handed back as below: peak memory 1.39 of melt's instead of 2.19 to
+    // ProRes and 1.20 instead of 1.46 to x264, wall time 0.73 and 0.46).
     if (choice.render_threads > 0 && !own_setting_given(consumer, producer, "buffer", avformat_buffer))
         choice.frames_ahead = choice.render_threads;
-    choice.encoder_slices = choose_encoder_slices(consumer, producer, processors);
+    choice.encoder_slices = choose_encoder_slices(consumer, producer, processors, choice.render_threads);
     return choice;
 }
 
