@@ -12,9 +12,9 @@
 // MLT renders at most this many frames side by side here: each render thread
 // holds a frame's images and its filters' buffers, some 60 to 100 MB at
 // 1080p with a few filters, and three keep the peak within half as much
-// again as melt's (1.14-1.42 measured, ProRes the highest) while they take
-// the filters off the critical path (0.44-0.50 of melt's wall time with
-// three and six filters at 720p and 1080p, on 5 processors).
+// again as melt's (1.07-1.42 measured, ProRes the highest) while they take
+// the filters off the critical path (0.44-0.51 of melt's wall time with
+// three and six filters at 720p and 1080p, on 5 processors; bench/renderer.sh).
 static const int most_render_threads = 3;
 
 // Services that make each frame from its own position alone, so that
@@ -40,9 +40,11 @@ static const char *const frame_by_frame_services[] = {
 // colour changes, sound filters, and the transitions that blend or place
 // one track's frame over another's. With only these the render threads
 // wait on the decoder and the encoder, and more of them only compete for the
-// processors and hold more frames (measured on 5 processors against melt,
-// medians of paired rounds: sepia alone at 1080p 1.05 of melt's wall time;
-// brightness alone no gain at 720p and 1080p).
+// processors and hold more frames (measured side by side on 5 processors
+// against melt, medians of 3 paired rounds, 1080p H.264 with 250-frame
+// GOPs: sepia 1.05 of melt's wall time, 1.02 on a clip split and swapped;
+// a luma or keyframed composite transition alone 0.79-0.91 for 1.33-1.36
+// times its peak memory; brightness alone no gain at 720p and 1080p).
 static const char *const light_services[] = {
     "deinterlace",  "avdeinterlace", "fieldorder",     "crop",         "swscale",     "rescale",
     "resize",       "swresample",    "audiochannels",  "resample",     "channelcopy", "mono",
@@ -215,13 +217,14 @@ static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
 // the same pixels. MLT's default asks for FFV1 version 1, one slice a frame,
 // which one thread encodes while the others wait on it; version 3 in 24
 // slices lets the codec's threads share each frame. Measured on 5
-// processors against melt (bench/renderer.sh, medians of 3 paired rounds):
-// 0.77 and 0.83 of melt's wall time at 1080p and 720p with no filter, 0.91
-// with brightness. Beside frames rendered side by side the processors are
-// busy already, and slices cost time (1.06 of the wall time without them,
-// 1080p, three filters, 5 paired rounds): they are chosen only for a render
-// as asked. The codec refuses 24 slices of a frame much smaller than
-// 64 x 64, and MLT then crashes, so such frames keep one slice.
+// processors against melt (bench/renderer.sh, two runs of 3 paired rounds):
+// 0.77-0.78 and 0.81-0.83 of melt's wall time at 1080p and 720p with no
+// filter, 0.85-0.92 with brightness. Beside frames rendered side by side
+// the processors are busy already, and slices cost time (1.06 of the wall
+// time without them, 1080p, three filters, 5 paired rounds): they are
+// chosen only for a render as asked. The codec refuses 24 slices of a frame
+// much smaller than 64 x 64, and MLT then crashes, so such frames keep one
+// slice.
 static const int ffv1_slices = 24;
 static const int ffv1_smallest_side = 64;
 
@@ -255,9 +258,9 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
     // MLT's render threads fill the consumer's whole buffer, 25 frames by
     // default, each frame with every image its filters made; one frame a
     // thread keeps them as busy (measured on 5 processors against melt,
-    // medians of 3 paired rounds, 1080p, three filters, with the images
-    // handed back as below: peak memory 1.39 of melt's instead of 2.19 to
-    // ProRes and 1.20 instead of 1.46 to x264, wall time 0.73 and 0.46).
+    // 1080p, three filters, with the images handed back as below: peak
+    // memory 1.42 of melt's to ProRes, from 2.19 with MLT's buffer, and 1.22
+    // to x264, from 1.46; wall time 0.45-0.48 to x264, as before).
     if (choice.render_threads > 0 && !own_setting_given(consumer, producer, "buffer", avformat_buffer))
         choice.frames_ahead = choice.render_threads;
     choice.encoder_slices = choose_encoder_slices(consumer, producer, processors, choice.render_threads);
