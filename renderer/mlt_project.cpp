@@ -318,15 +318,9 @@ std::optional<profile_setting> find_undividable_setting(mlt_profile profile)
 profile_handle fit_profile(mlt_profile profile, mlt_producer producer)
 {
     profile_handle fitted(mlt_profile_clone(profile));
-    if (fitted == nullptr)
-        return nullptr;
-    mlt_profile_from_producer(fitted.get(), producer);
-    const mlt_profile a = profile, b = fitted.get();
-    bool same = same_frame_format(frame_format_of(a), frame_format_of(b)) && a->progressive == b->progressive &&
-                a->sample_aspect_num == b->sample_aspect_num && a->sample_aspect_den == b->sample_aspect_den &&
-                a->display_aspect_num == b->display_aspect_num && a->display_aspect_den == b->display_aspect_den &&
-                a->colorspace == b->colorspace;
-    return same ? nullptr : std::move(fitted);
+    if (fitted != nullptr)
+        mlt_profile_from_producer(fitted.get(), producer);
+    return fitted;
 }
 
 // The consumer settings that act on the profile a consumer shares.
@@ -380,9 +374,14 @@ profile_outcome settle_render_profile(render_objects &run, bool profile_named, c
     }
     if (profile_named)
         return profile_outcome::settled;
+    // MLT reads the project's format off a frame it renders, and the clips
+    // keep what they made for it: a still's or a title's image, made at its
+    // own size, is what their later frames are scaled from (other sample
+    // aspects, another text size than melt's). The project is made again
+    // whether the profile changed or not, as melt's frames show it does.
     profile_handle fitted = fit_profile(run.profile.get(), run.producer.get());
     if (fitted == nullptr)
-        return profile_outcome::settled;
+        return profile_outcome::no_project;
     // Both were made for the old profile, and a consumer copies some of it.
     run.consumer.reset();
     run.producer.reset();

@@ -106,8 +106,9 @@ struct profile_setting {
 std::optional<profile_setting> find_undividable_setting(mlt_profile profile);
 
 // A profile fitted to the project's first clip, as MLT's own tool fits its
-// default; null when that changes nothing (a colour, a sound, or another clip
-// without a video format of its own keeps the default).
+// default (a colour, a sound, or another clip without a video format of its
+// own keeps the default); null when it cannot be made. Fitting renders a
+// frame of the project, which its clips remember.
 profile_handle fit_profile(mlt_profile profile, mlt_producer producer);
 
 // The MLT objects of a render, closed in the reverse order of these members.
@@ -133,7 +134,7 @@ enum class profile_outcome { settled, rebuilt, undividable, no_project, no_consu
 // does. Settings that change the frame rate or size re-time the project: it
 // is made again for them, so that none of its end is lost. Otherwise MLT's
 // default profile is fitted to the project, which is then made again, with
-// its consumer, for the fitted profile. What making it again found is left
-// in rebuilt, whose producer is then run's.
+// its consumer, for the fitted profile, changed or not. What making it
+// again found is left in rebuilt, whose producer is then run's.
 profile_outcome settle_render_profile(render_objects &run, bool profile_named, char **args,
                                       const std::vector<consumer_request> &requests, project_load &rebuilt);

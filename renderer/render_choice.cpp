@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <sched.h>
 #include <set>
 #include <strings.h>
@@ -11,9 +12,11 @@
 #include "terminal_escape.h"
 
 // MLT renders at most this many frames side by side here: each render thread
-// holds a frame's images and its filters' buffers, some 80 MB at 1080p with
-// a few filters, and three keep the peak within half as much again as the
-// default render's while they take the filters off the critical path.
+// holds a frame's images and its filters' buffers, some 60 to 100 MB at
+// 1080p with a few filters, and three keep the peak within half as much
+// again as melt's (1.07-1.42 measured, ProRes the highest) while they take
+// the filters off the critical path (0.44-0.51 of melt's wall time with
+// three and six filters at 720p and 1080p, on 5 processors; bench/renderer.sh).
 static const int most_render_threads = 3;
 
 // Services that make each frame from its own position alone, so that
@@ -50,15 +53,21 @@ static const char *const frame_by_frame_services[] = {
     "luma", "mix", "affine"};
 
 // Services whose work is a pass or two over each frame, light beside
-// decoding and encoding: MLT's normalisers, which every render has, and
-// plain colour changes and sound filters. With only these the render threads
+// decoding and encoding: MLT's normalisers, which every render has, plain
+// colour changes, sound filters, and the transitions that blend or place
+// one track's frame over another's. With only these the render threads
 // wait on the decoder and the encoder, and more of them only compete for the
-// processors (measured: no gain with brightness alone, at 720p and 1080p).
+// processors and hold more frames (measured side by side on 5 processors
+// against melt, medians of 3 paired rounds, 1080p H.264 with 250-frame
+// GOPs: sepia 1.05 of melt's wall time, 1.02 on a clip split and swapped;
+// a luma or keyframed composite transition alone 0.79-0.91 for 1.33-1.36
+// times its peak memory; brightness alone no gain at 720p and 1080p).
 static const char *const light_services[] = {
-    "deinterlace",    "avdeinterlace", "fieldorder", "crop",        "swscale",   "rescale",      "resize",
-    "swresample",     "audiochannels", "resample",   "channelcopy", "mono",      "audioconvert", "avcolor_space",
-    "avcolour_space", "imageconvert",  "brightness", "greyscale",   "grayscale", "gamma",        "invert",
-    "mirror",         "volume",        "panner",     "audiomap"};
+    "deinterlace",  "avdeinterlace", "fieldorder",     "crop",         "swscale",     "rescale",
+    "resize",       "swresample",    "audiochannels",  "resample",     "channelcopy", "mono",
+    "audioconvert", "avcolor_space", "avcolour_space", "imageconvert", "brightness",  "greyscale",
+    "grayscale",    "gamma",         "invert",         "mirror",       "volume",      "panner",
+    "audiomap",     "sepia",         "luma",           "mix",          "composite"};
 
 template <std::size_t n> static bool listed(const char *const (&names)[n], const std::string &name)
 {
@@ -197,8 +206,9 @@ static bool has_interlaced_clip(const std::vector<project_service> &services, st
 }
 
 // What MLT's avformat consumer has of these before any setting: real_time
-// -1, threads unset.
+// -1, a buffer of 25 frames, threads unset.
 static const char avformat_real_time[] = "-1";
+static const char avformat_buffer[] = "25";
 
 // What a preset that a setting loads gave the consumer of this setting,
 // nullptr for nothing.
@@ -217,14 +227,20 @@ static const char *consumer_setting(mlt_consumer consumer, mlt_producer producer
     return value != nullptr ? value : preset_setting(producer, name);
 }
 
-// Whether the user gave the consumer real_time or threads: real_time left
-// otherwise than the consumer has it by itself counts as given.
+// Whether the user gave the consumer a setting that it has by itself, by
+// name or through a preset: one left otherwise than the consumer has it
+// counts as given.
+static bool own_setting_given(mlt_consumer consumer, mlt_producer producer, const char *name, const char *own)
+{
+    const char *value = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), name);
+    return preset_setting(producer, name) != nullptr || value == nullptr || std::strcmp(value, own) != 0;
+}
+
+// Whether the user gave the consumer real_time or threads.
 static bool render_settings_given(mlt_consumer consumer, mlt_producer producer)
 {
-    const char *real_time = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "real_time");
     return consumer_setting(consumer, producer, "threads") != nullptr ||
-           preset_setting(producer, "real_time") != nullptr || real_time == nullptr ||
-           std::strcmp(real_time, avformat_real_time) != 0;
+           own_setting_given(consumer, producer, "real_time", avformat_real_time);
 }
 
 static bool has_work_to_share(const std::vector<project_service> &services)
@@ -237,7 +253,8 @@ static bool has_work_to_share(const std::vector<project_service> &services)
 
 // How many render threads take frames side by side, 0 for MLT's one.
 static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
-                                 const std::vector<project_service> &services, int processors, std::string &why)
+                                 const std::vector<project_service> &services, int processors, bool timed,
+                                 std::string &why)
 {
     if (render_settings_given(consumer, producer)) {
         why = "real_time or threads is set";
@@ -245,6 +262,12 @@ static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
     }
     if (processors < 2) {
         why = "there is one processor";
+        return 0;
+    }
+    // Only MLT's one render thread times its frames.
+    if (timed) {
+        why = "-timings asks for MLT's timing records, which its consumer keeps only for frames rendered one after "
+              "another";
         return 0;
     }
     if (!has_work_to_share(services)) {
@@ -263,18 +286,23 @@ static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
 // FFV1 is lossless: however its frames are cut into slices, they decode to
 // the same pixels. MLT's default asks for FFV1 version 1, one slice a frame,
 // which one thread encodes while the others wait on it; version 3 in 24
-// slices lets the codec's threads share each frame (measured 1.3-1.45 times
-// faster at 720p and 1080p with brightness, the same on two processors).
-// The codec refuses 24 slices of a frame much smaller than 64 x 64, and MLT
-// then crashes, so such frames keep one slice.
+// slices lets the codec's threads share each frame. Measured on 5
+// processors against melt (bench/renderer.sh, two runs of 3 paired rounds):
+// 0.77-0.78 and 0.81-0.83 of melt's wall time at 1080p and 720p with no
+// filter, 0.85-0.92 with brightness. Beside frames rendered side by side
+// the processors are busy already, and slices cost time (1.06 of the wall
+// time without them, 1080p, three filters, 5 paired rounds): they are
+// chosen only for a render as asked. The codec refuses 24 slices of a frame
+// much smaller than 64 x 64, and MLT then crashes, so such frames keep one
+// slice.
 static const int ffv1_slices = 24;
 static const int ffv1_smallest_side = 64;
 
-static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, int processors)
+static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, int processors, int render_threads)
 {
     mlt_properties properties = MLT_CONSUMER_PROPERTIES(consumer);
     const char *codec = consumer_setting(consumer, producer, "vcodec");
-    if (codec == nullptr || std::strcmp(codec, "ffv1") != 0 || processors < 2)
+    if (codec == nullptr || std::strcmp(codec, "ffv1") != 0 || processors < 2 || render_threads > 0)
         return 0;
     for (const char *setting : {"level", "slices", "threads"})
         if (consumer_setting(consumer, producer, setting) != nullptr)
@@ -286,7 +314,7 @@ static int choose_encoder_slices(mlt_consumer consumer, mlt_producer producer, i
 }
 
 render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<project_service> &services,
-                            int processors)
+                            int processors, bool timed)
 {
     render_choice choice;
     const char *id = mlt_properties_get(MLT_CONSUMER_PROPERTIES(consumer), "mlt_service");
@@ -296,10 +324,21 @@ render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const 
         choice.reason = "the consumer is not avformat";
         return choice;
     }
-    choice.render_threads = choose_render_threads(consumer, producer, services, processors, choice.reason);
-    choice.encoder_slices = choose_encoder_slices(consumer, producer, processors);
+    choice.render_threads = choose_render_threads(consumer, producer, services, processors, timed, choice.reason);
+    // MLT's render threads fill the consumer's whole buffer, 25 frames by
+    // default, each frame with every image its filters made; one frame a
+    // thread keeps them as busy (measured on 5 processors against melt,
+    // 1080p, three filters, with the images handed back as below: peak
+    // memory 1.42 of melt's to ProRes, from 2.19 with MLT's buffer, and 1.22
+    // to x264, from 1.46; wall time 0.45-0.48 to x264, as before).
+    if (choice.render_threads > 0 && !own_setting_given(consumer, producer, "buffer", avformat_buffer))
+        choice.frames_ahead = choice.render_threads;
+    choice.encoder_slices = choose_encoder_slices(consumer, producer, processors, choice.render_threads);
     return choice;
 }
+
+// A frame's image is larger than this from 640 x 400 up.
+static const int large_allocation = 1 << 20;
 
 void apply_render_choice(mlt_consumer consumer, const render_choice &choice)
 {
@@ -307,6 +346,13 @@ void apply_render_choice(mlt_consumer consumer, const render_choice &choice)
     // A negative real_time renders with that many threads and drops no frame.
     if (choice.render_threads > 0)
         mlt_properties_set_int(properties, "real_time", -choice.render_threads);
+    if (choice.frames_ahead > 0)
+        mlt_properties_set_int(properties, "buffer", choice.frames_ahead);
+    // Each render thread frees its frames' images into a heap of its own,
+    // which keeps them for the next ones however few it then needs; images
+    // of a megabyte or more go straight back to the system instead.
+    if (choice.render_threads > 0)
+        mallopt(M_MMAP_THRESHOLD, large_allocation);
     // Slices need FFV1 version 3; the consumer hands both to the codec.
     if (choice.encoder_slices > 0) {
         mlt_properties_set_int(properties, "level", 3);

@@ -16,6 +16,7 @@
 struct render_choice {
     int render_threads = 0; // frames rendered side by side; 0: the render as it was asked for
     std::string reason;     // why, in words
+    int frames_ahead = 0;   // the consumer's buffer of rendered frames; 0: as the consumer has it
     int encoder_slices = 0; // FFV1 slices each frame is encoded in; 0: as the consumer has it
 };
 
@@ -23,9 +24,10 @@ struct render_choice {
 int usable_processors();
 
 // Chooses for a consumer that has all its settings and the project it
-// renders; services are all those MLT made for the project.
+// renders; services are all those MLT made for the project; timed: MLT's
+// timing records are asked for.
 render_choice choose_render(mlt_consumer consumer, mlt_producer producer, const std::vector<project_service> &services,
-                            int processors);
+                            int processors, bool timed);
 
 // Sets the consumer up as chosen.
 void apply_render_choice(mlt_consumer consumer, const render_choice &choice);
