@@ -508,7 +508,7 @@ static void choose_how_to_render(const render_objects &run, const command_line &
     if (!line.speedup)
         return;
     const render_choice choice = choose_render(run.consumer.get(), run.producer.get(), run.services,
-                                               usable_processors(), options.log_level >= MLT_LOG_TIMINGS);
+                                               usable_processors(), line.log_level >= MLT_LOG_TIMINGS);
     apply_render_choice(run.consumer.get(), choice);
     if (line.log_level >= MLT_LOG_VERBOSE)
         report_render_choice(stderr, choice);

@@ -194,8 +194,8 @@ TEST_F(services_proved, a_project_with_an_interlaced_clip_renders_as_asked)
     if (usable_processors() < 2)
         GTEST_SKIP() << "one processor: nothing is rendered side by side";
     for (const std::vector<std::string> &project :
-         {std::vector<std::string>{"i.mp4", "-filter", "sepia"},
-          std::vector<std::string>{"a.mp4", "b.mp4", "-filter", "sepia", "-track", "i.mp4"}}) {
+         {std::vector<std::string>{"i.mp4", "-filter", "boxblur"},
+          std::vector<std::string>{"a.mp4", "b.mp4", "-filter", "boxblur", "-track", "i.mp4"}}) {
         std::vector<std::string> args = project;
         args.insert(args.end(), {"-consumer", "avformat:out.mkv", "vcodec=ffv1", "progressive=1", "-verbose"});
         program_result ours = run_renderer({args, {}, {}, {}, dir->path});

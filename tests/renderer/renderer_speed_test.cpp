@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string(slices_line)},
         // It hands the image it keeps to the next frame.
         kept_case{"colour_producer",
-                  {"colour:red", "out=5", "-filter", "sepia", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  {"colour:red", "out=5", "-filter", "boxblur", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
                   "Rendering as asked: clip \"colour\" is not known to give the same frames rendered side by side\n" +
                       std::string(slices_line)},
         kept_case{"unsafe_in_a_later_track",
