@@ -53,6 +53,28 @@ io_result read_full(int fd, unsigned char *buffer, std::size_t length)
     return result;
 }
 
+io_result read_full_at(int fd, unsigned char *buffer, std::size_t length, std::uint64_t offset)
+{
+    io_result result;
+    while (result.done < length) {
+        ssize_t n = ::pread(fd, buffer + result.done, length - static_cast<std::size_t>(result.done),
+                            static_cast<off_t>(offset + result.done));
+        if (n < 0 && errno == EINTR && stop_signal() == 0)
+            continue;
+        if (n < 0) {
+            result.failure = errno == EINTR ? io_failure::interrupted : io_failure::read;
+            result.error = errno;
+            return result;
+        }
+        if (n == 0) {
+            result.failure = io_failure::short_input;
+            return result;
+        }
+        result.done += static_cast<std::uint64_t>(n);
+    }
+    return result;
+}
+
 io_result write_full(int fd, const unsigned char *buffer, std::size_t length)
 {
     io_result result;

@@ -18,6 +18,8 @@ extract_options read_extract_options(int argc, char **argv)
             options.names_only = true;
         } else if (option && std::strcmp(arg, "-d") == 0) {
             options.make_directories = true;
+        } else if (option && std::strcmp(arg, "--sync") == 0) {
+            options.durable = true;
         } else if (option && std::strcmp(arg, "-C") == 0) {
             if (i + 1 == argc) {
                 options.problem = options_problem::missing_value;

@@ -16,6 +16,7 @@ struct extract_options {
     bool list_only = false;        // -t
     bool names_only = false;       // -n
     bool make_directories = false; // -d
+    bool durable = false;          // --sync
     const char *target = nullptr;  // -C DIR
     const char *datafile = nullptr;
     std::vector<const char *> members; // only these are written, when any

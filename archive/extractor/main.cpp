@@ -21,6 +21,7 @@
 #include "stop_signal.h"
 #include "terminal_escape.h"
 #include "unpack.h"
+#include "unpack_batch.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ const char usage[] = "Usage: boingle-extract [-t | -n] [-d] [-C DIR] [--] DATAFI
                      "  -n      print only the stored names, one a line; write nothing\n"
                      "  -d      create the directories that the members need\n"
                      "  -C DIR  write the members beneath the directory DIR instead\n";
+
+// From this many entries on, members are written side by side.
+constexpr int32_t side_by_side_members = 32;
 
 // Reports a command line that the options refuse; false when there was none.
 bool report_options_problem(const extract_options &options)
@@ -194,6 +198,62 @@ bool extract_directory(const datafile_directory &directory, unpack_source &sourc
     return !report_directory_problem(read, path, directory.count);
 }
 
+// Prints the lines of a batch's members in the datafile's order, and the
+// report of the first that failed; false when the run ends there.
+bool report_batch(const unpack_batch &batch, const char *path, const extract_options &options)
+{
+    for (const member_job &job : batch.jobs) {
+        if (job.result.problem == unpack_problem::none && job.stage != member_stage::published)
+            return false; // stopped before it
+        report_progress("Extracting %s ", escaped_name(job.name).c_str());
+        if (report_unpack_problem(job.result, path, options.target, job.index, job.name))
+            return false;
+        report_progress("OK\n");
+        if (standard_output_failed())
+            return false;
+    }
+    return stop_signal() == 0;
+}
+
+// Writes every member, or only the selected ones, a batch at a time with
+// `threads` threads.
+bool extract_in_batches(const datafile_directory &directory, const unpack_source &source, int target_fd,
+                        const char *path, const extract_options &options, const member_selection &selection,
+                        unsigned threads)
+{
+    directory_walk walk = start_directory_walk(source.fd, directory);
+    datafile_entry entry;
+    directory_result read;
+    unpack_batch batch;
+    batch.durable = options.durable;
+    bool have = next_entry(walk, entry, read);
+    while (have) {
+        unpack_result refusal;
+        batch_admission admitted = batch_admission::added;
+        while (have) {
+            const std::string name = stored_name(entry);
+            if (selection.empty() || selection.count(name) != 0) {
+                admitted =
+                    add_to_batch(batch, target_fd, walk.next - 1, entry, name, options.make_directories, refusal);
+                if (admitted != batch_admission::added)
+                    break;
+            }
+            have = next_entry(walk, entry, read);
+        }
+        run_batch(batch, source, threads);
+        if (!report_batch(batch, path, options))
+            return false;
+        if (admitted == batch_admission::refused) {
+            const std::string name = stored_name(entry);
+            report_progress("Extracting %s ", escaped_name(name).c_str());
+            report_unpack_problem(refusal, path, options.target, walk.next - 1, name);
+            return false;
+        }
+        clear_batch(batch);
+    }
+    return !report_directory_problem(read, path, directory.count);
+}
+
 // Names each selected member that the datafile lacks; false when there is one.
 bool report_missing_members(const extract_options &options, const member_selection &selection)
 {
@@ -263,9 +323,14 @@ int run(int argc, char **argv)
         return report_missing_members(options, selection) ? 0 : 1;
     if (!list_directory(directory, datafile.fd, path, options.names_only, selection))
         return 1;
-    if (!options.list_only && !options.names_only &&
-        !extract_directory(directory, source, target.fd, path, options, selection))
-        return 1;
+    if (!options.list_only && !options.names_only) {
+        // Side by side only where enough members share the threads' start.
+        const unsigned threads = unpack_thread_count();
+        const bool batches = options.durable || (threads > 1 && directory.count >= side_by_side_members);
+        if (batches ? !extract_in_batches(directory, source, target.fd, path, options, selection, threads)
+                    : !extract_directory(directory, source, target.fd, path, options, selection))
+            return 1;
+    }
     return report_missing_members(options, selection) ? 0 : 1;
 }
 
