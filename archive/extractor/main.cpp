@@ -240,6 +240,10 @@ bool extract_in_batches(const datafile_directory &directory, const unpack_source
             }
             have = next_entry(walk, entry, read);
         }
+        // What is printed so far goes out before the batch is written, so
+        // that standard output lost stops the run before the next batch.
+        if (!flush_standard_output())
+            return false;
         run_batch(batch, source, threads);
         if (!report_batch(batch, path, options))
             return false;
