@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "boingle_version.h"
+#include "stop_signal.h"
+#include "terminal_escape.h"
 
 void report_progress(const char *format, ...)
 {
@@ -41,4 +43,18 @@ bool answer_standard_option(int argc, char **argv, const char *program, const ch
         break;
     }
     return false;
+}
+
+int run_archive_tool(int argc, char **argv, int (*run)(int argc, char **argv))
+{
+    if (!open_standard_streams())
+        return 1;
+    read_name_charset();
+    catch_stop_signals();
+    int status = run(argc, argv);
+    // A stopped run says nothing more; its status tells why it ended. A run
+    // that got to its end has done its work, whatever arrived after.
+    if (status != 0 && stop_signal() != 0)
+        return stop_status(stop_signal());
+    return finish_standard_output(status, 1);
 }

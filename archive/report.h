@@ -15,3 +15,9 @@ bool answer_standard_option(int argc, char **argv, const char *program, const ch
 
 // Lost standard output (standard_output_failed() and the rest) is told of
 // as in every program; it ends an archive tool's run with status 1.
+
+// An archive tool's main(): the standard streams opened, the charset of
+// names read and the stop signals caught, then `run`; a run stopped by a
+// signal ends with that signal's status and says nothing more, and lost
+// standard output fails a run that got to its end.
+int run_archive_tool(int argc, char **argv, int (*run)(int argc, char **argv));

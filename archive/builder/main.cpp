@@ -133,12 +133,31 @@ bool report_pack_problem(const pack_result &packed, const char *member, std::uin
     return true;
 }
 
+// What the first pass finds: the directory, and of each member whether it
+// may have holes; the datafile as it stands; and which file the -T list is.
+struct pack_plan {
+    std::vector<datafile_entry> directory;
+    std::vector<bool> may_have_holes;
+    bool datafile_exists = false;
+    struct stat datafile_status {};
+    bool has_list = false;
+    dev_t list_device = 0;
+    ino_t list_inode = 0;
+};
+
 // The member names: those of the -T list, then the arguments after the
 // datafile. False, after saying why, when there are none to pack.
-bool gather_members(const pack_options &options, int argc, char **argv, std::vector<std::string> &members)
+bool gather_members(const pack_options &options, int argc, char **argv, std::vector<std::string> &members,
+                    pack_plan &plan)
 {
-    if (options.name_list && report_name_list_problem(read_name_list(options.name_list, members), options.name_list))
-        return false;
+    if (options.name_list) {
+        const name_list_result read = read_name_list(options.name_list, members);
+        if (report_name_list_problem(read, options.name_list))
+            return false;
+        plan.has_list = true;
+        plan.list_device = read.device;
+        plan.list_inode = read.inode;
+    }
     members.insert(members.end(), argv + options.first_member, argv + argc);
     if (members.empty()) {
         report_progress("You must specify some files to pack, duh\n");
@@ -147,19 +166,10 @@ bool gather_members(const pack_options &options, int argc, char **argv, std::vec
     return true;
 }
 
-// What the first pass finds: the directory, and of each member whether it
-// may have holes; and the datafile as it stands.
-struct pack_plan {
-    std::vector<datafile_entry> directory;
-    std::vector<bool> may_have_holes;
-    bool datafile_exists = false;
-    struct stat datafile_status {};
-};
-
 // The first pass: checks every member and lays out the directory, writing
 // nothing. False, after saying why, when the datafile cannot be written.
-bool check_members(int source_fd, const std::string &datafile_path, const std::vector<std::string> &members,
-                   pack_plan &plan)
+bool check_members(int source_fd, const std::string &datafile_path, const char *name_list,
+                   const std::vector<std::string> &members, pack_plan &plan)
 {
     try {
         plan.directory.resize(members.size());
@@ -171,6 +181,13 @@ bool check_members(int source_fd, const std::string &datafile_path, const std::v
     plan.datafile_exists = stat(datafile_path.c_str(), &plan.datafile_status) == 0;
     if (plan.datafile_exists && !S_ISREG(plan.datafile_status.st_mode)) {
         report_failure("packfile %s is not a regular file\n", escaped_name(datafile_path).c_str());
+        return false;
+    }
+    // Read already, but the run would end with the list replaced by the
+    // datafile made from it.
+    if (plan.datafile_exists && plan.has_list && plan.list_device == plan.datafile_status.st_dev &&
+        plan.list_inode == plan.datafile_status.st_ino) {
+        report_failure("boingle-archive: %s: the name list is the packfile itself\n", escaped_name(name_list).c_str());
         return false;
     }
     std::uint64_t position = datafile_directory_end(members.size());
@@ -259,7 +276,8 @@ int run(int argc, char **argv)
     }
     const std::string datafile_path = options.datafile;
     std::vector<std::string> members;
-    if (!gather_members(options, argc, argv, members))
+    pack_plan plan;
+    if (!gather_members(options, argc, argv, members, plan))
         return 1;
     owned_fd source(options.source_dir ? open(options.source_dir, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
     if (options.source_dir && source.fd < 0) {
@@ -268,8 +286,7 @@ int run(int argc, char **argv)
     }
     report_progress("%u files to pack\n", static_cast<unsigned>(members.size()));
 
-    pack_plan plan;
-    if (!check_members(source.fd, datafile_path, members, plan))
+    if (!check_members(source.fd, datafile_path, options.name_list, members, plan))
         return 1;
     replacement_file datafile;
     if (!write_datafile(source.fd, datafile_path, members, plan, datafile))
@@ -281,14 +298,5 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (!open_standard_streams())
-        return 1;
-    read_name_charset();
-    catch_stop_signals();
-    int status = run(argc, argv);
-    // A stopped run says nothing more; its status tells why it ended. A run
-    // that got to its end has done its work, whatever arrived after.
-    if (status != 0 && stop_signal() != 0)
-        return stop_status(stop_signal());
-    return finish_standard_output(status, 1);
+    return run_archive_tool(argc, argv, run);
 }

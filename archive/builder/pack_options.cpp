@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "datafile.h"
@@ -157,8 +158,18 @@ name_list_result read_name_list(const char *path, std::vector<std::string> &name
         result.error = errno;
         return result;
     }
+    struct stat status;
+    if (fstat(file.fd, &status) != 0) {
+        name_list_result result;
+        result.problem = name_list_problem::open_failed;
+        result.error = errno;
+        return result;
+    }
     try {
-        return read_names(file.fd, names);
+        name_list_result result = read_names(file.fd, names);
+        result.device = status.st_dev;
+        result.inode = status.st_ino;
+        return result;
     } catch (const std::bad_alloc &) {
         name_list_result result;
         result.problem = name_list_problem::out_of_memory;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // The index of the first argument whose first two characters are "-o", or 0
@@ -40,6 +41,8 @@ struct name_list_result {
     name_list_problem problem = name_list_problem::none;
     int error = 0;
     unsigned long long line = 0; // counted from 1
+    dev_t device = 0;            // which file the list is, once opened
+    ino_t inode = 0;
 };
 
 // Reads the member names of `path` ("-" for standard input), one a line as

@@ -342,14 +342,5 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (!open_standard_streams())
-        return 1;
-    read_name_charset();
-    catch_stop_signals();
-    int status = run(argc, argv);
-    // A stopped run says nothing more; its status tells why it ended. A run
-    // that got to its end has done its work, whatever arrived after.
-    if (status != 0 && stop_signal() != 0)
-        return stop_status(stop_signal());
-    return finish_standard_output(status, 1);
+    return run_archive_tool(argc, argv, run);
 }

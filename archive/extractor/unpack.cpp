@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "unpack.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -147,7 +148,10 @@ io_result copy_through_window(unpack_source &datafile, const datafile_entry &ent
 {
     const std::uint64_t end = static_cast<std::uint64_t>(entry.offset) + entry.size;
     if (entry.offset < datafile.window_at || end > datafile.window_at + datafile.window.size()) {
-        datafile.window.resize(copy_buffer_size);
+        std::uint64_t length = copy_buffer_size;
+        if (datafile.window_until >= end)
+            length = std::min<std::uint64_t>(length, datafile.window_until - entry.offset);
+        datafile.window.resize(static_cast<std::size_t>(length));
         datafile.window_at = entry.offset;
         // By position: several threads read the one descriptor.
         io_result got = read_full_at(datafile.fd, datafile.window.data(), datafile.window.size(), entry.offset);

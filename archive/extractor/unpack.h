@@ -22,6 +22,9 @@ struct unpack_source {
     bool may_have_holes = false;
     std::vector<unsigned char> window;
     std::uint64_t window_at = 0;
+    // A window need not reach past here (0: no bound): the end of the
+    // members a thread has taken, where another thread's begin.
+    std::uint64_t window_until = 0;
 };
 
 enum class unpack_problem {

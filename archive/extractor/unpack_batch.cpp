@@ -19,7 +19,7 @@ namespace {
 
 // A thread takes this many members at a time: neighbours in the datafile,
 // which its own window of the datafile then serves with one read.
-constexpr std::size_t members_per_claim = 8;
+constexpr std::size_t members_per_claim = 16;
 
 // At most this many directories are held open by one batch.
 constexpr std::size_t batch_directories = 256;
@@ -81,6 +81,23 @@ unpack_result take_step(batch_run &run, std::size_t at, unpack_source &source, b
     return published;
 }
 
+// Where the data of the jobs [first, end) ends, when they lie back to back
+// in the datafile; else 0.
+std::uint64_t claimed_end(const unpack_batch &batch, std::size_t first, std::size_t end)
+{
+    end = std::min(end, batch.jobs.size());
+    if (first >= end)
+        return 0;
+    std::uint64_t until = static_cast<std::uint64_t>(batch.jobs[first].entry.offset) + batch.jobs[first].entry.size;
+    for (std::size_t at = first + 1; at < end; ++at) {
+        const datafile_entry &entry = batch.jobs[at].entry;
+        if (entry.offset != until)
+            return 0;
+        until += entry.size;
+    }
+    return until;
+}
+
 // One thread's share: members claimed a few at a time until none is left,
 // one has failed before them or a stop signal has come.
 void take_members(batch_run &run, const unpack_source &datafile, batch_step step)
@@ -93,6 +110,7 @@ void take_members(batch_run &run, const unpack_source &datafile, batch_step step
     const std::size_t count = run.batch->jobs.size();
     for (;;) {
         const std::size_t first = run.next.fetch_add(members_per_claim);
+        source.window_until = claimed_end(*run.batch, first, first + members_per_claim);
         for (std::size_t at = first; at < first + members_per_claim; ++at) {
             if (at >= count || at >= run.limit.load() || stop_signal() != 0)
                 return;

@@ -176,7 +176,11 @@ TEST(archive_faults, a_stop_signal_in_a_large_copy_leaves_everything_as_it_was)
                  {true, SIGSEGV}, {true, SIGBUS},   {true, SIGILL},  {true, SIGTRAP}};
     for (const auto &c : cases) {
         // A sanitizer keeps its own handlers for these.
+#ifdef __SANITIZE_THREAD__
+        const bool sanitized = true;
+#else
         const bool sanitized = std::string(ASAN_RUNTIME) != "";
+#endif
         if (sanitized && (c.signal == SIGSEGV || c.signal == SIGBUS))
             continue;
         std::vector<std::string> launcher;
