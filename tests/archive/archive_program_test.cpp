@@ -137,6 +137,24 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
     }
 }
 
+TEST(boingle_archive, a_name_list_that_is_the_packfile_is_refused_before_anything_is_written)
+{
+    // The datafile named as itself, and through a link to it.
+    for (const char *datafile : {"list", "same"}) {
+        program_run run;
+        run.program = ARCHIVE;
+        run.args = {"-T", "list", "-o", datafile, "a"};
+        run.files = {{"a", "xyz"}, {"list", "a\n"}};
+        run.links = {{"same", "list"}};
+        run.timeout_seconds = 10;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1) << datafile;
+        EXPECT_EQ(result.out, "2 files to pack\n");
+        EXPECT_EQ(result.err, "boingle-archive: list: the name list is the packfile itself\n");
+        EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}, {"list", "a\n"}}));
+    }
+}
+
 TEST(boingle_archive, datafile_is_truncated_and_created_0644_less_umask)
 {
     program_result result = archive({"-o", "out.dat", "a"}, {{"a", "xyz"}, {"out.dat", std::string(1000, 'Z')}});
