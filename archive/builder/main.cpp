@@ -30,14 +30,32 @@
 
 namespace {
 
-const char usage[] = "Usage: boingle-archive [-C DIR] [-T FILE] [IGNORED...] -o DATAFILE MEMBER...\n"
-                     "       boingle-archive [-C DIR] -T FILE [IGNORED...] -o DATAFILE [MEMBER...]\n"
+const char usage[] = "Usage: boingle-archive [-C DIR] [-T FILE] [IGNORED...] -o DATAFILE [--] MEMBER...\n"
+                     "       boingle-archive [-C DIR] -T FILE [IGNORED...] -o DATAFILE [--] [MEMBER...]\n"
                      "Pack the MEMBER files, each under its path of at most 12 bytes as typed,\n"
                      "into the datafile DATAFILE. Every argument after DATAFILE is a member.\n"
-                     "  -o DATAFILE, -oDATAFILE  the datafile to write\n"
+                     "  -o DATAFILE, -oDATAFILE  the datafile to write (\"-\": standard output)\n"
                      "  -C DIR   read the members beneath the directory DIR\n"
                      "  -T FILE  pack first the members named in FILE (\"-\": standard input),\n"
-                     "           one a line, escaped as boingle-extract -n prints them\n";
+                     "           one a line, escaped as boingle-extract -n prints them\n"
+                     "  --help     print this text;  --version  print the release\n";
+
+// Reports a command line that the options refuse; false when there was none.
+bool report_options_problem(const pack_options &options)
+{
+    const std::string shown = escaped_name(options.bad);
+    switch (options.problem) {
+    case pack_options_problem::none:
+        return false;
+    case pack_options_problem::unknown_option:
+        report_usage_error("boingle-archive", usage, "unknown option %s", shown.c_str());
+        break;
+    case pack_options_problem::missing_value:
+        report_usage_error("boingle-archive", usage, "option %s needs a value before -o", shown.c_str());
+        break;
+    }
+    return true;
+}
 
 // Reports a failed name list; false when there was none.
 bool report_name_list_problem(const name_list_result &read, const char *path)
@@ -140,6 +158,7 @@ struct pack_plan {
     std::vector<bool> may_have_holes;
     bool datafile_exists = false;
     struct stat datafile_status {};
+    bool to_standard_output = false; // the datafile is "-"
     bool has_list = false;
     dev_t list_device = 0;
     ino_t list_inode = 0;
@@ -147,8 +166,7 @@ struct pack_plan {
 
 // The member names: those of the -T list, then the arguments after the
 // datafile. False, after saying why, when there are none to pack.
-bool gather_members(const pack_options &options, int argc, char **argv, std::vector<std::string> &members,
-                    pack_plan &plan)
+bool gather_members(const pack_options &options, std::vector<std::string> &members, pack_plan &plan)
 {
     if (options.name_list) {
         const name_list_result read = read_name_list(options.name_list, members);
@@ -158,7 +176,7 @@ bool gather_members(const pack_options &options, int argc, char **argv, std::vec
         plan.list_device = read.device;
         plan.list_inode = read.inode;
     }
-    members.insert(members.end(), argv + options.first_member, argv + argc);
+    members.insert(members.end(), options.members.begin(), options.members.end());
     if (members.empty()) {
         report_progress("You must specify some files to pack, duh\n");
         return false;
@@ -178,8 +196,15 @@ bool check_members(int source_fd, const std::string &datafile_path, const char *
         report_failure("out of memory for the directory of %s\n", escaped_name(datafile_path).c_str());
         return false;
     }
-    plan.datafile_exists = stat(datafile_path.c_str(), &plan.datafile_status) == 0;
-    if (plan.datafile_exists && !S_ISREG(plan.datafile_status.st_mode)) {
+    plan.datafile_exists = plan.to_standard_output ? fstat(STDOUT_FILENO, &plan.datafile_status) == 0
+                                                   : stat(datafile_path.c_str(), &plan.datafile_status) == 0;
+    // Standard output may be a pipe or a file; either way its identity
+    // tells whether it is a member or the list.
+    if (plan.to_standard_output && isatty(STDOUT_FILENO)) {
+        report_failure("boingle-archive: -: standard output is a terminal; a datafile is binary\n");
+        return false;
+    }
+    if (plan.datafile_exists && !plan.to_standard_output && !S_ISREG(plan.datafile_status.st_mode)) {
         report_failure("packfile %s is not a regular file\n", escaped_name(datafile_path).c_str());
         return false;
     }
@@ -211,16 +236,19 @@ bool check_members(int source_fd, const std::string &datafile_path, const char *
 bool write_datafile(int source_fd, const std::string &datafile_path, const std::vector<std::string> &members,
                     const pack_plan &plan, replacement_file &datafile)
 {
-    int created =
-        create_replacement(datafile_path, plan.datafile_exists ? &plan.datafile_status : nullptr, 0644, datafile);
-    if (created != 0) {
-        report_failure("opening packfile: %s\n", std::strerror(created));
-        return false;
+    datafile_output output;
+    output.fd = STDOUT_FILENO;
+    if (!plan.to_standard_output) {
+        int created =
+            create_replacement(datafile_path, plan.datafile_exists ? &plan.datafile_status : nullptr, 0644, datafile);
+        if (created != 0) {
+            report_failure("opening packfile: %s\n", std::strerror(created));
+            return false;
+        }
+        output.fd = datafile.file.fd;
     }
     report_progress("Opened %s\n", escaped_name(datafile_path).c_str());
 
-    datafile_output output;
-    output.fd = datafile.file.fd;
     output.pending.reserve(copy_buffer_size + 1);
     pack_result written = append_bytes(output, encode_datafile_directory(plan.directory));
     if (report_pack_problem(written, "", 0, datafile_path))
@@ -229,7 +257,10 @@ bool write_datafile(int source_fd, const std::string &datafile_path, const std::
         const char *member = members[i].c_str();
         const std::uint32_t size = plan.directory[i].size;
         report_progress("adding %s ", escaped_name(member).c_str());
-        pack_result packed = pack_member(source_fd, member, size, plan.may_have_holes[i], output);
+        // Holes are skipped only in a new file of its own: a pipe or an old
+        // file on standard output gets the zeros written.
+        const bool skip_holes = plan.may_have_holes[i] && !plan.to_standard_output;
+        pack_result packed = pack_member(source_fd, member, size, skip_holes, output);
         if (report_pack_problem(packed, member, size, datafile_path))
             return false;
         report_progress(" OK\n");
@@ -238,7 +269,9 @@ bool write_datafile(int source_fd, const std::string &datafile_path, const std::
     }
     if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
         return false;
-    if (fsync(datafile.file.fd) != 0) {
+    // A pipe has nothing to make durable.
+    const bool durable = !plan.to_standard_output || S_ISREG(plan.datafile_status.st_mode);
+    if (durable && fsync(output.fd) != 0) {
         report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
         return false;
     }
@@ -248,10 +281,12 @@ bool write_datafile(int source_fd, const std::string &datafile_path, const std::
 // Gives the complete datafile its name. Everything that can still fail,
 // standard output included, fails before the old datafile is replaced; a
 // signal during the flush ends the run too.
-bool publish_datafile(const std::string &datafile_path, replacement_file &datafile)
+bool publish_datafile(const std::string &datafile_path, const pack_plan &plan, replacement_file &datafile)
 {
     if (!flush_standard_output() || stop_signal() != 0)
         return false;
+    if (plan.to_standard_output)
+        return true;
     int published = publish_replacement(datafile);
     if (published != 0) {
         report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published));
@@ -267,9 +302,11 @@ bool publish_datafile(const std::string &datafile_path, replacement_file &datafi
 
 int run(int argc, char **argv)
 {
-    if (answer_standard_option(argc, argv, "boingle-archive", usage))
-        return 0;
     const pack_options options = read_pack_options(argc, argv);
+    if (answer_standard_request(options.standard, "boingle-archive", usage))
+        return 0;
+    if (report_options_problem(options))
+        return 1;
     if (options.datafile == nullptr) {
         report_progress("You must specify output filename with -o\n");
         return 1;
@@ -277,7 +314,22 @@ int run(int argc, char **argv)
     const std::string datafile_path = options.datafile;
     std::vector<std::string> members;
     pack_plan plan;
-    if (!gather_members(options, argc, argv, members, plan))
+    plan.to_standard_output = datafile_path == "-";
+    // The datafile's bytes take standard output; the progress goes to
+    // standard error instead.
+    if (plan.to_standard_output)
+        send_progress_to_standard_error();
+    // A member's size is known before its bytes are read, which standard
+    // input cannot promise; a file of that name follows "--".
+    if (options.standard_input_member) {
+        report_failure("boingle-archive: -: standard input cannot be a member; a file of that name goes after --\n");
+        return 1;
+    }
+    if (options.source_dir && std::strcmp(options.source_dir, "-") == 0) {
+        report_failure("boingle-archive: -: a directory cannot be standard input; one of that name is ./-\n");
+        return 1;
+    }
+    if (!gather_members(options, members, plan))
         return 1;
     owned_fd source(options.source_dir ? open(options.source_dir, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
     if (options.source_dir && source.fd < 0) {
@@ -291,7 +343,7 @@ int run(int argc, char **argv)
     replacement_file datafile;
     if (!write_datafile(source.fd, datafile_path, members, plan, datafile))
         return 1;
-    return publish_datafile(datafile_path, datafile) ? 0 : 1;
+    return publish_datafile(datafile_path, plan, datafile) ? 0 : 1;
 }
 
 } // namespace

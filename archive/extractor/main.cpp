@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "datafile.h"
 #include "datafile_reader.h"
@@ -25,13 +26,17 @@
 
 namespace {
 
-const char usage[] = "Usage: boingle-extract [-t | -n] [-d] [-C DIR] [--] DATAFILE [MEMBER...]\n"
+const char usage[] = "Usage: boingle-extract [-t | -n | --tsv] [-d] [-C DIR] [--sync] [--] DATAFILE [MEMBER...]\n"
                      "List the datafile DATAFILE and write every member out in the current directory,\n"
-                     "or only the MEMBERs named. Options may also follow DATAFILE; -- ends them.\n"
-                     "  -t      list only; write nothing\n"
-                     "  -n      print only the stored names, one a line; write nothing\n"
-                     "  -d      create the directories that the members need\n"
-                     "  -C DIR  write the members beneath the directory DIR instead\n";
+                     "or only the MEMBERs named. DATAFILE \"-\" is standard input (a file, not a pipe).\n"
+                     "Options may also follow DATAFILE; -- ends them.\n"
+                     "  -t         list only; write nothing\n"
+                     "  -n         print only the stored names, one a line; write nothing\n"
+                     "  --tsv      print only index, size and name, tab-separated, one member a line\n"
+                     "  -d         create the directories that the members need\n"
+                     "  -C DIR     write the members beneath the directory DIR instead\n"
+                     "  --sync     make each member's data durable before it gets its name\n"
+                     "  --help     print this text;  --version  print the release\n";
 
 // From this many entries on, members are written side by side.
 constexpr int32_t side_by_side_members = 32;
@@ -39,18 +44,15 @@ constexpr int32_t side_by_side_members = 32;
 // Reports a command line that the options refuse; false when there was none.
 bool report_options_problem(const extract_options &options)
 {
-    const std::string shown = options.bad ? escaped_name(options.bad) : "";
+    const std::string shown = escaped_name(options.bad);
     switch (options.problem) {
     case options_problem::none:
         return false;
     case options_problem::unknown_option:
-        report_progress("boingle-extract: unknown option %s\n%s", shown.c_str(), usage);
+        report_usage_error("boingle-extract", usage, "unknown option %s", shown.c_str());
         break;
     case options_problem::missing_value:
-        report_progress("boingle-extract: option %s needs a directory\n%s", shown.c_str(), usage);
-        break;
-    case options_problem::not_alone:
-        report_progress("boingle-extract: %s stands alone\n%s", shown.c_str(), usage);
+        report_usage_error("boingle-extract", usage, "option %s needs a directory", shown.c_str());
         break;
     }
     return true;
@@ -132,10 +134,18 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
     return true;
 }
 
-// Prints the listing line (or with `names_only` the name) of every entry
-// and marks the selected members it finds. False, after saying why, when the
-// listing fails or an entry's data runs past the end of the file.
-bool list_directory(const datafile_directory &directory, int fd, const char *path, bool names_only,
+// How a listing shows an entry.
+enum class listing_style { full, names, tsv };
+
+listing_style chosen_listing(const extract_options &options)
+{
+    return options.tsv ? listing_style::tsv : options.names_only ? listing_style::names : listing_style::full;
+}
+
+// Prints the listing line of every entry as `style` shows it and marks the
+// selected members it finds. False, after saying why, when the listing fails
+// or an entry's data runs past the end of the file.
+bool list_directory(const datafile_directory &directory, int fd, const char *path, listing_style style,
                     member_selection &selection)
 {
     directory_walk walk = start_directory_walk(fd, directory);
@@ -146,8 +156,12 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
     while (next_entry(walk, entry, read)) {
         const std::uint64_t index = walk.next - 1;
         const std::string name = stored_name(entry);
-        if (names_only)
+        // Escaped, a name holds no tab or line feed of its own.
+        if (style == listing_style::names)
             report_progress("%s\n", escaped_name(name).c_str());
+        else if (style == listing_style::tsv)
+            report_progress("%llu\t%u\t%s\n", static_cast<unsigned long long>(index), static_cast<unsigned>(entry.size),
+                            escaped_name(name).c_str());
         else
             report_progress("%02llu:\t%s (%u bytes)\n", static_cast<unsigned long long>(index),
                             escaped_name(name).c_str(), static_cast<unsigned>(entry.size));
@@ -276,10 +290,17 @@ bool open_datafile(const char *path, owned_fd &datafile, unpack_source &source)
 {
     // Non-blocking, so that a FIFO fails at the first seek instead of waiting
     // for a writer; a regular file is unaffected.
-    datafile.fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const bool standard_input = std::strcmp(path, "-") == 0;
+    datafile.fd = standard_input ? fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                 : open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status;
     if (datafile.fd < 0 || fstat(datafile.fd, &status) != 0) {
         report_failure("open datafile: %s\n", std::strerror(errno));
+        return false;
+    }
+    // Its members are read by their offsets, which a pipe cannot give.
+    if (standard_input && !S_ISREG(status.st_mode)) {
+        report_failure("boingle-extract: -: standard input is not a regular file; the datafile is read by offset\n");
         return false;
     }
     source.fd = datafile.fd;
@@ -291,9 +312,9 @@ bool open_datafile(const char *path, owned_fd &datafile, unpack_source &source)
 
 int run(int argc, char **argv)
 {
-    if (answer_standard_option(argc, argv, "boingle-extract", usage))
-        return 0;
     const extract_options options = read_extract_options(argc, argv);
+    if (answer_standard_request(options.standard, "boingle-extract", usage))
+        return 0;
     if (report_options_problem(options))
         return 1;
     if (options.datafile == nullptr) {
@@ -317,17 +338,18 @@ int run(int argc, char **argv)
     datafile_directory directory;
     if (report_directory_problem(read_datafile_header(datafile.fd, directory), path, 0))
         return 1;
-    if (!options.names_only)
+    const listing_style style = chosen_listing(options);
+    if (style == listing_style::full)
         report_progress("%d entries in datafile\n", directory.count);
     if (report_directory_problem(check_datafile_directory(directory), path, directory.count))
         return 1;
-    if (!options.names_only)
+    if (style == listing_style::full)
         report_progress("Directory Listing:\n");
     if (directory.count <= 0)
         return report_missing_members(options, selection) ? 0 : 1;
-    if (!list_directory(directory, datafile.fd, path, options.names_only, selection))
+    if (!list_directory(directory, datafile.fd, path, style, selection))
         return 1;
-    if (!options.list_only && !options.names_only) {
+    if (!options.list_only && style == listing_style::full) {
         // Side by side only where enough members share the threads' start.
         const unsigned threads = unpack_thread_count();
         const bool batches = options.durable || (threads > 1 && directory.count >= side_by_side_members);

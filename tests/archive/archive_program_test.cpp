@@ -34,23 +34,25 @@ const std::string xyz_datafile("\x01\0\0\0"
 
 TEST(boingle_archive, usage_complaints_create_nothing)
 {
+    const std::string usage = archive({"--help"}).out;
     const struct {
         std::vector<std::string> args;
-        const char *out;
+        std::string out;
+        std::string err;
     } cases[] = {
-        {{}, "You must specify output filename with -o\n"},
-        {{"a", "b"}, "You must specify output filename with -o\n"},
-        {{"-o"}, "You must specify output filename with -o\n"},
-        {{"a", "-ofile"}, "You must specify some files to pack, duh\n"},
-        {{"-C", "a", "-T", "-o"}, "You must specify output filename with -o\n"},
-        {{"-o", "out.dat"}, "You must specify some files to pack, duh\n"},
-        {{"a", "-x", "-o", "out.dat"}, "You must specify some files to pack, duh\n"},
+        {{}, "You must specify output filename with -o\n", ""},
+        {{"a", "b"}, "You must specify output filename with -o\n", ""},
+        {{"-o"}, "You must specify output filename with -o\n", ""},
+        {{"a", "-ofile"}, "You must specify some files to pack, duh\n", ""},
+        {{"-o", "out.dat"}, "You must specify some files to pack, duh\n", ""},
+        {{"-C", "a", "-T", "-o"}, "", "boingle-archive: option -T needs a value before -o\n" + usage},
+        {{"a", "-x", "-o", "out.dat"}, "", "boingle-archive: unknown option -x\n" + usage},
     };
     for (const auto &c : cases) {
         program_result result = archive(c.args, {{"a", "x"}});
         EXPECT_EQ(result.status, 1) << c.args.size();
         EXPECT_EQ(result.out, c.out) << c.args.size();
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.files.size(), 1u) << c.args.size();
     }
 }
@@ -80,7 +82,7 @@ TEST(boingle_archive, option_scan_and_member_names)
     std::map<std::string, std::string> files{
         {"ign1", "1"}, {"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}};
     program_result result =
-        archive({"ign1", "missing", "-x", "-o", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
+        archive({"ign1", "missing", "-", "-o", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "5 files to pack\nOpened out.dat\nadding m1  OK\nadding -oz  OK\nadding sub/f  OK\n"
                           "adding twelve_bytes  OK\nadding m1  OK\n");
@@ -134,6 +136,52 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.files["out.dat"], old_datafile) << c.err;
         EXPECT_EQ(result.files.size(), 3u) << c.err;
+    }
+}
+
+TEST(boingle_archive, a_datafile_on_standard_output)
+{
+    // Into a pipe and into a file, with the progress on standard error and
+    // a sparse member's holes written out as zeros.
+    const std::string expected = datafile_bytes({{"a", "xyz"}, {"big", std::string(70000, '\0') + "end"}});
+    const std::string progress = "2 files to pack\nOpened -\nadding a  OK\nadding big  OK\n";
+    for (const char *into : {"| cat > out.dat", "> out.dat"}) {
+        program_run run;
+        run.program = "/bin/sh";
+        run.args = {"-c", std::string("truncate -s 70000 big && printf end >> big && \"$0\" -o - a big ") + into,
+                    ARCHIVE};
+        run.files = {{"a", "xyz"}};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 0) << into;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, progress);
+        EXPECT_TRUE(result.files["out.dat"] == expected) << into;
+    }
+    // Refused by name: standard output as a member's own file or the list,
+    // "-" as a member or as -C's directory.
+    const struct {
+        const char *command;
+        const char *err;
+    } refused[] = {
+        {"\"$0\" -o - a b >> a", "a is the packfile itself\n"},
+        {"\"$0\" -T list -o - >> list", "boingle-archive: list: the name list is the packfile itself\n"},
+        {"\"$0\" -o - a - > out.dat",
+         "boingle-archive: -: standard input cannot be a member; a file of that name goes after --\n"},
+        {"\"$0\" -C - -o - a > out.dat",
+         "boingle-archive: -: a directory cannot be standard input; one of that name is ./-\n"},
+    };
+    for (const auto &c : refused) {
+        program_run run;
+        run.program = "/bin/sh";
+        run.args = {"-c", c.command, ARCHIVE};
+        run.files = {{"a", "xyz"}, {"b", "bee"}, {"list", "a\n"}};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1) << c.command;
+        const std::string err = c.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - std::min(result.err.size(), err.size())), err) << c.command;
+        EXPECT_EQ(result.files["a"], "xyz");
+        EXPECT_EQ(result.files["list"], "a\n");
+        EXPECT_EQ(result.files["out.dat"], "");
     }
 }
 
@@ -428,7 +476,7 @@ TEST(boingle_archive, a_replaced_datafile_keeps_its_owner_and_permissions)
     }
 }
 
-TEST(boingle_archive, help_and_version_only_as_the_one_argument)
+TEST(boingle_archive, help_and_version_anywhere_answer_and_do_nothing_else)
 {
     program_result result = archive({"--version"});
     EXPECT_EQ(result.status, 0);
@@ -440,20 +488,33 @@ TEST(boingle_archive, help_and_version_only_as_the_one_argument)
     EXPECT_EQ(result.out.rfind("Usage: boingle-archive ", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
 
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--help", "x"}, std::vector<std::string>{"--version", "--help"}}) {
-        result = archive(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, "You must specify output filename with -o\n");
+    const std::string usage = result.out;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--help", "-o", "x.dat", "a"}, usage},
+        {{"-o", "x.dat", "a", "--help"}, usage},
+        {{"--version", "-o", "x.dat", "a"}, "boingle-archive (boingle tools) 1.2.0\n"},
+        {{"-v", "--vers", "-o", "x.dat", "a", "--help"}, "boingle-archive (boingle tools) 1.2.0\n"},
+        {{"--help", "x"}, usage},
+    };
+    for (const auto &c : cases) {
+        result = archive(c.args, {{"a", "xyz"}});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}}));
     }
-    // As a member, the word is a file name like any other.
-    result = archive({"-o", "out.dat", "--help"}, {{"--help", "xyz"}});
+    // After "--", the word is a file name like any other.
+    result = archive({"-o", "out.dat", "--", "--help"}, {{"--help", "xyz"}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\nadding --help  OK\n");
 }
 
 TEST(boingle_archive, command_lines)
 {
+    const std::string usage = archive({"--help"}).out;
     const std::map<std::string, std::string> files{
         {"a", "xyz"},        {"b", "bee"},        {"in/c", "see"},    {"in/a", "inner a"}, {"t\tab", "tab"},
         {"names", "a\nb\n"}, {"in/names", "c\n"}, {"c_names", "c\n"}, {"bad", "a\n\\q\n"}, {"esc", "t\\tab\na"}};
@@ -526,8 +587,8 @@ TEST(boingle_archive, command_lines)
          "",
          "game.dat",
          {{"c", "see"}}},
-        // Options that stand after the datafile are members; one without
-        // its value before the option is ignored.
+        // Options that stand after the datafile are members; "--" ends the
+        // options.
         {{"-o", "game.dat", "-T", "names"},
          "",
          1,
@@ -535,13 +596,30 @@ TEST(boingle_archive, command_lines)
          "-T is not accessible: No such file or directory\n",
          "",
          {}},
-        {{"-C", "-o", "game.dat", "a"},
+        {{"-o", "game.dat", "--", "a"},
          "",
          0,
          "1 files to pack\nOpened game.dat\nadding a  OK\n",
          "",
          "game.dat",
          {{"a", "xyz"}}},
+        // An unknown option, or one without its value before the datafile:
+        // refused with the usage, before anything is read.
+        {{"-C", "-o", "game.dat", "a"},
+         "",
+         1,
+         "",
+         "boingle-archive: option -C needs a value before -o\n" + usage,
+         "",
+         {}},
+        {{"-v", "-o", "game.dat", "a"}, "", 1, "", "boingle-archive: unknown option -v\n" + usage, "", {}},
+        {{"ign", "--verbose", "-o", "game.dat", "a"},
+         "",
+         1,
+         "",
+         "boingle-archive: unknown option --verbose\n" + usage,
+         "",
+         {}},
         // Failures, before anything is created.
         {{"-T", "missing", "-o", "game.dat", "a"},
          "",

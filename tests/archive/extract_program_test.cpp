@@ -587,11 +587,20 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: boingle-extract ", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
-    // With more arguments it is refused like any other option.
-    result = extract("", {"--help", "d.dat"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.rfind("boingle-extract: --help stands alone\nUsage: boingle-extract ", 0), 0u) << result.out;
-    EXPECT_EQ(result.err, "");
+    // Anywhere before "--", whatever else the line holds, it is answered
+    // and nothing else is done.
+    const std::string usage = result.out;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--help", "d.dat"}, std::vector<std::string>{"d.dat", "-x", "--help", "-C"}}) {
+        result = extract(datafile_bytes({{"a", "xyz"}}), args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, usage);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.files, file_map{});
+    }
+    result = extract(datafile_bytes({{"a", "xyz"}}), {"d.dat", "--vers"});
+    EXPECT_EQ(result.out, "boingle-extract (boingle tools) 1.2.0\n");
+    EXPECT_EQ(result.files, file_map{});
 
     // Lost at the first line, which is found before any member is written,
     // with -d and -C too.
@@ -648,7 +657,7 @@ TEST(boingle_extract, command_lines)
          "nope: not found in datafile\nsub/: not found in datafile\n",
          {{"a", "xyz"}, {"c", "see"}}},
         {{"-t", "d.dat", "\033[2J"}, {}, 1, listing, "\\033[2J: not found in datafile\n", {}},
-        {{"d.dat", "-x"}, {}, 1, listing, "-x: not found in datafile\n", {}},
+        {{"d.dat", "--", "-x"}, {}, 1, listing, "-x: not found in datafile\n", {}},
         {{"d.dat", "--", "-t", "a"},
          {},
          1,
@@ -660,14 +669,19 @@ TEST(boingle_extract, command_lines)
         {{"d.dat", "-n", "-t", "c", "gone"}, {}, 1, "a\nsub/b\nc\n", "gone: not found in datafile\n", {}},
         // -- ends the options; "-" alone is a name.
         {{"--", "-t"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
-        {{"-t", "-"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
-        // Unknown options before the datafile, and -C without its directory.
-        {{"-xf", "d.dat"}, {}, 1, "boingle-extract: unknown option -xf\n" + usage, "", {}},
-        {{"-x"}, {}, 1, "boingle-extract: unknown option -x\n" + usage, "", {}},
-        {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "boingle-extract: unknown option -\\033]0;t\\007\n" + usage, "", {}},
-        {{"d.dat", "-C"}, {}, 1, "boingle-extract: option -C needs a directory\n" + usage, "", {}},
-        {{"-C"}, {}, 1, "boingle-extract: option -C needs a directory\n" + usage, "", {}},
-        {{"--version", "d.dat"}, {}, 1, "boingle-extract: --version stands alone\n" + usage, "", {}},
+        {{"--", "./-"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
+        // "-" is standard input, here an empty file.
+        {{"-t", "-"}, {}, 1, "", "damaged datafile -: shorter than its 4-byte header\n", {}},
+        // Unknown options anywhere, and -C without its directory: nothing
+        // is read.
+        {{"-xf", "d.dat"}, {}, 1, "", "boingle-extract: unknown option -x\n" + usage, {}},
+        {{"-x"}, {}, 1, "", "boingle-extract: unknown option -x\n" + usage, {}},
+        {{"d.dat", "-d", "--bogus", "a"}, {}, 1, "", "boingle-extract: unknown option --bogus\n" + usage, {}},
+        {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "", "boingle-extract: unknown option -\\033\n" + usage, {}},
+        {{"d.dat", "-C"}, {}, 1, "", "boingle-extract: option -C needs a directory\n" + usage, {}},
+        {{"-C"}, {}, 1, "", "boingle-extract: option -C needs a directory\n" + usage, {}},
+        // The listing as fields, from standard input too.
+        {{"--tsv", "d.dat"}, {}, 0, "0\t3\ta\n1\t3\tsub/b\n2\t3\tc\n", "", {}},
         // -d makes the directories a member needs.
         {{"d.dat", "-d", "sub/b"}, {}, 0, listing + "Extracting sub/b OK\n", "", {{"sub/b", "bee"}}},
     };
