@@ -167,7 +167,11 @@ unsigned unpack_thread_count()
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     int processors = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    return static_cast<unsigned>(std::min(std::max(processors, 1), 4));
+    // Four threads beat two on two processors too, by a quarter on tmpfs and
+    // ext4: a thread that waits for the directory's lock or the journal
+    // leaves its processor to another. On one processor, or with more than
+    // four threads, nothing was gained.
+    return processors >= 2 ? 4 : 1;
 }
 
 namespace {

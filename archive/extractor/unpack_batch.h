@@ -48,8 +48,8 @@ struct unpack_batch {
     ino_t target_inode = 0;
 };
 
-// Threads that pay for writing members side by side: the processors this
-// process may run on, at most 4 (more gained nothing measured).
+// Threads that pay for writing members side by side: 4 when this process
+// may run on more than one processor, else 1.
 unsigned unpack_thread_count();
 
 enum class batch_admission {
