@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "boingle_version.h"
+#include "progress_line.h"
 #include "stop_signal.h"
 #include "terminal_escape.h"
 
@@ -32,6 +33,7 @@ void send_progress_to_standard_error()
 
 void report_failure(const char *format, ...)
 {
+    erase_progress_line();
     std::fflush(stdout);
     note_standard_output();
     va_list args;
@@ -58,6 +60,7 @@ bool answer_standard_request(standard_request request, const char *program, cons
 
 void report_usage_error(const char *program, const char *usage, const char *format, ...)
 {
+    erase_progress_line();
     std::fflush(stdout);
     note_standard_output();
     std::fprintf(stderr, "%s: ", program);
@@ -75,6 +78,7 @@ int run_archive_tool(int argc, char **argv, int (*run)(int argc, char **argv))
     read_name_charset();
     catch_stop_signals();
     int status = run(argc, argv);
+    erase_progress_line();
     // A stopped run says nothing more; its status tells why it ended. A run
     // that got to its end has done its work, whatever arrived after.
     if (status != 0 && stop_signal() != 0)

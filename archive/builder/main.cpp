@@ -22,6 +22,7 @@
 #include "file_io.h"
 #include "pack.h"
 #include "pack_options.h"
+#include "progress_line.h"
 #include "replacement_file.h"
 #include "report.h"
 #include "standard_streams.h"
@@ -248,6 +249,14 @@ bool write_datafile(int source_fd, const std::string &datafile_path, const std::
         output.fd = datafile.file.fd;
     }
     report_progress("Opened %s\n", escaped_name(datafile_path).c_str());
+    // With the datafile on standard output, the program's own lines take
+    // standard error and show the progress.
+    std::uint64_t total = 0;
+    for (const datafile_entry &entry : plan.directory)
+        total += entry.size;
+    if (!plan.to_standard_output)
+        start_progress_line("boingle-archive", members.size(), total);
+    std::uint64_t done = 0;
 
     output.pending.reserve(copy_buffer_size + 1);
     pack_result written = append_bytes(output, encode_datafile_directory(plan.directory));
@@ -266,6 +275,8 @@ bool write_datafile(int source_fd, const std::string &datafile_path, const std::
         report_progress(" OK\n");
         if (stop_signal() != 0 || standard_output_failed())
             return false;
+        done += size;
+        show_progress_line(i + 1, done);
     }
     if (report_pack_problem(flush_datafile(output), "", 0, datafile_path))
         return false;

@@ -17,6 +17,7 @@
 #include "datafile_reader.h"
 #include "extract_options.h"
 #include "file_io.h"
+#include "progress_line.h"
 #include "report.h"
 #include "standard_streams.h"
 #include "stop_signal.h"
@@ -134,6 +135,12 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
     return true;
 }
 
+// What the extraction is to write, for the progress line.
+struct extract_totals {
+    std::uint64_t members = 0;
+    std::uint64_t bytes = 0;
+};
+
 // How a listing shows an entry.
 enum class listing_style { full, names, tsv };
 
@@ -146,7 +153,7 @@ listing_style chosen_listing(const extract_options &options)
 // selected members it finds. False, after saying why, when the listing fails
 // or an entry's data runs past the end of the file.
 bool list_directory(const datafile_directory &directory, int fd, const char *path, listing_style style,
-                    member_selection &selection)
+                    member_selection &selection, extract_totals &totals)
 {
     directory_walk walk = start_directory_walk(fd, directory);
     std::uint64_t damaged = walk.count; // the first entry past the end
@@ -168,6 +175,10 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
         auto selected = selection.find(name);
         if (selected != selection.end())
             selected->second = true;
+        if (selection.empty() || selected != selection.end()) {
+            ++totals.members;
+            totals.bytes += entry.size;
+        }
         if (damaged == walk.count && entry_past_end(entry, directory.file_length)) {
             damaged = index;
             damaged_name = name;
@@ -193,6 +204,7 @@ bool extract_directory(const datafile_directory &directory, unpack_source &sourc
     directory_walk walk = start_directory_walk(source.fd, directory);
     datafile_entry entry;
     directory_result read;
+    extract_totals done;
     while (next_entry(walk, entry, read)) {
         const std::string name = stored_name(entry);
         if (!selection.empty() && selection.count(name) == 0)
@@ -208,13 +220,16 @@ bool extract_directory(const datafile_directory &directory, unpack_source &sourc
         report_progress("OK\n");
         if (stop_signal() != 0 || standard_output_failed())
             return false;
+        ++done.members;
+        done.bytes += entry.size;
+        show_progress_line(done.members, done.bytes);
     }
     return !report_directory_problem(read, path, directory.count);
 }
 
 // Prints the lines of a batch's members in the datafile's order, and the
 // report of the first that failed; false when the run ends there.
-bool report_batch(const unpack_batch &batch, const char *path, const extract_options &options)
+bool report_batch(const unpack_batch &batch, const char *path, const extract_options &options, extract_totals &done)
 {
     for (const member_job &job : batch.jobs) {
         if (job.result.problem == unpack_problem::none && job.stage != member_stage::published)
@@ -225,7 +240,10 @@ bool report_batch(const unpack_batch &batch, const char *path, const extract_opt
         report_progress("OK\n");
         if (standard_output_failed())
             return false;
+        ++done.members;
+        done.bytes += job.entry.size;
     }
+    show_progress_line(done.members, done.bytes);
     return stop_signal() == 0;
 }
 
@@ -240,6 +258,7 @@ bool extract_in_batches(const datafile_directory &directory, const unpack_source
     directory_result read;
     unpack_batch batch;
     batch.durable = options.durable;
+    extract_totals done;
     bool have = next_entry(walk, entry, read);
     while (have) {
         unpack_result refusal;
@@ -259,7 +278,7 @@ bool extract_in_batches(const datafile_directory &directory, const unpack_source
         if (!flush_standard_output())
             return false;
         run_batch(batch, source, threads);
-        if (!report_batch(batch, path, options))
+        if (!report_batch(batch, path, options, done))
             return false;
         if (admitted == batch_admission::refused) {
             const std::string name = stored_name(entry);
@@ -347,8 +366,10 @@ int run(int argc, char **argv)
         report_progress("Directory Listing:\n");
     if (directory.count <= 0)
         return report_missing_members(options, selection) ? 0 : 1;
-    if (!list_directory(directory, datafile.fd, path, style, selection))
+    extract_totals totals;
+    if (!list_directory(directory, datafile.fd, path, style, selection, totals))
         return 1;
+    start_progress_line("boingle-extract", totals.members, totals.bytes);
     if (!options.list_only && style == listing_style::full) {
         // Side by side only where enough members share the threads' start.
         const unsigned threads = unpack_thread_count();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -520,4 +521,48 @@ TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_me
     // The listing fits in the buffer, and goes out with the first member's
     // line, before that member is written.
     EXPECT_EQ(entries_below(dir.path + "/out"), file_map{});
+}
+
+TEST(archive_faults, a_long_unpack_shows_a_progress_line_on_a_terminal_only)
+{
+    // Thousands of members, each linked 2 ms late: seconds of work, with
+    // standard error a terminal and standard output a file.
+    std::vector<fixture_member> members;
+    for (std::uint32_t i = 0; i < 8000; ++i)
+        members.push_back({"m" + std::to_string(i), "x"});
+    temp_dir dir;
+    write_file(dir.path + "/d.dat", datafile_bytes(members));
+    fs::create_directories(dir.path + "/out");
+    int terminal = -1, other_end = -1;
+    ASSERT_EQ(openpty(&terminal, &other_end, nullptr, nullptr, nullptr), 0);
+    std::vector<std::string> environment = fault_shim("slow-link");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (chdir((dir.path + "/out").c_str()) != 0 || dup2(null, 1) < 0 || dup2(other_end, 2) < 0)
+            _exit(127);
+        close(terminal);
+        for (const std::string &setting : environment)
+            putenv(const_cast<char *>(setting.c_str()));
+        execl(EXTRACT, EXTRACT, "../d.dat", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(other_end);
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // EIO once the program has closed its end
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    EXPECT_EQ(end_status(pid), 0);
+    EXPECT_EQ(entries_below(dir.path + "/out").size(), members.size());
+    // Redrawn in place, and erased at the end.
+    EXPECT_EQ(shown.rfind("\rboingle-extract: ", 0), 0u) << shown.substr(0, 200);
+    EXPECT_NE(shown.find(" of 8000 members, 0 of 0 MiB ("), std::string::npos) << shown.substr(0, 200);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+    EXPECT_EQ(shown.find('\n'), std::string::npos);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Preloaded in place of the C library's copy_file_range and ppoll, to bring
+// Preloaded in place of the C library's copy_file_range, ppoll and linkat, to bring
 // about on demand what happens only now and then:
 //   BOINGLE_FAULT_SHIM=enospc  every kernel copy fails with ENOSPC, as on a
 //                              full file system;
@@ -10,7 +10,9 @@
 //                              about to wait for standard input (in ppoll, or
 //                              in a read of it): after its last look at its
 //                              stop flag, where a signal is missed unless it
-//                              is held off until the wait.
+//                              is held off until the wait;
+//   BOINGLE_FAULT_SHIM=slow-link  every linkat takes 2 ms longer, so that a
+//                              run of many members lasts seconds.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -92,4 +94,12 @@ extern "C" int __ppoll_chk(struct pollfd *fds, nfds_t count, const struct timesp
 extern "C" ssize_t __read_chk(int fd, void *buffer, size_t length, size_t)
 {
     return read(fd, buffer, length);
+}
+
+extern "C" int linkat(int from_dir, const char *from, int to_dir, const char *to, int flags)
+{
+    const char *mode = std::getenv("BOINGLE_FAULT_SHIM");
+    if (mode != nullptr && std::strcmp(mode, "slow-link") == 0)
+        usleep(2000);
+    return static_cast<int>(syscall(SYS_linkat, from_dir, from, to_dir, to, flags));
 }
