@@ -68,25 +68,31 @@ bool report_name_list_problem(const name_list_result &read, const char *path)
     case name_list_problem::interrupted: // the stop status tells
         return true;
     case name_list_problem::open_failed:
-        report_failure("opening name list %s: %s\n", shown.c_str(), std::strerror(read.error));
+        report_failure("boingle-archive: %s: cannot open the name list: %s\n", shown.c_str(),
+                       std::strerror(read.error));
         break;
     case name_list_problem::read_failed:
-        report_failure("reading name list %s: %s\n", shown.c_str(), std::strerror(read.error));
+        report_failure("boingle-archive: %s: cannot read the name list: %s\n", shown.c_str(),
+                       std::strerror(read.error));
         break;
     case name_list_problem::bad_line:
-        report_failure("name list %s: line %llu holds a bad escape or a NUL byte\n", shown.c_str(), read.line);
+        report_failure("boingle-archive: %s: name list line %llu holds a bad escape or a NUL byte\n", shown.c_str(),
+                       read.line);
         break;
     case name_list_problem::empty_line:
-        report_failure("name list %s: line %llu is empty, and no member has an empty name\n", shown.c_str(), read.line);
+        report_failure("boingle-archive: %s: name list line %llu is empty, and no member has an empty name\n",
+                       shown.c_str(), read.line);
         break;
     case name_list_problem::name_too_long:
-        report_failure("name list %s: line %llu holds a name longer than 12 chars\n", shown.c_str(), read.line);
+        report_failure("boingle-archive: %s: name list line %llu holds a name longer than 12 chars\n", shown.c_str(),
+                       read.line);
         break;
     case name_list_problem::too_many:
-        report_failure("name list %s: line %llu is one name more than a datafile holds\n", shown.c_str(), read.line);
+        report_failure("boingle-archive: %s: name list line %llu is one name more than a datafile holds\n",
+                       shown.c_str(), read.line);
         break;
     case name_list_problem::out_of_memory:
-        report_failure("out of memory for the name list %s\n", shown.c_str());
+        report_failure("boingle-archive: %s: out of memory for the name list\n", shown.c_str());
         break;
     }
     return true;
@@ -106,16 +112,17 @@ bool report_member_problem(const member_check &check, const char *member)
         report_failure("filename %s is longer than 12 chars\n", name.c_str());
         break;
     case member_problem::not_regular:
-        report_failure("%s is not a regular file\n", name.c_str());
+        report_failure("boingle-archive: %s: not a regular file\n", name.c_str());
         break;
     case member_problem::name_escapes:
-        report_failure("%s cannot be stored: the name leads outside the current directory\n", name.c_str());
+        report_failure("boingle-archive: %s: cannot be stored: the name leads outside the current directory\n",
+                       name.c_str());
         break;
     case member_problem::not_readable:
-        report_failure("%s is not readable: %s\n", name.c_str(), std::strerror(check.error));
+        report_failure("boingle-archive: %s: not readable: %s\n", name.c_str(), std::strerror(check.error));
         break;
     case member_problem::too_large:
-        report_failure("%s would end the packfile past 4294967295 bytes\n", name.c_str());
+        report_failure("boingle-archive: %s: would end the packfile past 4294967295 bytes\n", name.c_str());
         break;
     }
     return true;
@@ -133,20 +140,21 @@ bool report_pack_problem(const pack_result &packed, const char *member, std::uin
         report_failure("opening file: %s\n", std::strerror(packed.error));
         break;
     case pack_problem::read_failed:
-        report_failure("reading %s: %s\n", name.c_str(), std::strerror(packed.error));
+        report_failure("boingle-archive: %s: cannot read: %s\n", name.c_str(), std::strerror(packed.error));
         break;
     case pack_problem::write_failed:
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(packed.error));
+        report_failure("boingle-archive: %s: cannot write the packfile: %s\n", escaped_name(datafile_path).c_str(),
+                       std::strerror(packed.error));
         break;
     case pack_problem::shrank:
-        report_failure("reading %s: file ended after %" PRIu64 " of its %" PRIu32 " bytes\n", name.c_str(), packed.done,
-                       size);
+        report_failure("boingle-archive: %s: file ended after %" PRIu64 " of its %" PRIu32 " bytes\n", name.c_str(),
+                       packed.done, size);
         break;
     case pack_problem::grew:
-        report_failure("%s grew while it was packed\n", name.c_str());
+        report_failure("boingle-archive: %s: grew while it was packed\n", name.c_str());
         break;
     case pack_problem::close_failed:
-        report_failure("closing %s: %s\n", name.c_str(), std::strerror(packed.error));
+        report_failure("boingle-archive: %s: cannot close: %s\n", name.c_str(), std::strerror(packed.error));
         break;
     }
     return true;
@@ -194,7 +202,7 @@ bool check_members(int source_fd, const std::string &datafile_path, const char *
         plan.directory.resize(members.size());
         plan.may_have_holes.resize(members.size());
     } catch (const std::bad_alloc &) {
-        report_failure("out of memory for the directory of %s\n", escaped_name(datafile_path).c_str());
+        report_failure("boingle-archive: %s: out of memory for the directory\n", escaped_name(datafile_path).c_str());
         return false;
     }
     plan.datafile_exists = plan.to_standard_output ? fstat(STDOUT_FILENO, &plan.datafile_status) == 0
@@ -206,7 +214,8 @@ bool check_members(int source_fd, const std::string &datafile_path, const char *
         return false;
     }
     if (plan.datafile_exists && !plan.to_standard_output && !S_ISREG(plan.datafile_status.st_mode)) {
-        report_failure("packfile %s is not a regular file\n", escaped_name(datafile_path).c_str());
+        report_failure("boingle-archive: %s: the packfile is not a regular file\n",
+                       escaped_name(datafile_path).c_str());
         return false;
     }
     // Read already, but the run would end with the list replaced by the
@@ -224,7 +233,7 @@ bool check_members(int source_fd, const std::string &datafile_path, const char *
             return false;
         if (plan.datafile_exists && check.device == plan.datafile_status.st_dev &&
             check.inode == plan.datafile_status.st_ino) {
-            report_failure("%s is the packfile itself\n", escaped_name(member).c_str());
+            report_failure("boingle-archive: %s: is the packfile itself\n", escaped_name(member).c_str());
             return false;
         }
         plan.may_have_holes[i] = check.may_have_holes;
@@ -283,7 +292,8 @@ bool write_datafile(int source_fd, const std::string &datafile_path, const std::
     // A pipe has nothing to make durable.
     const bool durable = !plan.to_standard_output || S_ISREG(plan.datafile_status.st_mode);
     if (durable && fsync(output.fd) != 0) {
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(errno));
+        report_failure("boingle-archive: %s: cannot write the packfile: %s\n", escaped_name(datafile_path).c_str(),
+                       std::strerror(errno));
         return false;
     }
     return true;
@@ -300,12 +310,14 @@ bool publish_datafile(const std::string &datafile_path, const pack_plan &plan, r
         return true;
     int published = publish_replacement(datafile);
     if (published != 0) {
-        report_failure("writing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(published));
+        report_failure("boingle-archive: %s: cannot write the packfile: %s\n", escaped_name(datafile_path).c_str(),
+                       std::strerror(published));
         return false;
     }
     int closed = close_temp_file(datafile.file);
     if (closed != 0) {
-        report_failure("closing packfile %s: %s\n", escaped_name(datafile_path).c_str(), std::strerror(closed));
+        report_failure("boingle-archive: %s: cannot close the packfile: %s\n", escaped_name(datafile_path).c_str(),
+                       std::strerror(closed));
         return false;
     }
     return true;
@@ -344,7 +356,8 @@ int run(int argc, char **argv)
         return 1;
     owned_fd source(options.source_dir ? open(options.source_dir, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
     if (options.source_dir && source.fd < 0) {
-        report_failure("opening directory %s: %s\n", escaped_name(options.source_dir).c_str(), std::strerror(errno));
+        report_failure("boingle-archive: %s: cannot open the directory: %s\n", escaped_name(options.source_dir).c_str(),
+                       std::strerror(errno));
         return 1;
     }
     report_progress("%u files to pack\n", static_cast<unsigned>(members.size()));

@@ -71,18 +71,18 @@ bool report_directory_problem(const directory_result &read, const char *path, in
     case directory_problem::none:
         return false;
     case directory_problem::read_failed:
-        report_failure("reading datafile %s: %s\n", shown.c_str(), std::strerror(read.error));
+        report_failure("boingle-extract: %s: cannot read the datafile: %s\n", shown.c_str(), std::strerror(read.error));
         break;
     case directory_problem::short_header:
-        report_failure("damaged datafile %s: shorter than its 4-byte header\n", shown.c_str());
+        report_failure("boingle-extract: %s: damaged datafile: shorter than its 4-byte header\n", shown.c_str());
         break;
     case directory_problem::directory_past_end:
-        report_failure("damaged datafile %s: directory of %d entries runs past the end of the file\n", shown.c_str(),
-                       count);
+        report_failure("boingle-extract: %s: damaged datafile: directory of %d entries runs past the end of the file\n",
+                       shown.c_str(), count);
         break;
     case directory_problem::directory_too_large:
-        report_failure("damaged datafile %s: directory of %d entries reaches past 4294967295 bytes\n", shown.c_str(),
-                       count);
+        report_failure("boingle-extract: %s: damaged datafile: directory of %d entries reaches past 4294967295 bytes\n",
+                       shown.c_str(), count);
         break;
     }
     return true;
@@ -99,37 +99,39 @@ bool report_unpack_problem(const unpack_result &unpacked, const char *path, cons
     case unpack_problem::interrupted:
         return unpacked.problem != unpack_problem::none;
     case unpack_problem::empty_name:
-        report_failure("refusing to extract entry %02llu: its stored name is empty\n",
+        report_failure("boingle-extract: entry %02llu: refused: its stored name is empty\n",
                        static_cast<unsigned long long>(index));
         break;
     case unpack_problem::escapes:
-        report_failure("refusing to extract %s: the name leads outside %s\n", shown.c_str(), where.c_str());
+        report_failure("boingle-extract: %s: refused: the name leads outside %s\n", shown.c_str(), where.c_str());
         break;
     case unpack_problem::through_link:
-        report_failure("refusing to extract %s: a symbolic link on its path leads outside %s\n", shown.c_str(),
+        report_failure("boingle-extract: %s: refused: a symbolic link on its path leads outside %s\n", shown.c_str(),
                        where.c_str());
         break;
     case unpack_problem::open_failed:
         report_failure("cant open file: %s\n", std::strerror(unpacked.error));
         break;
     case unpack_problem::no_directory:
-        report_failure("cant open file: %s\n%s: its directory does not exist; -d creates it\n",
+        report_failure("cant open file: %s\nboingle-extract: %s: its directory does not exist; -d creates it\n",
                        std::strerror(unpacked.error), shown.c_str());
         break;
     case unpack_problem::is_datafile:
-        report_failure("refusing to extract %s: it would overwrite the datafile\n", shown.c_str());
+        report_failure("boingle-extract: %s: refused: it would overwrite the datafile\n", shown.c_str());
         break;
     case unpack_problem::read_failed:
-        report_failure("reading datafile %s: %s\n", escaped_name(path).c_str(), std::strerror(unpacked.error));
+        report_failure("boingle-extract: %s: cannot read the datafile: %s\n", escaped_name(path).c_str(),
+                       std::strerror(unpacked.error));
         break;
     case unpack_problem::datafile_ended:
-        report_failure("reading datafile %s: file ended inside %s\n", escaped_name(path).c_str(), shown.c_str());
+        report_failure("boingle-extract: %s: the datafile ended inside %s\n", escaped_name(path).c_str(),
+                       shown.c_str());
         break;
     case unpack_problem::write_failed:
-        report_failure("writing %s: %s\n", shown.c_str(), std::strerror(unpacked.error));
+        report_failure("boingle-extract: %s: cannot write: %s\n", shown.c_str(), std::strerror(unpacked.error));
         break;
     case unpack_problem::close_failed:
-        report_failure("closing %s: %s\n", shown.c_str(), std::strerror(unpacked.error));
+        report_failure("boingle-extract: %s: cannot close: %s\n", shown.c_str(), std::strerror(unpacked.error));
         break;
     }
     return true;
@@ -189,7 +191,7 @@ bool list_directory(const datafile_directory &directory, int fd, const char *pat
     if (report_directory_problem(read, path, directory.count))
         return false;
     if (damaged < walk.count) {
-        report_failure("damaged datafile %s: entry %02llu (%s) runs past the end of the file\n",
+        report_failure("boingle-extract: %s: damaged datafile: entry %02llu (%s) runs past the end of the file\n",
                        escaped_name(path).c_str(), static_cast<unsigned long long>(damaged),
                        escaped_name(damaged_name).c_str());
         return false;
@@ -298,7 +300,7 @@ bool report_missing_members(const extract_options &options, const member_selecti
     for (const char *member : options.members) {
         if (selection.at(member))
             continue;
-        report_failure("%s: not found in datafile\n", escaped_name(member).c_str());
+        report_failure("boingle-extract: %s: not found in datafile\n", escaped_name(member).c_str());
         all_found = false;
     }
     return all_found;
@@ -347,7 +349,8 @@ int run(int argc, char **argv)
         return 1;
     owned_fd target(options.target ? open(options.target, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
     if (options.target && target.fd < 0) {
-        report_failure("opening directory %s: %s\n", escaped_name(options.target).c_str(), std::strerror(errno));
+        report_failure("boingle-extract: %s: cannot open the directory: %s\n", escaped_name(options.target).c_str(),
+                       std::strerror(errno));
         return 1;
     }
     member_selection selection;

@@ -47,7 +47,7 @@ TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_membe
     program_result packed = run_program(pack);
     EXPECT_EQ(packed.status, 1);
     EXPECT_EQ(packed.out, "1 files to pack\nOpened full/out.dat\nadding big ");
-    EXPECT_EQ(packed.err, "writing packfile full/out.dat: No space left on device\n");
+    EXPECT_EQ(packed.err, "boingle-archive: full/out.dat: cannot write the packfile: No space left on device\n");
     EXPECT_EQ(entries_below(full.path), (file_map{{"big", "old member"}, {"out.dat", "old datafile"}}));
 
     write_file(dir.path + "/d.dat", datafile_bytes({{"a", "xyz"}, {"big", big}, {"c", "c"}}));
@@ -59,7 +59,7 @@ TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_membe
     program_result unpacked = run_program(unpack);
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
-    EXPECT_EQ(unpacked.err, "writing big: No space left on device\n");
+    EXPECT_EQ(unpacked.err, "boingle-extract: big: cannot write: No space left on device\n");
     EXPECT_EQ(entries_below(full.path), (file_map{{"a", "xyz"}, {"big", "old member"}, {"out.dat", "old datafile"}}));
 }
 
@@ -268,11 +268,11 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
         {"grow",
          {"a", "big"},
          "2 files to pack\nOpened out.dat\nadding a  OK\nadding big ",
-         "big grew while it was packed\n"},
+         "boingle-archive: big: grew while it was packed\n"},
         {"enospc",
          {"big"},
          "1 files to pack\nOpened out.dat\nadding big ",
-         "writing packfile out.dat: No space left on device\n"},
+         "boingle-archive: out.dat: cannot write the packfile: No space left on device\n"},
     };
     program_run pack;
     pack.program = ARCHIVE;
@@ -305,7 +305,7 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
     program_result unpacked = run_program(unpack);
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
-    EXPECT_EQ(unpacked.err, "writing big: No space left on device\n");
+    EXPECT_EQ(unpacked.err, "boingle-extract: big: cannot write: No space left on device\n");
     EXPECT_EQ(entries_below(dir.path + "/out"), (file_map{{"a", std::string(4096 - 44, 'a')}, {"big", "old member"}}));
 }
 

@@ -103,19 +103,20 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         {{"missing_and_long"}, "missing_and_long is not accessible: No such file or directory\n"},
         {{"a/x"}, "a/x is not accessible: Not a directory\n"},
         {{"thirteen_byte", "missing"}, "filename thirteen_byte is longer than 12 chars\n"},
-        {{"a", "dir"}, "dir is not a regular file\n"},
-        {{"/dev/null"}, "/dev/null is not a regular file\n"},
-        {{"a", "fifo"}, "fifo is not a regular file\n"},
-        {{"a", "out.dat"}, "out.dat is the packfile itself\n"},
-        {{"same"}, "same is the packfile itself\n"},
-        {{"a", "/etc/passwd"}, "/etc/passwd cannot be stored: the name leads outside the current directory\n"},
-        {{"dir/../a"}, "dir/../a cannot be stored: the name leads outside the current directory\n"},
+        {{"a", "dir"}, "boingle-archive: dir: not a regular file\n"},
+        {{"/dev/null"}, "boingle-archive: /dev/null: not a regular file\n"},
+        {{"a", "fifo"}, "boingle-archive: fifo: not a regular file\n"},
+        {{"a", "out.dat"}, "boingle-archive: out.dat: is the packfile itself\n"},
+        {{"same"}, "boingle-archive: same: is the packfile itself\n"},
+        {{"a", "/etc/passwd"},
+         "boingle-archive: /etc/passwd: cannot be stored: the name leads outside the current directory\n"},
+        {{"dir/../a"}, "boingle-archive: dir/../a: cannot be stored: the name leads outside the current directory\n"},
         {{"e\033]0;t\a\n"}, "e\\033]0;t\\007\\n is not accessible: No such file or directory\n"},
         // Datafile paths that are not regular files, before any member.
-        {{"missing"}, "packfile full is not a regular file\n", "full"},
-        {{"missing"}, "packfile fifo is not a regular file\n", "fifo"},
-        {{"missing"}, "packfile dir is not a regular file\n", "dir"},
-        {{"missing"}, "packfile /dev/null is not a regular file\n", "/dev/null"},
+        {{"missing"}, "boingle-archive: full: the packfile is not a regular file\n", "full"},
+        {{"missing"}, "boingle-archive: fifo: the packfile is not a regular file\n", "fifo"},
+        {{"missing"}, "boingle-archive: dir: the packfile is not a regular file\n", "dir"},
+        {{"missing"}, "boingle-archive: /dev/null: the packfile is not a regular file\n", "/dev/null"},
     };
     for (const auto &c : cases) {
         temp_dir dir;
@@ -163,7 +164,7 @@ TEST(boingle_archive, a_datafile_on_standard_output)
         const char *command;
         const char *err;
     } refused[] = {
-        {"\"$0\" -o - a b >> a", "a is the packfile itself\n"},
+        {"\"$0\" -o - a b >> a", "boingle-archive: a: is the packfile itself\n"},
         {"\"$0\" -T list -o - >> list", "boingle-archive: list: the name list is the packfile itself\n"},
         {"\"$0\" -o - a - > out.dat",
          "boingle-archive: -: standard input cannot be a member; a file of that name goes after --\n"},
@@ -259,7 +260,7 @@ TEST(boingle_archive, member_that_delivers_less_than_its_size)
     program_result result = archive({"-o", "out.dat", "a", "sys", "a"}, {{"a", "xyz"}}, {{"sys", attribute}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "3 files to pack\nOpened out.dat\nadding a  OK\nadding sys ");
-    EXPECT_EQ(result.err.rfind("reading sys: file ended after ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("boingle-archive: sys: file ended after ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(" of its 4096 bytes\n"), std::string::npos) << result.err;
 }
 
@@ -296,7 +297,7 @@ TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "3 files to pack\n");
-    EXPECT_EQ(result.err, "b is not readable: Permission denied\n");
+    EXPECT_EQ(result.err, "boingle-archive: b: not readable: Permission denied\n");
     EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
 }
 
@@ -349,7 +350,7 @@ TEST(boingle_archive, member_that_grows_while_packed_fails_and_keeps_the_old_dat
                                     {{"grows", "/proc/self/status"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "2 files to pack\nOpened out.dat\nadding a  OK\nadding grows ");
-    EXPECT_EQ(result.err, "grows grew while it was packed\n");
+    EXPECT_EQ(result.err, "boingle-archive: grows: grew while it was packed\n");
     EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}, {"out.dat", "old datafile"}}));
 }
 
@@ -387,7 +388,7 @@ TEST(boingle_archive, without_unnamed_files_a_named_temporary_file_is_used_and_n
         run.timeout_seconds = 20;
         program_result result = run_program(run);
         EXPECT_EQ(result.status, c.grows ? 1 : 0) << c.what << ": " << result.err;
-        EXPECT_EQ(result.err, c.grows ? "grows grew while it was packed\n" : "") << c.what;
+        EXPECT_EQ(result.err, c.grows ? "boingle-archive: grows: grew while it was packed\n" : "") << c.what;
         EXPECT_EQ(result.files, c.left) << c.what;
     }
 }
@@ -625,22 +626,28 @@ TEST(boingle_archive, command_lines)
          "",
          1,
          "",
-         "opening name list missing: No such file or directory\n",
+         "boingle-archive: missing: cannot open the name list: No such file or directory\n",
          "",
          {}},
-        {{"-T", "in", "-o", "game.dat"}, "", 1, "", "reading name list in: Is a directory\n", "", {}},
+        {{"-T", "in", "-o", "game.dat"},
+         "",
+         1,
+         "",
+         "boingle-archive: in: cannot read the name list: Is a directory\n",
+         "",
+         {}},
         {{"-T", "bad", "-o", "game.dat"},
          "",
          1,
          "",
-         "name list bad: line 2 holds a bad escape or a NUL byte\n",
+         "boingle-archive: bad: name list line 2 holds a bad escape or a NUL byte\n",
          "",
          {}},
         {{"-C", "nodir", "-o", "game.dat", "a"},
          "",
          1,
          "",
-         "opening directory nodir: No such file or directory\n",
+         "boingle-archive: nodir: cannot open the directory: No such file or directory\n",
          "",
          {}},
         {{"-C", "in", "-o", "game.dat", "b"},
@@ -677,10 +684,12 @@ TEST(boingle_archive, an_endless_name_list_fails_at_its_first_line_that_cannot_b
         const char *source; // a shell command that feeds standard input
         std::string err;
     } cases[] = {
-        {"/dev/zero", ":", "name list /dev/zero: line 1 holds a bad escape or a NUL byte\n"},
-        {"-", "yes ''", "name list -: line 1 is empty, and no member has an empty name\n"},
-        {"-", "printf 'a\\nb\\n'; yes x | tr -d '\\n'", "name list -: line 3 holds a name longer than 12 chars\n"},
-        {"-", "printf 'a\\n'; yes 1234567890123", "name list -: line 2 holds a name longer than 12 chars\n"},
+        {"/dev/zero", ":", "boingle-archive: /dev/zero: name list line 1 holds a bad escape or a NUL byte\n"},
+        {"-", "yes ''", "boingle-archive: -: name list line 1 is empty, and no member has an empty name\n"},
+        {"-", "printf 'a\\nb\\n'; yes x | tr -d '\\n'",
+         "boingle-archive: -: name list line 3 holds a name longer than 12 chars\n"},
+        {"-", "printf 'a\\n'; yes 1234567890123",
+         "boingle-archive: -: name list line 2 holds a name longer than 12 chars\n"},
     };
     for (const auto &c : cases) {
         program_run run;

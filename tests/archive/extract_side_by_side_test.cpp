@@ -228,7 +228,7 @@ TEST(extract_side_by_side, a_full_disk_is_reported_for_the_member_that_met_it)
     std::smatch failed;
     const std::string err = result.err;
     ASSERT_TRUE(std::regex_match(err, failed,
-                                 std::regex("(writing (m[0-9]+): |cant open file: )"
+                                 std::regex("(boingle-extract: (m[0-9]+): cannot write: |cant open file: )"
                                             "No space left on device\n")))
         << err;
     // Every member before the one that failed is written and said OK, in
