@@ -347,6 +347,10 @@ int run(int argc, char **argv)
     unpack_source source;
     if (!open_datafile(path, datafile, source))
         return 1;
+    if (options.target && std::strcmp(options.target, "-") == 0) {
+        report_failure("boingle-extract: -: a directory cannot be standard output; one of that name is ./-\n");
+        return 1;
+    }
     owned_fd target(options.target ? open(options.target, O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD);
     if (options.target && target.fd < 0) {
         report_failure("boingle-extract: %s: cannot open the directory: %s\n", escaped_name(options.target).c_str(),

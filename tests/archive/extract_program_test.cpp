@@ -686,7 +686,13 @@ TEST(boingle_extract, command_lines)
         {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "", "boingle-extract: unknown option -\\033\n" + usage, {}},
         {{"d.dat", "-C"}, {}, 1, "", "boingle-extract: option -C needs a directory\n" + usage, {}},
         {{"-C"}, {}, 1, "", "boingle-extract: option -C needs a directory\n" + usage, {}},
-        // The listing as fields, from standard input too.
+        {{"-C", "-", "d.dat"},
+         {},
+         1,
+         "",
+         "boingle-extract: -: a directory cannot be standard output; one of that name is ./-\n",
+         {}},
+        // The listing as fields.
         {{"--tsv", "d.dat"}, {}, 0, "0\t3\ta\n1\t3\tsub/b\n2\t3\tc\n", "", {}},
         // -d makes the directories a member needs.
         {{"d.dat", "-d", "sub/b"}, {}, 0, listing + "Extracting sub/b OK\n", "", {{"sub/b", "bee"}}},
@@ -699,6 +705,21 @@ TEST(boingle_extract, command_lines)
         EXPECT_EQ(result.err, c.err) << shown;
         EXPECT_EQ(result.files, c.after) << shown;
     }
+}
+
+TEST(boingle_extract, a_datafile_on_standard_input_is_read_from_a_file_never_a_pipe)
+{
+    const std::string datafile = datafile_bytes({{"a", "xyz"}, {"b", "bee"}});
+    program_run run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "\"$0\" --tsv - < d.dat && \"$0\" -C out - b < d.dat > /dev/null && cat d.dat | \"$0\" -",
+                EXTRACT};
+    run.files = {{"d.dat", datafile}, {"out/keep", ""}};
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "0\t3\ta\n1\t3\tb\n");
+    EXPECT_EQ(result.err, "boingle-extract: -: standard input is not a regular file; the datafile is read by offset\n");
+    EXPECT_EQ(result.files, (file_map{{"d.dat", datafile}, {"out/keep", ""}, {"out/b", "bee"}}));
 }
 
 TEST(boingle_extract, selection_and_names_of_a_datafile_without_entries)
