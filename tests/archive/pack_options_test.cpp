@@ -29,6 +29,22 @@ TEST(find_output_option, first_argument_that_begins_with_dash_o)
     }
 }
 
+namespace {
+
+// Reads `args` as the words after the program's name. The options point
+// into words that live as long as the test.
+pack_options read_command_line(const std::vector<std::string> &args)
+{
+    static std::vector<std::string> text;
+    text = {"boingle-archive"};
+    text.insert(text.end(), args.begin(), args.end());
+    static std::vector<char *> argv;
+    argv = argv_of(text);
+    return read_pack_options(static_cast<int>(text.size()), argv.data());
+}
+
+} // namespace
+
 TEST(read_pack_options, datafile_members_and_the_options_before_it)
 {
     const struct {
@@ -65,10 +81,7 @@ TEST(read_pack_options, datafile_members_and_the_options_before_it)
         {{"--vers", "-o", "g.dat", "--help"}, "g.dat", {"--help"}, nullptr, nullptr, standard_request::version},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> text{"boingle-archive"};
-        text.insert(text.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv = argv_of(text);
-        const pack_options options = read_pack_options(static_cast<int>(text.size()), argv.data());
+        const pack_options options = read_command_line(c.args);
         const std::string shown = ::testing::PrintToString(c.args);
         EXPECT_EQ(options.datafile ? std::string(options.datafile) : "(none)", c.datafile ? c.datafile : "(none)")
             << shown;
@@ -99,10 +112,7 @@ TEST(read_pack_options, unknown_options_and_missing_values_name_the_argument)
         {{"a", "-C"}, pack_options_problem::missing_value, "-C"},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> text{"boingle-archive"};
-        text.insert(text.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv = argv_of(text);
-        const pack_options options = read_pack_options(static_cast<int>(text.size()), argv.data());
+        const pack_options options = read_command_line(c.args);
         const std::string shown = ::testing::PrintToString(c.args);
         EXPECT_EQ(options.problem, c.problem) << shown;
         EXPECT_EQ(options.bad, c.bad) << shown;
