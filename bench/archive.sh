@@ -136,7 +136,8 @@ printf '%-6s %-16s %4s %-6s' fs set cpus step
 printf ' %8s' "${unpack_tools[@]}"
 printf ' %7s %7s %7s %7s %7s\n' "b/tar" "b/bsd" "b/cat" "bs/ts" "bs/b"
 for base in $dirs; do
-  fs_type=$(stat -f -c %T "$base")
+  # stat names every ext file system ext2/ext3; the mount table says which.
+  fs_type=$(findmnt -no FSTYPE -T "$base" 2> /dev/null || stat -f -c %T "$base")
   root="$base/boingle-bench-$$"
   trap 'rm -rf "$root"; use_processors "$all_cpus"' EXIT
   for set in $sets; do
