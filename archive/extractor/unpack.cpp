@@ -263,6 +263,9 @@ unpack_result write_member(unpack_source &datafile, int dir_fd, const datafile_e
 
 unpack_result publish_member(temp_file &member, int dir_fd, const std::string &leaf, const unpack_source &datafile)
 {
+    // A member that a stop request cut short of its name is not given one.
+    if (stop_signal() != 0)
+        return failure(unpack_problem::interrupted);
     publish_result published = publish_temp_file(member, leaf, false);
     if (published.outcome == publish_outcome::name_taken) {
         int error = 0;
@@ -292,8 +295,5 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     step = write_member(datafile, dir_fd, entry, member);
     if (step.problem != unpack_problem::none)
         return step;
-    // A member that a stop request cut short of its name is not given one.
-    if (stop_signal() != 0)
-        return failure(unpack_problem::interrupted);
     return publish_member(member, dir_fd, leaf, datafile);
 }

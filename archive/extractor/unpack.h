@@ -73,5 +73,6 @@ unpack_result open_member_directory(int target_fd, const std::string &name, bool
 unpack_result write_member(unpack_source &datafile, int dir_fd, const datafile_entry &entry, temp_file &member);
 
 // Gives the complete `member` its name `leaf` in `dir_fd` and closes it,
-// replacing what stands there unless that may not be replaced.
+// replacing what stands there unless that may not be replaced; after a stop
+// signal it is given none, and fails as interrupted.
 unpack_result publish_member(temp_file &member, int dir_fd, const std::string &leaf, const unpack_source &datafile);

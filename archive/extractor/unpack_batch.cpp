@@ -67,13 +67,6 @@ unpack_result take_step(batch_run &run, std::size_t at, unpack_source &source, b
         if (step == batch_step::write_only)
             return written;
     }
-    // A member that a stop request cut short of its name is not given one.
-    if (stop_signal() != 0) {
-        discard_temp_file(file);
-        unpack_result stopped;
-        stopped.problem = unpack_problem::interrupted;
-        return stopped;
-    }
     unpack_result published = publish_member(file, job.dir_fd, job.leaf, source);
     if (published.problem == unpack_problem::none)
         job.stage = member_stage::published;
