@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -170,10 +171,17 @@ unsigned unpack_thread_count()
 namespace {
 
 // Members a batch holds at most. A durable batch keeps a descriptor open for
-// each job until its data is on disk.
+// each job until its data is on disk, beside its directories and a few of
+// the program's own, within the process's limit.
 std::size_t batch_capacity(const unpack_batch &batch)
 {
-    return batch.durable ? 512 : 1024;
+    if (!batch.durable)
+        return 1024;
+    struct rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return 512;
+    const rlim_t spare = batch_directories + 32;
+    return files.rlim_cur > spare + 1 ? std::min<std::size_t>(512, files.rlim_cur - spare) : 1;
 }
 
 // The identity of the directory at `dir_fd`: the target's is looked up once
