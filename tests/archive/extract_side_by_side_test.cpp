@@ -114,6 +114,29 @@ TEST(extract_side_by_side, prints_and_writes_what_one_thread_does)
     }
 }
 
+TEST(extract_side_by_side, a_refused_member_stops_the_run_where_one_thread_stops_it)
+{
+    // Found before the member is written: the members before it are all
+    // written, none after it.
+    for (const char *refused : {"../escape", "nodir/x", ""}) {
+        std::vector<fixture_member> members = small_members(1500);
+        members[700].name = refused;
+        const std::string datafile = datafile_bytes(members);
+        temp_dir one, many;
+        write_file(one.path + "/d.dat", datafile);
+        write_file(many.path + "/d.dat", datafile);
+        program_result alone = extract_in(one.path, {"d.dat"}, {"/usr/bin/taskset", "-c", "0"});
+        program_result side_by_side = extract_in(many.path, {"d.dat"});
+        EXPECT_EQ(alone.status, 1) << refused;
+        EXPECT_EQ(side_by_side.status, 1) << refused;
+        EXPECT_EQ(side_by_side.out, alone.out) << refused;
+        EXPECT_EQ(side_by_side.err, alone.err) << refused;
+        const file_map written = left_below(many.path);
+        EXPECT_EQ(written.size(), 700u) << refused;
+        EXPECT_TRUE(written == left_below(one.path)) << refused;
+    }
+}
+
 TEST(extract_side_by_side, the_later_of_two_members_of_one_name_wins)
 {
     // Each of 50 names five times, the copies near each other and far apart.
