@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
-#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,12 +247,7 @@ TEST(extract_side_by_side, a_full_disk_is_reported_for_the_member_that_met_it)
     write_file(dir.path + "/d.dat", datafile_bytes(members));
     program_result result = extract_in(full.path, {"../d.dat"});
     EXPECT_EQ(result.status, 1);
-    std::smatch failed;
     const std::string err = result.err;
-    ASSERT_TRUE(std::regex_match(err, failed,
-                                 std::regex("(boingle-extract: (m[0-9]+): cannot write: |cant open file: )"
-                                            "No space left on device\n")))
-        << err;
     // Every member before the one that failed is written and said OK, in
     // order; that one is named last, and nothing is left half-written.
     const std::string lines = extraction_lines(result.out);
@@ -269,9 +263,11 @@ TEST(extract_side_by_side, a_full_disk_is_reported_for_the_member_that_met_it)
     }
     ASSERT_LT(at, members.size());
     EXPECT_EQ(lines, expected_lines);
-    if (failed[2].matched) {
-        EXPECT_EQ(failed[2].str(), members[at].name);
-    }
+    // The disk filled as the member was written, or as its file was made.
+    const std::string full_disk = "No space left on device\n";
+    EXPECT_TRUE(err == "boingle-extract: " + members[at].name + ": cannot write: " + full_disk ||
+                err == "cant open file: " + full_disk)
+        << err;
     const file_map left = entries_below(full.path);
     for (std::size_t i = 0; i < at; ++i)
         EXPECT_EQ(left.count(members[i].name), 1u) << members[i].name;
