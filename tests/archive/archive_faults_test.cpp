@@ -566,3 +566,28 @@ TEST(archive_faults, a_long_unpack_shows_a_progress_line_on_a_terminal_only)
     EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
     EXPECT_EQ(shown.find('\n'), std::string::npos);
 }
+
+TEST(archive_faults, a_datafile_is_never_written_to_a_terminal)
+{
+    temp_dir dir;
+    write_file(dir.path + "/a", "xyz");
+    int terminal = -1, other_end = -1;
+    ASSERT_EQ(openpty(&terminal, &other_end, nullptr, nullptr, nullptr), 0);
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    pid_t pid = start_in(dir.path, {ARCHIVE, "-o", "-", "a"}, other_end, err[1]);
+    close(other_end);
+    close(err[1]);
+    EXPECT_EQ(end_status(pid), 1);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    close(err[0]);
+    EXPECT_EQ(said, "1 files to pack\nboingle-archive: -: standard output is a terminal; a datafile is binary\n");
+    // Nothing reached the terminal.
+    int flags = fcntl(terminal, F_GETFL);
+    ASSERT_EQ(fcntl(terminal, F_SETFL, flags | O_NONBLOCK), 0);
+    EXPECT_LE(read(terminal, buffer, sizeof buffer), 0);
+    close(terminal);
+}
