@@ -117,3 +117,23 @@ function(boingle_add_fuzz name)
     set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS quick)
   endif()
 endfunction()
+
+# Debian 12's dpkg-buildflags, even with hardening=+all, gives neither stack
+# clash protection nor control-flow protection (dpkg 1.22 adds them), which
+# hardening-check looks for in every program of the package. Control-flow
+# protection is x86's: every object compiled here carries its IBT and SHSTK
+# marks, but Debian 12's C library start files (Scrt1.o, crti.o, crtn.o)
+# carry none, so the linker would leave the program unmarked; -z ibt and
+# -z shstk mark it all the same. Debian 12's C library turns neither on at
+# run time.
+if(BOINGLE_DEBIAN_PACKAGE)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-fstack-clash-protection have_stack_clash_protection)
+  if(have_stack_clash_protection)
+    add_compile_options(-fstack-clash-protection)
+  endif()
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|i.86)$")
+    add_compile_options(-fcf-protection)
+    add_link_options(-Wl,-z,ibt -Wl,-z,shstk)
+  endif()
+endif()

@@ -229,8 +229,13 @@ static void on_done(mlt_properties, void *data, mlt_event_data event_data)
     std::string service = watch->requests.back();
     watch->requests.pop_back();
     void *made = made_service(*event);
-    if (made != nullptr)
-        watch->made.push_back({listener.kind, service});
+    if (made != nullptr) {
+        const char *resource =
+            listener.kind == service_kind::clip
+                ? mlt_properties_get(MLT_PRODUCER_PROPERTIES(static_cast<mlt_producer>(made)), "resource")
+                : nullptr;
+        watch->made.push_back({listener.kind, service, resource != nullptr ? resource : ""});
+    }
     if (made == nullptr) {
         if (watch->requests.empty() || !is_project_producer(watch->requests.back()))
             return;

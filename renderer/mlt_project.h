@@ -47,10 +47,12 @@ struct unmade_service {
     std::string name;
 };
 
-// A service that MLT made, by kind and service name.
+// A service that MLT made, by kind and service name; a clip with the
+// resource MLT made it from.
 struct project_service {
     service_kind kind;
     std::string name;
+    std::string resource{};
 };
 
 // What making the project found.

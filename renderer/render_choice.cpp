@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 #include <sched.h>
+#include <set>
+#include <strings.h>
 
 #include "terminal_escape.h"
 
@@ -15,22 +17,37 @@
 static const int most_render_threads = 3;
 
 // Services that make each frame from its own position alone, so that
-// frames rendered side by side come out as they do one after another: the
-// services that make and join projects, MLT's normalisers, and plain image
-// filters and transitions. Sound is taken in order however the images are
-// rendered. frei0r's plug-ins are judged by MLT's own list.
+// frames rendered side by side come out as they do one after another; every
+// one is proved by renderer_side_by_side_test, which renders it side by side
+// three times and compares every frame of every stream with the frames
+// rendered one after another and with melt's. Nothing else is trusted: a
+// service that keeps something from one frame to the next carries no mark
+// of it (frei0r.hqdn3d and frei0r.lightgraffiti, which MLT's list of frei0r
+// plug-ins unsafe for this leaves out, give other frames side by side).
+// Sound is taken in order however the images are rendered.
+//
+// The colour producer is not here. It keeps the image it made in the
+// producer and hands that to the next frame: one after another, the first
+// frame comes out in another colour space than the rest (BT.709 red against
+// BT.601 red at 1080p); side by side, render threads take the image while
+// another still fills or converts it, and frames 1 and 2 come out torn or
+// tinted in most runs, with no filter at all. One producer per render thread
+// cannot be had through MLT's consumer, so it renders as asked. Nor is the
+// composite transition: with keyframes, two of melt's own renders of it
+// differ from each other, so nothing can prove its frames.
 static const char *const frame_by_frame_services[] = {
-    // producers
-    "melt", "melt_file", "inigo", "loader", "loader-nogl", "avformat", "avformat-novalidate", "colour", "color",
-    "tractor", "multitrack", "playlist", "xml", "xml-string",
-    // normalisers that MLT's loader attaches
-    "deinterlace", "avdeinterlace", "fieldorder", "crop", "swscale", "rescale", "resize", "swresample", "audiochannels",
-    "resample", "channelcopy", "mono", "audiomap", "audioconvert", "avcolor_space", "avcolour_space", "imageconvert",
+    // producers of clips and projects
+    "melt", "melt_file", "inigo", "loader", "avformat", "avformat-novalidate", "xml", "xml-string",
+    // normalisers that MLT's loader attaches to every clip
+    "deinterlace", "fieldorder", "crop", "rescale", "swscale", "resize", "swresample", "resample", "avcolor_space",
+    "audioconvert",
     // image filters
     "brightness", "greyscale", "grayscale", "gamma", "invert", "mirror", "sepia", "charcoal", "boxblur", "box_blur",
-    "obscure", "volume", "panner",
+    "obscure", "frei0r.glow", "frei0r.sharpness", "frei0r.contrast0r", "frei0r.pixeliz0r",
+    // sound filters
+    "volume", "panner", "channelcopy", "mono", "audiomap",
     // transitions
-    "luma", "mix", "composite", "affine"};
+    "luma", "mix", "affine"};
 
 // Services whose work is a pass or two over each frame, light beside
 // decoding and encoding: MLT's normalisers, which every render has, and
@@ -45,7 +62,8 @@ static const char *const light_services[] = {
 
 template <std::size_t n> static bool listed(const char *const (&names)[n], const std::string &name)
 {
-    return std::any_of(std::begin(names), std::end(names), [&](const char *listed) { return name == listed; });
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char *listed) { return strcasecmp(name.c_str(), listed) == 0; });
 }
 
 int usable_processors()
@@ -90,42 +108,92 @@ static bool marked_unsafe_in_metadata(const project_service &service)
     return false;
 }
 
-// MLT lists the frei0r plug-ins that are not safe to run side by side, one
-// a line, optionally with the first version that is; a listed one is taken
-// as unsafe in every version. An unreadable list makes every one unsafe.
+// MLT lists frei0r plug-ins that are not safe to run side by side, one a
+// line, optionally with the first version that is, in its own spelling of
+// the name ("tehRoxx0r" for frei0r.tehroxx0r); a listed one is taken as
+// unsafe in every version. The list only names the reason: a plug-in missing
+// from it, or a list that cannot be read, proves nothing either way.
 static bool frei0r_plugin_listed_unsafe(const std::string &plugin)
 {
     const char *data = mlt_environment("MLT_DATA");
     if (data == nullptr)
-        return true;
+        return false;
     std::ifstream list(std::string(data) + "/frei0r/not_thread_safe.txt");
-    if (!list)
-        return true;
     std::string line;
     while (std::getline(list, line)) {
-        const std::size_t end = line.find_first_of(" \t=");
-        if (!line.empty() && line[0] != '#' && line.substr(0, end) == plugin)
+        const std::string name = line.substr(0, line.find_first_of(" \t="));
+        if (!name.empty() && name[0] != '#' && strcasecmp(name.c_str(), plugin.c_str()) == 0)
             return true;
     }
     return false;
 }
 
+std::vector<std::string> side_by_side_services()
+{
+    return {std::begin(frame_by_frame_services), std::end(frame_by_frame_services)};
+}
+
 bool renders_side_by_side(const project_service &service, std::string &why_not)
 {
-    static const std::string frei0r = "frei0r.";
-    const bool is_frei0r = service.name.compare(0, frei0r.size(), frei0r) == 0;
-    if (marked_unsafe_in_metadata(service) ||
-        (is_frei0r && frei0r_plugin_listed_unsafe(service.name.substr(frei0r.size())))) {
+    static const char frei0r[] = "frei0r.";
+    const std::size_t prefix = sizeof frei0r - 1;
+    const bool is_frei0r = strncasecmp(service.name.c_str(), frei0r, prefix) == 0;
+    if (marked_unsafe_in_metadata(service) || (is_frei0r && frei0r_plugin_listed_unsafe(service.name.substr(prefix)))) {
         why_not = "MLT marks " + std::string(service_kind_name(service.kind)) + " \"" + service.name +
                   "\" unsafe to render frames side by side";
         return false;
     }
-    if (!is_frei0r && !listed(frame_by_frame_services, service.name)) {
+    if (!listed(frame_by_frame_services, service.name)) {
         why_not = std::string(service_kind_name(service.kind)) + " \"" + service.name +
                   "\" is not known to give the same frames rendered side by side";
         return false;
     }
     return true;
+}
+
+// Whether a clip's first frame, decoded by a producer of its own, is
+// interlaced; one that cannot be decoded counts as interlaced.
+static bool first_frame_interlaced(const std::string &resource)
+{
+    profile_handle profile(mlt_profile_init(nullptr));
+    if (profile == nullptr)
+        return true;
+    producer_handle clip(mlt_factory_producer(profile.get(), "avformat", resource.c_str()));
+    mlt_frame frame = nullptr;
+    if (clip == nullptr || mlt_service_get_frame(MLT_PRODUCER_SERVICE(clip.get()), &frame, 0) != 0 || frame == nullptr)
+        return true;
+    mlt_image_format format = mlt_image_none;
+    int width = 0, height = 0;
+    uint8_t *image = nullptr;
+    const bool interlaced = mlt_frame_get_image(frame, &image, &format, &width, &height, 0) != 0 ||
+                            mlt_properties_get_int(MLT_FRAME_PROPERTIES(frame), "progressive") == 0;
+    mlt_frame_close(frame);
+    return interlaced;
+}
+
+// MLT's deinterlacer takes a frame's neighbours into its fields: side by
+// side, the first frames of an interlaced clip now and then come out as from
+// another method (frames 0 and 1, in one of some twenty runs at 320 x 240).
+// Frames that are not interlaced it passes on untouched, as it does the field
+// order, so that a project is rendered side by side only when the first frame
+// of every file that MLT decodes for it is progressive. Each file is decoded
+// once, however often it is cut.
+static bool has_interlaced_clip(const std::vector<project_service> &services, std::string &why)
+{
+    std::set<std::string> seen;
+    for (const project_service &service : services) {
+        if (service.kind != service_kind::clip || service.resource.empty() ||
+            (strcasecmp(service.name.c_str(), "avformat") != 0 &&
+             strcasecmp(service.name.c_str(), "avformat-novalidate") != 0) ||
+            !seen.insert(service.resource).second)
+            continue;
+        if (first_frame_interlaced(service.resource)) {
+            why = "clip \"" + service.resource +
+                  "\" is interlaced, and deinterlacing is not known to give the same frames rendered side by side";
+            return true;
+        }
+    }
+    return false;
 }
 
 // What MLT's avformat consumer has of these before any setting: real_time
@@ -186,6 +254,8 @@ static int choose_render_threads(mlt_consumer consumer, mlt_producer producer,
     for (const project_service &service : services)
         if (!renders_side_by_side(service, why))
             return 0;
+    if (has_interlaced_clip(services, why))
+        return 0;
     why = "every service gives the same frames rendered side by side";
     return std::min(processors, most_render_threads);
 }

@@ -34,6 +34,11 @@ void apply_render_choice(mlt_consumer consumer, const render_choice &choice);
 void report_render_choice(std::FILE *stream, const render_choice &choice);
 
 // Whether MLT gives a service's frames unchanged when they are rendered side
-// by side: one that MLT's own metadata does not mark unsafe for that, and
-// known to keep nothing from one frame to the next; why not when it is not.
+// by side: one known to make each frame from its own position alone, which
+// MLT does not mark unsafe for that either; why not when it is not. Names
+// are compared in any letter case.
 bool renders_side_by_side(const project_service &service, std::string &why_not);
+
+// The services known to make each frame from its own position alone, by
+// MLT's names for them.
+std::vector<std::string> side_by_side_services();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "boingle_version.h"
 #include "datafile_fixture.h"
 #include "other_user.h"
 #include "run_program.h"
@@ -481,7 +482,7 @@ TEST(boingle_archive, help_and_version_anywhere_answer_and_do_nothing_else)
 {
     program_result result = archive({"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "boingle-archive (boingle tools) 1.2.0\n");
+    EXPECT_EQ(result.out, std::string("boingle-archive (boingle tools) ") + boingle_version + "\n");
     EXPECT_EQ(result.err, "");
 
     result = archive({"--help"});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "boingle_version.h"
 #include "datafile_fixture.h"
 #include "run_program.h"
 
@@ -583,7 +584,7 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
 {
     program_result result = extract("", {"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "boingle-extract (boingle tools) 1.2.0\n");
+    EXPECT_EQ(result.out, std::string("boingle-extract (boingle tools) ") + boingle_version + "\n");
     result = extract("", {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: boingle-extract ", 0), 0u) << result.out;

@@ -190,6 +190,28 @@ INSTANTIATE_TEST_SUITE_P(
              "vcodec=ffv1"},
             "Rendering as asked: filter \"oldfilm\" is not known to give the same frames rendered side by side\n" +
                 std::string(slices_line)},
+        // They keep earlier frames, and MLT's list of unsafe frei0r
+        // plug-ins leaves them out.
+        kept_case{"frei0r_plugin_that_keeps_frames",
+                  {"a.mp4", "out=5", "-filter", "frei0r.hqdn3d", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: filter \"frei0r.hqdn3d\" is not known to give the same frames rendered side by "
+                  "side\n" +
+                      std::string(slices_line)},
+        kept_case{"frei0r_plugin_that_adds_up_frames",
+                  {"a.mp4", "out=5", "-filter", "frei0r.lightgraffiti", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: filter \"frei0r.lightgraffiti\" is not known to give the same frames rendered "
+                  "side by side\n" +
+                      std::string(slices_line)},
+        // MLT's list spells it "tehRoxx0r".
+        kept_case{"frei0r_plugin_listed_in_other_letter_case",
+                  {"a.mp4", "out=5", "-filter", "frei0r.tehroxx0r", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: MLT marks filter \"frei0r.tehroxx0r\" unsafe to render frames side by side\n" +
+                      std::string(slices_line)},
+        // It hands the image it keeps to the next frame.
+        kept_case{"colour_producer",
+                  {"colour:red", "out=5", "-filter", "sepia", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: clip \"colour\" is not known to give the same frames rendered side by side\n" +
+                      std::string(slices_line)},
         kept_case{"unsafe_in_a_later_track",
                   {"a.mp4", "out=5", "-track", "b.mp4", "out=5", "-filter", "frei0r.delay0r", "-transition", "luma",
                    "-consumer", "avformat:out.mkv", "vcodec=ffv1"},

@@ -160,7 +160,10 @@ TEST(renderer_signals, timeout_stops_a_render_cleanly)
     temp_dir dir;
     renderer_run run{
         colour_clip({"avformat:out.mp4", "vcodec=libx264", "preset=ultrafast", "an=1"}), {}, {}, {}, dir.path};
-    run.args[1] = "out=14999";
+    // A colour renders at thousands of frames a second here, and its length
+    // bounds its out point: the clip outlasts the timeout on any machine.
+    run.args[1] = "out=299999";
+    run.args.insert(run.args.begin() + 1, "length=300000");
     run.launcher = {TIMEOUT, "--preserve-status", "10"};
     program_result result = run_renderer(run);
     EXPECT_EQ(result.status, 143) << result.err;
@@ -168,7 +171,7 @@ TEST(renderer_signals, timeout_stops_a_render_cleanly)
     const size_t at = result.err.rfind(prefix);
     ASSERT_NE(at, std::string::npos) << result.err;
     long long frame = 0;
-    ASSERT_EQ(std::sscanf(result.err.c_str() + at + prefix.size(), "%lld of 15000\n", &frame), 1) << result.err;
+    ASSERT_EQ(std::sscanf(result.err.c_str() + at + prefix.size(), "%lld of 300000\n", &frame), 1) << result.err;
     EXPECT_GT(frame, 0);
     // Only a finished MP4, its index written, tells its frames.
     EXPECT_EQ(count_video_frames(dir.path + "/out.mp4"), frame);
