@@ -49,10 +49,10 @@ bool report_options_problem(const pack_options &options)
     case pack_options_problem::none:
         return false;
     case pack_options_problem::unknown_option:
-        report_usage_error("boingle-archive", usage, "unknown option %s", shown.c_str());
+        report_usage_error("boingle-archive", usage, "%s: unknown option", shown.c_str());
         break;
     case pack_options_problem::missing_value:
-        report_usage_error("boingle-archive", usage, "option %s needs a value before -o", shown.c_str());
+        report_usage_error("boingle-archive", usage, "%s: needs a value before -o", shown.c_str());
         break;
     }
     return true;

@@ -3,8 +3,11 @@
 
 #include <getopt.h>
 
+#include "refused_option.h"
+
 namespace {
 
+// Above every letter, as refused_option() needs.
 enum long_only { tsv_option = 256, sync_option, help_option, version_option };
 
 const struct option long_options[] = {
@@ -21,16 +24,6 @@ void note_problem(extract_options &options, options_problem problem, const std::
         return;
     options.problem = problem;
     options.bad = bad;
-}
-
-// How getopt names a refused option: a short one by its letter (a byte of
-// 0x80 or more comes as a negative char), a long one, whose value is past
-// every byte's, as it stands.
-std::string refused_option(char **argv)
-{
-    if (optopt != 0 && optopt < 256)
-        return std::string("-") + static_cast<char>(optopt);
-    return argv[optind - 1];
 }
 
 } // namespace
@@ -68,10 +61,10 @@ extract_options read_extract_options(int argc, char **argv)
                 options.standard = option == help_option ? standard_request::help : standard_request::version;
             break;
         case ':':
-            note_problem(options, options_problem::missing_value, refused_option(argv));
+            note_problem(options, options_problem::missing_value, refused_option(argv, optind, optopt));
             break;
         default:
-            note_problem(options, options_problem::unknown_option, refused_option(argv));
+            note_problem(options, options_problem::unknown_option, refused_option(argv, optind, optopt));
             break;
         }
     }

@@ -50,10 +50,10 @@ bool report_options_problem(const extract_options &options)
     case options_problem::none:
         return false;
     case options_problem::unknown_option:
-        report_usage_error("boingle-extract", usage, "unknown option %s", shown.c_str());
+        report_usage_error("boingle-extract", usage, "%s: unknown option", shown.c_str());
         break;
     case options_problem::missing_value:
-        report_usage_error("boingle-extract", usage, "option %s needs a directory", shown.c_str());
+        report_usage_error("boingle-extract", usage, "%s: needs a directory", shown.c_str());
         break;
     }
     return true;

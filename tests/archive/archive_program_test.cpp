@@ -46,8 +46,8 @@ TEST(boingle_archive, usage_complaints_create_nothing)
         {{"-o"}, "You must specify output filename with -o\n", ""},
         {{"a", "-ofile"}, "You must specify some files to pack, duh\n", ""},
         {{"-o", "out.dat"}, "You must specify some files to pack, duh\n", ""},
-        {{"-C", "a", "-T", "-o"}, "", "boingle-archive: option -T needs a value before -o\n" + usage},
-        {{"a", "-x", "-o", "out.dat"}, "", "boingle-archive: unknown option -x\n" + usage},
+        {{"-C", "a", "-T", "-o"}, "", "boingle-archive: -T: needs a value before -o\n" + usage},
+        {{"a", "-x", "-o", "out.dat"}, "", "boingle-archive: -x: unknown option\n" + usage},
     };
     for (const auto &c : cases) {
         program_result result = archive(c.args, {{"a", "x"}});
@@ -497,8 +497,9 @@ TEST(boingle_archive, help_and_version_anywhere_answer_and_do_nothing_else)
     } cases[] = {
         {{"--help", "-o", "x.dat", "a"}, usage},
         {{"-o", "x.dat", "a", "--help"}, usage},
-        {{"--version", "-o", "x.dat", "a"}, "boingle-archive (boingle tools) 1.2.0\n"},
-        {{"-v", "--vers", "-o", "x.dat", "a", "--help"}, "boingle-archive (boingle tools) 1.2.0\n"},
+        {{"--version", "-o", "x.dat", "a"}, std::string("boingle-archive (boingle tools) ") + boingle_version + "\n"},
+        {{"-v", "--vers", "-o", "x.dat", "a", "--help"},
+         std::string("boingle-archive (boingle tools) ") + boingle_version + "\n"},
         {{"--help", "x"}, usage},
     };
     for (const auto &c : cases) {
@@ -607,19 +608,13 @@ TEST(boingle_archive, command_lines)
          {{"a", "xyz"}}},
         // An unknown option, or one without its value before the datafile:
         // refused with the usage, before anything is read.
-        {{"-C", "-o", "game.dat", "a"},
-         "",
-         1,
-         "",
-         "boingle-archive: option -C needs a value before -o\n" + usage,
-         "",
-         {}},
-        {{"-v", "-o", "game.dat", "a"}, "", 1, "", "boingle-archive: unknown option -v\n" + usage, "", {}},
+        {{"-C", "-o", "game.dat", "a"}, "", 1, "", "boingle-archive: -C: needs a value before -o\n" + usage, "", {}},
+        {{"-v", "-o", "game.dat", "a"}, "", 1, "", "boingle-archive: -v: unknown option\n" + usage, "", {}},
         {{"ign", "--verbose", "-o", "game.dat", "a"},
          "",
          1,
          "",
-         "boingle-archive: unknown option --verbose\n" + usage,
+         "boingle-archive: --verbose: unknown option\n" + usage,
          "",
          {}},
         // Failures, before anything is created.

@@ -601,7 +601,7 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
         EXPECT_EQ(result.files, file_map{});
     }
     result = extract(datafile_bytes({{"a", "xyz"}}), {"d.dat", "--vers"});
-    EXPECT_EQ(result.out, "boingle-extract (boingle tools) 1.2.0\n");
+    EXPECT_EQ(result.out, std::string("boingle-extract (boingle tools) ") + boingle_version + "\n");
     EXPECT_EQ(result.files, file_map{});
 
     // Lost at the first line, which is found before any member is written,
@@ -681,12 +681,12 @@ TEST(boingle_extract, command_lines)
         {{"-t", "-"}, {}, 1, "", "boingle-extract: -: damaged datafile: shorter than its 4-byte header\n", {}},
         // Unknown options anywhere, and -C without its directory: nothing
         // is read.
-        {{"-xf", "d.dat"}, {}, 1, "", "boingle-extract: unknown option -x\n" + usage, {}},
-        {{"-x"}, {}, 1, "", "boingle-extract: unknown option -x\n" + usage, {}},
-        {{"d.dat", "-d", "--bogus", "a"}, {}, 1, "", "boingle-extract: unknown option --bogus\n" + usage, {}},
-        {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "", "boingle-extract: unknown option -\\033\n" + usage, {}},
-        {{"d.dat", "-C"}, {}, 1, "", "boingle-extract: option -C needs a directory\n" + usage, {}},
-        {{"-C"}, {}, 1, "", "boingle-extract: option -C needs a directory\n" + usage, {}},
+        {{"-xf", "d.dat"}, {}, 1, "", "boingle-extract: -x: unknown option\n" + usage, {}},
+        {{"-x"}, {}, 1, "", "boingle-extract: -x: unknown option\n" + usage, {}},
+        {{"d.dat", "-d", "--bogus", "a"}, {}, 1, "", "boingle-extract: --bogus: unknown option\n" + usage, {}},
+        {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "", "boingle-extract: -\\033: unknown option\n" + usage, {}},
+        {{"d.dat", "-C"}, {}, 1, "", "boingle-extract: -C: needs a directory\n" + usage, {}},
+        {{"-C"}, {}, 1, "", "boingle-extract: -C: needs a directory\n" + usage, {}},
         {{"-C", "-", "d.dat"},
          {},
          1,
