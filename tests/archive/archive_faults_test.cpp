@@ -523,28 +523,32 @@ TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_me
     EXPECT_EQ(entries_below(dir.path + "/out"), file_map{});
 }
 
-TEST(archive_faults, a_long_unpack_shows_a_progress_line_on_a_terminal_only)
+namespace {
+
+// Runs `args` in `dir` under the fault shim in `mode`, with standard output
+// onto /dev/null and standard error a terminal; returns what the terminal
+// showed, and the exit status in `status`.
+std::string on_a_terminal(const std::string &dir, const std::vector<std::string> &args, const std::string &mode,
+                          int &status)
 {
-    // Thousands of members, each linked 2 ms late: seconds of work, with
-    // standard error a terminal and standard output a file.
-    std::vector<fixture_member> members;
-    for (std::uint32_t i = 0; i < 8000; ++i)
-        members.push_back({"m" + std::to_string(i), "x"});
-    temp_dir dir;
-    write_file(dir.path + "/d.dat", datafile_bytes(members));
-    fs::create_directories(dir.path + "/out");
     int terminal = -1, other_end = -1;
-    ASSERT_EQ(openpty(&terminal, &other_end, nullptr, nullptr, nullptr), 0);
-    std::vector<std::string> environment = fault_shim("slow-link");
+    if (openpty(&terminal, &other_end, nullptr, nullptr, nullptr) != 0)
+        return "openpty failed";
+    std::vector<std::string> environment = fault_shim(mode);
+    std::vector<std::string> text = args;
+    std::vector<char *> argv;
+    for (std::string &arg : text)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
-        if (chdir((dir.path + "/out").c_str()) != 0 || dup2(null, 1) < 0 || dup2(other_end, 2) < 0)
+        if (chdir(dir.c_str()) != 0 || dup2(null, 1) < 0 || dup2(other_end, 2) < 0)
             _exit(127);
         close(terminal);
         for (const std::string &setting : environment)
             putenv(const_cast<char *>(setting.c_str()));
-        execl(EXTRACT, EXTRACT, "../d.dat", static_cast<char *>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(other_end);
@@ -557,14 +561,53 @@ TEST(archive_faults, a_long_unpack_shows_a_progress_line_on_a_terminal_only)
         shown.append(buffer, static_cast<std::size_t>(got));
     }
     close(terminal);
-    EXPECT_EQ(end_status(pid), 0);
+    status = end_status(pid);
+    return shown;
+}
+
+} // namespace
+
+TEST(archive_faults, a_long_pack_or_unpack_shows_a_progress_line_on_a_terminal_only)
+{
+    // Thousands of members, each opened or linked 2 ms late: seconds of
+    // work, with standard error a terminal and standard output a file.
+    std::vector<fixture_member> members;
+    std::string list;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        members.push_back({"m" + std::to_string(i), "x"});
+        list += members.back().name + "\n";
+    }
+    temp_dir dir;
+    for (const fixture_member &member : members)
+        write_file(dir.path + "/" + member.name, member.contents);
+    write_file(dir.path + "/list", list);
+    int status = -1;
+    const std::string packing = on_a_terminal(dir.path, {ARCHIVE, "-T", "list", "-o", "d.dat"}, "slow-open", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(dir.path + "/d.dat"), datafile_bytes(members));
+
+    for (std::uint32_t i = 2000; i < 8000; ++i)
+        members.push_back({"m" + std::to_string(i), "x"});
+    write_file(dir.path + "/d.dat", datafile_bytes(members));
+    fs::create_directories(dir.path + "/out");
+    const std::string unpacking = on_a_terminal(dir.path + "/out", {EXTRACT, "../d.dat"}, "slow-link", status);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(entries_below(dir.path + "/out").size(), members.size());
+
     // Redrawn in place, and erased at the end.
-    EXPECT_EQ(shown.rfind("\rboingle-extract: ", 0), 0u) << shown.substr(0, 200);
-    EXPECT_NE(shown.find(" of 8000 members, 0 of 0 MiB ("), std::string::npos) << shown.substr(0, 200);
-    ASSERT_GE(shown.size(), 4u);
-    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
-    EXPECT_EQ(shown.find('\n'), std::string::npos);
+    const struct {
+        const std::string &shown;
+        const char *program;
+        const char *count;
+    } lines[] = {{packing, "boingle-archive", " of 2000 members, 0 of 0 MiB ("},
+                 {unpacking, "boingle-extract", " of 8000 members, 0 of 0 MiB ("}};
+    for (const auto &line : lines) {
+        EXPECT_EQ(line.shown.rfind(std::string("\r") + line.program + ": ", 0), 0u) << line.shown.substr(0, 200);
+        EXPECT_NE(line.shown.find(line.count), std::string::npos) << line.shown.substr(0, 200);
+        ASSERT_GE(line.shown.size(), 4u);
+        EXPECT_EQ(line.shown.substr(line.shown.size() - 4), "\r\033[K");
+        EXPECT_EQ(line.shown.find('\n'), std::string::npos);
+    }
 }
 
 TEST(archive_faults, a_datafile_is_never_written_to_a_terminal)
