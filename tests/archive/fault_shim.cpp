@@ -122,3 +122,10 @@ extern "C" int openat(int dir, const char *path, int flags, ...)
         usleep(2000);
     return static_cast<int>(syscall(SYS_openat, dir, path, flags | O_LARGEFILE, mode));
 }
+
+// What a fortified build calls for an openat without a mode whose flags it
+// cannot see.
+extern "C" int __openat_2(int dir, const char *path, int flags)
+{
+    return openat(dir, path, flags);
+}
