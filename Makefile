@@ -7,8 +7,8 @@ CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOINGLE_WERROR=
 # Cases without a timeout of their own get the same as the GoogleTest ones.
 CTEST = ctest --output-on-failure --timeout 300 -j $(JOBS)
 
-.PHONY: all deps deps-test deps-package build build-tests build-32 build-san build-fuzz build-package demo
-.PHONY: check test test-64 test-32 test-san test-fuzz test-package-build test-package test-format fuzz install clean uninstall package
+.PHONY: all deps deps-test deps-package build build-tests build-32 build-san build-tsan build-fuzz build-package demo
+.PHONY: check test test-64 test-32 test-san test-tsan test-fuzz test-package-build test-package test-format fuzz install clean uninstall package
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage`; DESTDIR is read from the environment too.
 PREFIX ?= /usr/local
@@ -65,6 +65,12 @@ build-package: deps-test
 demo: deps-test build
 	scripts/demo.sh build
 
+# The archive tools, whose extractor writes members side by side, with
+# ThreadSanitizer: a build of its own, as it cannot share one with ASan.
+build-tsan: deps-test
+	$(CMAKE_CONFIGURE) -B build-tsan -DBOINGLE_THREAD_SANITIZE=ON -DBOINGLE_COMPONENTS=archive
+	cmake --build build-tsan -j $(JOBS)
+
 test-64: build-tests
 	cd build && $(CTEST)
 
@@ -88,6 +94,10 @@ test-32: build-32
 test-san: build-san
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 $(CTEST)
 
+# halt_on_error: a race fails the case that ran into it.
+test-tsan: build-tsan
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 $(CTEST) -R '^archive_|^extract_|^common'
+
 # The tests on the package's own build.
 test-package-build: build-package
 	cd build-package && $(CTEST)
@@ -103,7 +113,7 @@ test-package: package deps-test
 test-format: deps-test
 	scripts/check-format.sh
 
-test: test-64 test-32 test-san test-fuzz test-package-build test-package test-format
+test: test-64 test-32 test-san test-tsan test-fuzz test-package-build test-package test-format
 
 # Coverage-guided fuzzing of the file readers, built with clang in build-fuzz/.
 # `make fuzz` runs every target for FUZZ_SECONDS; `make test` runs each for
@@ -136,4 +146,4 @@ package: deps-package
 	DEB_BUILD_OPTIONS="parallel=$(JOBS)" scripts/build-package.sh build-deb
 
 clean:
-	rm -rf build build-32 build-san build-fuzz build-package build-deb demo-output bench-output
+	rm -rf build build-32 build-san build-tsan build-fuzz build-package build-deb demo-output bench-output
