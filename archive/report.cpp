@@ -71,7 +71,7 @@ void report_usage_error(const char *program, const char *usage, const char *form
     std::fprintf(stderr, "\n%s", usage);
 }
 
-int run_archive_tool(int argc, char **argv, int (*run)(int argc, char **argv))
+int run_archive_tool(const char *program, int argc, char **argv, int (*run)(int argc, char **argv))
 {
     if (!open_standard_streams())
         return 1;
@@ -83,5 +83,5 @@ int run_archive_tool(int argc, char **argv, int (*run)(int argc, char **argv))
     // that got to its end has done its work, whatever arrived after.
     if (status != 0 && stop_signal() != 0)
         return stop_status(stop_signal());
-    return finish_standard_output(status, 1);
+    return finish_standard_output(program, status, 1);
 }

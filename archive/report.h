@@ -30,5 +30,5 @@ void report_usage_error(const char *program, const char *usage, const char *form
 // An archive tool's main(): the standard streams opened, the charset of
 // names read and the stop signals caught, then `run`; a run stopped by a
 // signal ends with that signal's status and says nothing more, and lost
-// standard output fails a run that got to its end.
-int run_archive_tool(int argc, char **argv, int (*run)(int argc, char **argv));
+// standard output fails a run that got to its end, told of as `program`'s.
+int run_archive_tool(const char *program, int argc, char **argv, int (*run)(int argc, char **argv));

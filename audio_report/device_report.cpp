@@ -3,13 +3,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "audio_session.h"
 #include "exit_status.h"
 #include "report_output.h"
+#include "standard_streams.h"
 #include "terminal_escape.h"
 
 namespace {
@@ -18,8 +18,7 @@ namespace {
 // error is all that is left to say so.
 report_end report_write_failure()
 {
-    int error = errno;
-    std::fprintf(stderr, "audioreport: standard output: %s\n", std::strerror(error));
+    report_lost_standard_output("audioreport");
     return {exit_failure, true};
 }
 

@@ -22,11 +22,8 @@ static int answer(report_action action)
         std::fputs(help_text, stdout);
     else
         write_version_line(stdout, "audioreport");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::perror("audioreport: standard output");
-        return exit_failure;
-    }
-    return exit_success;
+    std::fflush(stdout);
+    return report_lost_standard_output("audioreport") ? exit_failure : exit_success;
 }
 
 // Each listed device's report after a line that names it, an empty line
@@ -41,7 +38,7 @@ static int report_every_device()
     int status = exit_success;
     for (size_t i = 0; i < names.size(); ++i) {
         if (!print_line(i == 0 ? "%s = \"%s\"\n" : "\n%s = \"%s\"\n", list_key, names[i].c_str())) {
-            std::perror("audioreport: standard output");
+            report_lost_standard_output("audioreport");
             return exit_failure;
         }
         const report_end end = report_device(names[i].c_str());

@@ -49,17 +49,34 @@ bool flush_standard_output()
     return !standard_output_failed();
 }
 
-int finish_standard_output(int status, int failure_status)
+namespace {
+
+// Reads only what was noted: after fclose(stdout), stdout is not to be
+// looked at.
+bool report_noted_loss(const char *program)
+{
+    if (lost_output_error == 0)
+        return false;
+    std::fprintf(stderr, "%s: standard output: %s\n", program, std::strerror(lost_output_error));
+    return true;
+}
+
+} // namespace
+
+bool report_lost_standard_output(const char *program)
+{
+    note_standard_output();
+    return report_noted_loss(program);
+}
+
+int finish_standard_output(const char *program, int status, int failure_status)
 {
     note_standard_output();
     errno = 0;
     bool closed = std::fclose(stdout) == 0;
     if (!closed && lost_output_error == 0)
         lost_output_error = errno != 0 ? errno : EIO;
-    if (lost_output_error == 0)
-        return status;
-    std::fprintf(stderr, "writing standard output: %s\n", std::strerror(lost_output_error));
-    return failure_status;
+    return report_noted_loss(program) ? failure_status : status;
 }
 
 namespace {

@@ -24,7 +24,12 @@ bool standard_output_failed();
 // Writes out what standard output holds; false when any of it was lost.
 bool flush_standard_output();
 
+// Once standard output has failed, says so on standard error as every
+// program does, "<program>: standard output: <reason>", and returns true;
+// returns false, saying nothing, while it has not.
+bool report_lost_standard_output(const char *program);
+
 // Flushes and closes standard output at the end of a run: `status`, or
-// `failure_status` after reporting "writing standard output: <reason>" on
-// standard error when any of it was lost.
-int finish_standard_output(int status, int failure_status);
+// `failure_status` after report_lost_standard_output() when any of it was
+// lost.
+int finish_standard_output(const char *program, int status, int failure_status);

@@ -648,5 +648,5 @@ int main(int argc, char **argv)
     if (!open_standard_streams())
         return exit_failure;
     read_name_charset();
-    return finish_standard_output(run(argc, argv), exit_failure);
+    return finish_standard_output("boingle-sheetpress", run(argc, argv), exit_failure);
 }

@@ -374,5 +374,5 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    return run_archive_tool(argc, argv, run);
+    return run_archive_tool("boingle-archive", argc, argv, run);
 }

@@ -392,5 +392,5 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    return run_archive_tool(argc, argv, run);
+    return run_archive_tool("boingle-extract", argc, argv, run);
 }

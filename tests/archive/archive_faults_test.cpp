@@ -514,7 +514,7 @@ TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_me
         ssize_t got = read(err[0], said, sizeof said);
         close(err[0]);
         EXPECT_EQ(std::string(said, got > 0 ? static_cast<std::size_t>(got) : 0),
-                  "writing standard output: Broken pipe\n")
+                  std::string(extracting ? "boingle-extract" : "boingle-archive") + ": standard output: Broken pipe\n")
             << extracting;
     }
     EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");

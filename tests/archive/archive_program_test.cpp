@@ -406,7 +406,7 @@ TEST(boingle_archive, standard_output_that_fails)
         run.files = before;
         program_result result = run_program(run);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
+        EXPECT_EQ(result.err, "boingle-archive: standard output: No space left on device\n");
         EXPECT_EQ(result.files, before);
     }
 }
@@ -439,7 +439,7 @@ TEST(boingle_archive, closed_standard_streams_reach_no_file_of_its_own)
         const bool no_error = closed.size() > 2 || closed[0] == 2;
         EXPECT_EQ(result.status, no_output ? 1 : 0) << closed.size();
         EXPECT_EQ(result.out.empty(), no_output) << closed.size();
-        EXPECT_EQ(result.err, no_output && !no_error ? "writing standard output: Bad file descriptor\n" : "")
+        EXPECT_EQ(result.err, no_output && !no_error ? "boingle-archive: standard output: Bad file descriptor\n" : "")
             << closed.size();
         EXPECT_EQ(result.files["game.dat"], no_output ? "good old datafile" : datafile_bytes(packed)) << closed.size();
         EXPECT_EQ(result.files.size(), members.size() + 1) << closed.size();

@@ -574,7 +574,7 @@ TEST(boingle_extract, closed_standard_streams_reach_no_file_of_its_own)
         const bool no_output = closed.size() > 1 || closed[0] == 1;
         const bool no_error = closed.size() > 2 || closed[0] == 2;
         EXPECT_EQ(result.status, no_output ? 1 : 0) << closed.size();
-        EXPECT_EQ(result.err, no_output && !no_error ? "writing standard output: Bad file descriptor\n" : "")
+        EXPECT_EQ(result.err, no_output && !no_error ? "boingle-extract: standard output: Bad file descriptor\n" : "")
             << closed.size();
         EXPECT_EQ(result.files, no_output ? file_map{} : written) << closed.size();
     }
@@ -615,7 +615,7 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
         run.files = {{"d.dat", datafile_bytes({{"a", "xyz"}, {"sub/b", "bee"}})}};
         result = run_program(run);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "writing standard output: No space left on device\n");
+        EXPECT_EQ(result.err, "boingle-extract: standard output: No space left on device\n");
         EXPECT_EQ(result.files, (file_map{{"d.dat", run.files["d.dat"]}}));
     }
 }

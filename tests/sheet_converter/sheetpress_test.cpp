@@ -735,18 +735,26 @@ TEST(sheetpress, lost_standard_output_fails_the_run_before_the_bank_is_replaced)
     };
     const std::vector<std::string> to_full = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
     const lost_case cases[] = {
-        {"a full standard output", {"sprites"}, to_full, {}, "writing standard output: No space left on device\n"},
-        {"a closed standard output", {"sprites"}, {}, {1}, "writing standard output: Bad file descriptor\n"},
+        {"a full standard output",
+         {"sprites"},
+         to_full,
+         {},
+         "boingle-sheetpress: standard output: No space left on device\n"},
+        {"a closed standard output",
+         {"sprites"},
+         {},
+         {1},
+         "boingle-sheetpress: standard output: Bad file descriptor\n"},
         {"--help to a full standard output",
          {"--help"},
          to_full,
          {},
-         "writing standard output: No space left on device\n"},
+         "boingle-sheetpress: standard output: No space left on device\n"},
         {"--check to a full standard output",
          {"sprites", "--check"},
          to_full,
          {},
-         "writing standard output: No space left on device\n"},
+         "boingle-sheetpress: standard output: No space left on device\n"},
     };
     for (const lost_case &c : cases) {
         SCOPED_TRACE(c.what);
