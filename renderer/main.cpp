@@ -22,6 +22,7 @@
 #include "consumer.h"
 #include "consumer_run.h"
 #include "encoder_calls.h"
+#include "file_message.h"
 #include "input_files.h"
 #include "library_messages.h"
 #include "mlt_handles.h"
@@ -82,7 +83,7 @@ static int print_project(const command_line &line)
             break;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return 0;
-    std::fprintf(stderr, "Cannot write the project text to standard output: %s\n", std::strerror(errno));
+    report_file_failure(stderr, "standard output", "cannot write the project text: %s", std::strerror(errno));
     return 1;
 }
 
@@ -94,7 +95,7 @@ static bool readable_directory(const std::string &name)
         closedir(directory);
         return true;
     }
-    std::fprintf(stderr, "Cannot read MLT module directory %s: %s\n", escaped_name(name).c_str(), std::strerror(errno));
+    report_file_failure(stderr, escaped_name(name), "cannot read the MLT module directory: %s", std::strerror(errno));
     return false;
 }
 
@@ -105,10 +106,10 @@ static std::optional<int> answer_standard_option(int argc, char **argv, const co
     switch (standard != standard_option::none ? standard : line.standard) {
     case standard_option::help:
         write_help(stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return finish_standard_output(program_name, 0, 1);
     case standard_option::version:
         write_version(stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return finish_standard_output(program_name, 0, 1);
     case standard_option::none:
         break;
     }
@@ -133,13 +134,12 @@ static bool check_project(const project_load &loaded, mlt_producer producer)
         return false;
     }
     if (std::optional<unreadable_file> unread = find_unreadable_file(loaded.project_files)) {
-        std::fprintf(stderr, "Cannot read project file %s: %s\n", escaped_name(unread->name).c_str(),
-                     unread->reason.c_str());
+        report_file_failure(stderr, escaped_name(unread->name), "cannot read the project file: %s",
+                            unread->reason.c_str());
         return false;
     }
     if (!loaded.empty_project_files.empty()) {
-        std::fprintf(stderr, "Project file %s has no frames\n",
-                     escaped_name(loaded.empty_project_files.front()).c_str());
+        report_file_failure(stderr, escaped_name(loaded.empty_project_files.front()), "the project file has no frames");
         return false;
     }
     if (mlt_producer_get_length(producer) < 1) {
@@ -183,8 +183,8 @@ static bool reads_file(const std::vector<file_identity> &read, const std::string
 static bool check_project_files(const project_files &followed)
 {
     if (followed.unreadable) {
-        std::fprintf(stderr, "Cannot read project file %s: %s\n", escaped_name(followed.unreadable->name).c_str(),
-                     followed.unreadable->reason.c_str());
+        report_file_failure(stderr, escaped_name(followed.unreadable->name), "cannot read the project file: %s",
+                            followed.unreadable->reason.c_str());
         return false;
     }
     if (followed.loop.empty())
@@ -192,8 +192,7 @@ static bool check_project_files(const project_files &followed)
     std::string loop;
     for (const std::string &name : followed.loop)
         loop += (loop.empty() ? "" : " -> ") + escaped_name(name);
-    std::fprintf(stderr, "Project file %s loads itself: %s\n", escaped_name(followed.loop.front()).c_str(),
-                 loop.c_str());
+    report_file_failure(stderr, escaped_name(followed.loop.front()), "the project file loads itself: %s", loop.c_str());
     return false;
 }
 
@@ -226,14 +225,19 @@ static bool load_project(render_objects &run, project_facts &facts, const comman
     chosen_profile chosen = choose_profile(line.profile_name);
     if (chosen.profile == nullptr) {
         if (chosen.named)
-            std::fprintf(stderr, "Cannot load MLT profile %s\n", escaped_name(chosen.name).c_str());
+            report_file_failure(stderr, escaped_name(chosen.name), "cannot load the MLT profile");
         else
             std::fputs("Cannot make an MLT profile\n", stderr);
         return false;
     }
     if (std::optional<profile_setting> zero = find_undividable_setting(chosen.profile.get())) {
-        std::fprintf(stderr, "Cannot use MLT profile %s: its %s is %d, and must be 1 or more\n",
-                     escaped_name(chosen.named ? chosen.name : "(MLT's default)").c_str(), zero->name, zero->value);
+        if (chosen.named)
+            report_file_failure(stderr, escaped_name(chosen.name),
+                                "cannot use the MLT profile: its %s is %d, and must be 1 or more", zero->name,
+                                zero->value);
+        else
+            std::fprintf(stderr, "Cannot use MLT profile (MLT's default): its %s is %d, and must be 1 or more\n",
+                         zero->name, zero->value);
         return false;
     }
     facts.profile_named = chosen.named;
@@ -274,13 +278,13 @@ static int save_project(render_objects &run, const project_facts &facts, const s
         return 1;
     // Saved there, the project would load itself.
     if (project_reads_its_file(name, text) || reads_file(facts.read, name)) {
-        std::fprintf(stderr, "Cannot save the project in %s, which the project reads\n", escaped_name(name).c_str());
+        report_file_failure(stderr, escaped_name(name), "cannot save the project in it, as the project reads it");
         return 1;
     }
     project_file project;
     std::string reason;
     if (!open_project_file(project, name, reason)) {
-        std::fprintf(stderr, "Cannot open project file %s: %s\n", escaped_name(name).c_str(), reason.c_str());
+        report_file_failure(stderr, escaped_name(name), "cannot open the project file: %s", reason.c_str());
         return 1;
     }
     run.consumer = make_requested_consumer(run.profile.get(), line.consumers, run.producer.get());
@@ -349,8 +353,8 @@ static bool prepare_consumer(render_objects &run, const project_facts &facts, ch
 
 static void report_output_read(const std::string &service, const std::string &output)
 {
-    std::fprintf(stderr, "Consumer \"%s\" cannot write %s, which the project reads\n", service.c_str(),
-                 escaped_name(output).c_str());
+    report_file_failure(stderr, escaped_name(output), "consumer \"%s\" cannot write it, as the project reads it",
+                        service.c_str());
 }
 
 // Refuses a consumer that would write over a file the project reads, by the
@@ -456,14 +460,14 @@ static void report_encoder_failure(const encoder_failure &failure, const std::st
                      escaped_name(failure.encoder).c_str(), reason);
         break;
     case encoder_step::write_header:
-        std::fprintf(stderr, "Consumer \"%s\" cannot start %s: %s\n", consumer, output.c_str(), reason);
+        report_file_failure(stderr, output, "consumer \"%s\" cannot start it: %s", consumer, reason);
         break;
     case encoder_step::encode:
         std::fprintf(stderr, "Consumer \"%s\" could not encode the project: %s\n", consumer, reason);
         break;
     case encoder_step::write_packet:
     case encoder_step::write_trailer:
-        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", consumer, output.c_str(), reason);
+        report_file_failure(stderr, output, "consumer \"%s\" could not write it: %s", consumer, reason);
         break;
     }
 }
@@ -482,13 +486,13 @@ static int report_closed_run(const consumer_end &end, const consumer_watch &watc
                              const std::vector<std::string> &outputs)
 {
     if (xml_writes.failed) {
-        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(), output.c_str(),
-                     xml_writes.reason.c_str());
+        report_file_failure(stderr, output, "consumer \"%s\" could not write it: %s", service.c_str(),
+                            xml_writes.reason.c_str());
         return 1;
     }
     if (std::optional<write_failure> failure = first_write_failure()) {
-        std::fprintf(stderr, "Consumer \"%s\" could not write %s: %s\n", service.c_str(),
-                     failed_file_name(*failure, outputs).c_str(), std::strerror(failure->error));
+        report_file_failure(stderr, failed_file_name(*failure, outputs), "consumer \"%s\" could not write it: %s",
+                            service.c_str(), std::strerror(failure->error));
         return 1;
     }
     if (std::optional<encoder_failure> failure = first_encoder_failure()) {
@@ -567,8 +571,8 @@ static run_status render_project(render_objects &run, const command_line &line, 
         return {1};
     }
     if (std::optional<std::string> fifo = first_fifo_without_reader()) {
-        std::fprintf(stderr, "Consumer \"%s\" cannot write %s: it is a FIFO that nothing reads\n", service.c_str(),
-                     escaped_name(*fifo).c_str());
+        report_file_failure(stderr, escaped_name(*fifo),
+                            "consumer \"%s\" cannot write it: it is a FIFO that nothing reads", service.c_str());
         return {1};
     }
     if (interrupted)

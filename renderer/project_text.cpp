@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_message.h"
 #include "terminal_escape.h"
 
 project_file::~project_file()
@@ -132,7 +133,7 @@ bool save_project_text(project_file &file, const std::vector<const char *> &proj
 {
     std::string reason;
     if (!write_project_text(file, project_text, reason)) {
-        std::fprintf(messages, "Cannot write project file %s: %s\n", escaped_name(file.name).c_str(), reason.c_str());
+        report_file_failure(messages, escaped_name(file.name), "cannot write the project file: %s", reason.c_str());
         return false;
     }
     std::fprintf(messages, "Project saved as %s.\n", escaped_name(file.name).c_str());

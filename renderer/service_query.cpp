@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "file_message.h"
 #include "mlt_handles.h"
 #include "terminal_escape.h"
 
@@ -75,7 +76,7 @@ static std::string query_text(const std::string &text)
     }
 }
 
-static const char write_failure[] = "Cannot write the answer";
+static const std::string write_failure = std::string(program_name) + ": standard output: cannot write the answer";
 
 // Flushes what MLT or this program wrote; the reason is known only when the
 // failing write was the flush's own.
@@ -93,7 +94,7 @@ static bool flush_answer(std::FILE *out, std::string &failure)
 static bool write_text(std::FILE *out, const std::string &text, std::string &failure)
 {
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
-        failure = std::string(write_failure) + ": " + std::strerror(errno);
+        failure = write_failure + ": " + std::strerror(errno);
         return false;
     }
     return flush_answer(out, failure);

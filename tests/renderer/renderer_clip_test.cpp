@@ -190,7 +190,7 @@ TEST_F(clips, a_profile_mlt_cannot_load_is_refused)
     for (const auto &c : cases) {
         program_result result = run_renderer({c.args, {}, {}, c.env, dir->path});
         EXPECT_EQ(result.status, 1) << c.name;
-        EXPECT_EQ(result.err, "Cannot load MLT profile " + c.name + "\n");
+        EXPECT_EQ(result.err, "reelwright_renderer: " + c.name + ": cannot load the MLT profile\n");
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(std::filesystem::exists(dir->path + "/out.mkv")) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir->path + "/p.inigo")) << c.name;
@@ -220,9 +220,9 @@ TEST_F(clips, clips_and_project_files_that_cannot_be_loaded_fail_the_run)
         {{"has_missing.inigo", "-consumer", "avformat:out.mkv"}, "Cannot load clip \"not_here.mp4\"\n"},
         {{"escape.inigo", "-consumer", "avformat:out.mkv"}, "Cannot load clip \"bad\\033[2Jname.mp4\"\n"},
         {{"a30.mp4", "missing.inigo", "-consumer", "avformat:out.mkv"},
-         "Cannot read project file missing.inigo: No such file or directory\n"},
+         "reelwright_renderer: missing.inigo: cannot read the project file: No such file or directory\n"},
         {{"missing.inigo", "-serialise", "p.inigo"},
-         "Cannot read project file missing.inigo: No such file or directory\n"},
+         "reelwright_renderer: missing.inigo: cannot read the project file: No such file or directory\n"},
     };
     for (const auto &c : cases) {
         program_result result = run_renderer({c.args, {}, {}, {}, dir->path});

@@ -117,7 +117,8 @@ TEST(renderer, query_that_cannot_be_written_fails)
         run.closed_fds = {1};
         program_result result = run_renderer(run);
         EXPECT_EQ(result.status, 1) << operand;
-        EXPECT_EQ(result.err, "Cannot write the answer: Bad file descriptor\n") << operand;
+        EXPECT_EQ(result.err, "reelwright_renderer: standard output: cannot write the answer: Bad file descriptor\n")
+            << operand;
     }
 }
 
@@ -289,6 +290,23 @@ TEST(renderer, help_and_version_as_melt_takes_them)
     EXPECT_EQ(among.files.count("out.xml"), 1u);
 }
 
+TEST(renderer, help_and_version_that_cannot_be_written_fail)
+{
+    for (const char *option : {"--help", "-help", "--version", "-version"}) {
+        renderer_run full{{option}};
+        full.launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
+        program_result result = run_renderer(full);
+        EXPECT_EQ(result.status, 1) << option;
+        EXPECT_EQ(result.err, "reelwright_renderer: standard output: No space left on device\n") << option;
+        // Closed, standard output is opened onto /dev/null for reading only.
+        renderer_run closed{{option}};
+        closed.closed_fds = {1};
+        result = run_renderer(closed);
+        EXPECT_EQ(result.status, 1) << option;
+        EXPECT_EQ(result.err, "reelwright_renderer: standard output: Bad file descriptor\n") << option;
+    }
+}
+
 TEST(renderer, run_options_are_not_saved)
 {
     // MLT's own tool saves them, and its producer then passes over them.
@@ -318,7 +336,8 @@ TEST(renderer, loads_mlt_modules_from_the_repository_given)
 
     program_result missing = run_renderer({{"colour:red", "-repository", "no such dir"}});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Cannot read MLT module directory no such dir: No such file or directory\n");
+    EXPECT_EQ(missing.err,
+              "reelwright_renderer: no such dir: cannot read the MLT module directory: No such file or directory\n");
 
     // Neither the option nor its directory is part of the project.
     program_result saved =

@@ -125,12 +125,13 @@ TEST(renderer, a_project_file_that_cannot_be_written_fails_the_run)
     program_result unopened =
         run_renderer({{"colour:red", "-consumer", "xml:out.xml", "-serialise", "missing/p.inigo"}});
     EXPECT_EQ(unopened.status, 1);
-    EXPECT_EQ(unopened.err, "Cannot open project file missing/p.inigo: No such file or directory\n");
+    EXPECT_EQ(unopened.err,
+              "reelwright_renderer: missing/p.inigo: cannot open the project file: No such file or directory\n");
     EXPECT_TRUE(unopened.files.empty());
 
     program_result full = run_renderer({{"colour:red", "-serialise", "full.inigo"}, {}, {{"full.inigo", "/dev/full"}}});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "Cannot write project file full.inigo: No space left on device\n");
+    EXPECT_EQ(full.err, "reelwright_renderer: full.inigo: cannot write the project file: No space left on device\n");
 }
 
 TEST(renderer, refuses_to_save_a_project_over_a_file_it_reads)
@@ -139,7 +140,8 @@ TEST(renderer, refuses_to_save_a_project_over_a_file_it_reads)
     program_result result = run_renderer({{"project.inigo", "-filter", "greyscale", "-serialise", "project.inigo"},
                                           {{"project.inigo", "colour:red\nout=9\n"}}});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Cannot save the project in project.inigo, which the project reads\n");
+    EXPECT_EQ(result.err,
+              "reelwright_renderer: project.inigo: cannot save the project in it, as the project reads it\n");
     EXPECT_EQ(result.files, (files_left{{"project.inigo", "colour:red\nout=9\n"}}));
 
     // "-serialise" taken as a consumer text leaves its operand in the project,
@@ -147,7 +149,8 @@ TEST(renderer, refuses_to_save_a_project_over_a_file_it_reads)
     program_result operand_kept = run_renderer(
         {{"colour:red", "out=9", "-consumer", "-serialise", "self.inigo"}, {{"self.inigo", "colour:blue\n"}}});
     EXPECT_EQ(operand_kept.status, 1);
-    EXPECT_EQ(operand_kept.err, "Cannot save the project in self.inigo, which the project reads\n");
+    EXPECT_EQ(operand_kept.err,
+              "reelwright_renderer: self.inigo: cannot save the project in it, as the project reads it\n");
     EXPECT_EQ(operand_kept.files, (files_left{{"self.inigo", "colour:blue\n"}}));
 }
 
@@ -342,24 +345,28 @@ TEST(renderer, an_xml_document_that_cannot_be_written_fails_the_run)
          {},
          {},
          {},
-         "Consumer \"xml\" could not write missing_dir/out.xml: No such file or directory\n"},
-        {"xml:out.xml", {{"out.xml/kept", ""}}, {}, {}, "Consumer \"xml\" could not write out.xml: Is a directory\n"},
+         "reelwright_renderer: missing_dir/out.xml: consumer \"xml\" could not write it: No such file or directory\n"},
+        {"xml:out.xml",
+         {{"out.xml/kept", ""}},
+         {},
+         {},
+         "reelwright_renderer: out.xml: consumer \"xml\" could not write it: Is a directory\n"},
         {"xml:full.xml",
          {},
          {{"full.xml", "/dev/full"}},
          {},
-         "Consumer \"xml\" could not write full.xml: No space left on device\n"},
+         "reelwright_renderer: full.xml: consumer \"xml\" could not write it: No space left on device\n"},
         {"xml:bad\033[2J/out.xml",
          {},
          {},
          {},
-         "Consumer \"xml\" could not write bad\\033[2J/out.xml: No such file or directory\n"},
+         "reelwright_renderer: bad\\033[2J/out.xml: consumer \"xml\" could not write it: No such file or directory\n"},
         // Without a file the document goes to standard output.
         {"xml",
          {},
          {},
          {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"},
-         "Consumer \"xml\" could not write standard output: No space left on device\n"},
+         "reelwright_renderer: standard output: consumer \"xml\" could not write it: No space left on device\n"},
     };
     for (const auto &c : cases) {
         renderer_run run{{"colour:red", "out=4", "-consumer", c.consumer}, c.files, c.links};

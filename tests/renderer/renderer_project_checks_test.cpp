@@ -94,98 +94,102 @@ INSTANTIATE_TEST_SUITE_P(
                      with({"self.inigo"}, to_xml),
                      {{"self.inigo", "colour:red\nout=4\nself.inigo\n"}},
                      {},
-                     "Project file self.inigo loads itself: self.inigo -> self.inigo\n"},
+                     "reelwright_renderer: self.inigo: the project file loads itself: self.inigo -> self.inigo\n"},
         refusal_case{"two_inigo_files_holding_each_other",
                      with({"colour:blue", "out=2", "a.inigo"}, to_xml),
                      {{"a.inigo", "colour:red\nout=4\nb.inigo\n"}, {"b.inigo", "-filter\ngreyscale\na.inigo\n"}},
                      {},
-                     "Project file a.inigo loads itself: a.inigo -> b.inigo -> a.inigo\n"},
+                     "reelwright_renderer: a.inigo: the project file loads itself: a.inigo -> b.inigo -> a.inigo\n"},
         refusal_case{"mlt_document_whose_resource_is_itself",
                      with({"self.mlt"}, to_xml),
                      {{"self.mlt", mlt_document({{"", "self.mlt"}})}},
                      {},
-                     "Project file self.mlt loads itself: self.mlt -> self.mlt\n"},
-        refusal_case{"mlt_document_and_inigo_through_a_link",
-                     with({"melt_file:a.inigo"}, to_xml),
-                     {{"a.inigo", "sub/doc.mlt\n"}, {"sub/doc.mlt", mlt_document({{"melt_file", "../back.inigo"}})}},
-                     {{"back.inigo", "a.inigo"}},
-                     "Project file a.inigo loads itself: a.inigo -> sub/doc.mlt -> ../back.inigo\n"},
+                     "reelwright_renderer: self.mlt: the project file loads itself: self.mlt -> self.mlt\n"},
+        refusal_case{
+            "mlt_document_and_inigo_through_a_link",
+            with({"melt_file:a.inigo"}, to_xml),
+            {{"a.inigo", "sub/doc.mlt\n"}, {"sub/doc.mlt", mlt_document({{"melt_file", "../back.inigo"}})}},
+            {{"back.inigo", "a.inigo"}},
+            "reelwright_renderer: a.inigo: the project file loads itself: a.inigo -> sub/doc.mlt -> ../back.inigo\n"},
         refusal_case{"mlt_document_naming_itself_with_a_query",
                      with({"q.mlt"}, to_xml),
                      {{"q.mlt", mlt_document({{"", "xml:q.mlt?"}})}},
                      {},
-                     "Project file q.mlt loads itself: q.mlt -> q.mlt?\n"},
+                     "reelwright_renderer: q.mlt: the project file loads itself: q.mlt -> q.mlt?\n"},
         refusal_case{"mlt_document_naming_itself_with_a_query_of_settings",
                      with({"qs.mlt"}, to_xml),
                      {{"qs.mlt", mlt_document({{"", "qs.mlt?x=1"}})}},
                      {},
-                     "Project file qs.mlt loads itself: qs.mlt -> qs.mlt?x=1\n"},
+                     "reelwright_renderer: qs.mlt: the project file loads itself: qs.mlt -> qs.mlt?x=1\n"},
         refusal_case{
             "inigo_holding_a_document_as_text_that_names_it",
             with({"x.inigo"}, to_xml),
             {{"x.inigo", "xml-string:<mlt><producer id=\"a\"><property name=\"resource\">x.inigo</property>"
                          "</producer><playlist><entry producer=\"a\" in=\"0\" out=\"9\"/></playlist></mlt>\n"}},
             {},
-            "Project file x.inigo loads itself: x.inigo -> x.inigo\n"},
+            "reelwright_renderer: x.inigo: the project file loads itself: x.inigo -> x.inigo\n"},
         refusal_case{"mlt_document_holding_a_document_as_text_that_names_it",
                      with({"xs.mlt"}, to_xml),
                      {{"xs.mlt", mlt_document({{"xml-string", "&lt;mlt&gt;&lt;producer&gt;&lt;property "
                                                               "name=\"resource\"&gt;xs.mlt&lt;/property&gt;&lt;/"
                                                               "producer&gt;&lt;/mlt&gt;"}})}},
                      {},
-                     "Project file xs.mlt loads itself: xs.mlt -> xs.mlt\n"},
+                     "reelwright_renderer: xs.mlt: the project file loads itself: xs.mlt -> xs.mlt\n"},
         // Project files MLT would read for ever.
-        refusal_case{"project_file_of_random_bytes",
-                     with({"u.inigo"}, to_xml),
-                     {},
-                     {{"u.inigo", "/dev/urandom"}},
-                     "Cannot read project file u.inigo: it is a device, not a regular file\n"},
+        refusal_case{
+            "project_file_of_random_bytes",
+            with({"u.inigo"}, to_xml),
+            {},
+            {{"u.inigo", "/dev/urandom"}},
+            "reelwright_renderer: u.inigo: cannot read the project file: it is a device, not a regular file\n"},
         refusal_case{"document_of_zeros_in_a_project",
                      with({"colour:red", "out=2", "a.inigo"}, to_xml),
                      {{"a.inigo", "z.mlt\n"}},
                      {{"z.mlt", "/dev/zero"}},
-                     "Cannot read project file z.mlt: it is a device, not a regular file\n"},
-        refusal_case{"directory_named_as_a_project",
-                     with({"dir.inigo"}, to_xml),
-                     {{"dir.inigo/x", ""}},
-                     {},
-                     "Cannot read project file dir.inigo: it is a directory, not a regular file\n"},
+                     "reelwright_renderer: z.mlt: cannot read the project file: it is a device, not a regular file\n"},
+        refusal_case{
+            "directory_named_as_a_project",
+            with({"dir.inigo"}, to_xml),
+            {{"dir.inigo/x", ""}},
+            {},
+            "reelwright_renderer: dir.inigo: cannot read the project file: it is a directory, not a regular file\n"},
         // Outputs that are files the project reads.
         refusal_case{"serialise_into_the_project_it_loads",
                      {"melt_file:p.inigo", "-serialise", "p.inigo"},
                      {{"p.inigo", "colour:red\nout=4\n"}},
                      {},
-                     "Cannot save the project in p.inigo, which the project reads\n"},
+                     "reelwright_renderer: p.inigo: cannot save the project in it, as the project reads it\n"},
         refusal_case{"serialise_into_a_project_a_project_loads",
                      {"outer.inigo", "-serialise", "inner.inigo"},
                      {{"outer.inigo", "colour:blue\nout=2\ninner.inigo\n"}, {"inner.inigo", "colour:red\nout=4\n"}},
                      {},
-                     "Cannot save the project in inner.inigo, which the project reads\n"},
+                     "reelwright_renderer: inner.inigo: cannot save the project in it, as the project reads it\n"},
         refusal_case{"xml_consumer_over_its_project",
                      {"proj.mlt", "-consumer", "xml:proj.mlt"},
                      {{"proj.mlt", red_document}},
                      {},
-                     "Consumer \"xml\" cannot write proj.mlt, which the project reads\n"},
+                     "reelwright_renderer: proj.mlt: consumer \"xml\" cannot write it, as the project reads it\n"},
         refusal_case{"xml_consumer_over_a_link_to_its_project",
                      {"proj.mlt", "-consumer", "xml:other.mlt"},
                      {{"proj.mlt", red_document}},
                      {{"other.mlt", "proj.mlt"}},
-                     "Consumer \"xml\" cannot write other.mlt, which the project reads\n"},
-        refusal_case{"avformat_over_a_project_a_project_loads",
-                     {"w.inigo", "-consumer", "avformat:./proj.mlt", "vcodec=ffv1"},
-                     {{"w.inigo", "proj.mlt\n"}, {"proj.mlt", red_document}},
-                     {},
-                     "Consumer \"avformat\" cannot write ./proj.mlt, which the project reads\n"},
+                     "reelwright_renderer: other.mlt: consumer \"xml\" cannot write it, as the project reads it\n"},
+        refusal_case{
+            "avformat_over_a_project_a_project_loads",
+            {"w.inigo", "-consumer", "avformat:./proj.mlt", "vcodec=ffv1"},
+            {{"w.inigo", "proj.mlt\n"}, {"proj.mlt", red_document}},
+            {},
+            "reelwright_renderer: ./proj.mlt: consumer \"avformat\" cannot write it, as the project reads it\n"},
         refusal_case{"one_of_the_multi_consumers_over_its_project",
                      {"proj.mlt", "-consumer", "multi", "0=avformat:a.mkv", "0.vcodec=ffv1", "1=xml:proj.mlt"},
                      {{"proj.mlt", red_document}},
                      {},
-                     "Consumer \"multi\" cannot write proj.mlt, which the project reads\n"},
+                     "reelwright_renderer: proj.mlt: consumer \"multi\" cannot write it, as the project reads it\n"},
         refusal_case{"avformat_over_its_own_clip",
                      {"clip.mlt", "-consumer", "avformat:clip.mlt", "vcodec=ffv1"},
                      {{"clip.mlt", red_document}},
                      {},
-                     "Consumer \"avformat\" cannot write clip.mlt, which the project reads\n"},
+                     "reelwright_renderer: clip.mlt: consumer \"avformat\" cannot write it, as the project reads it\n"},
         // Clips of MLT XML documents, and clips that load only once.
         refusal_case{"mlt_document_with_a_clip_mlt_cannot_load",
                      with({"playlist.mlt"}, to_xml),
@@ -212,12 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
                      with({"empty.inigo"}, to_mkv),
                      {{"empty.inigo", ""}},
                      {},
-                     "Project file empty.inigo has no frames\n"},
+                     "reelwright_renderer: empty.inigo: the project file has no frames\n"},
         refusal_case{"inigo_of_blank_lines",
                      with({"blank.inigo"}, to_mkv),
                      {{"blank.inigo", "\n\n\n"}},
                      {},
-                     "Project file blank.inigo has no frames\n"},
+                     "reelwright_renderer: blank.inigo: the project file has no frames\n"},
         // Settings that ffmpeg's encoders refuse, after which MLT would crash.
         refusal_case{"mpeg_output_of_an_interlaced_profile",
                      {"colour:red", "out=3", "-consumer", "avformat:o.mpg"},
@@ -273,12 +277,14 @@ INSTANTIATE_TEST_SUITE_P(
                      with({"-profile", "zero.profile", "colour:red", "out=3"}, to_mkv),
                      {{"zero.profile", zero_profile}},
                      {},
-                     "Cannot use MLT profile zero.profile: its frame_rate_den is 0, and must be 1 or more\n"},
+                     "reelwright_renderer: zero.profile: cannot use the MLT profile: its frame_rate_den is 0, and must "
+                     "be 1 or more\n"},
         refusal_case{"profile_file_with_a_zero_when_saving",
                      {"colour:red", "out=3", "-serialise", "p.inigo"},
                      {{"zero.profile", zero_profile}},
                      {},
-                     "Cannot use MLT profile zero.profile: its frame_rate_den is 0, and must be 1 or more\n",
+                     "reelwright_renderer: zero.profile: cannot use the MLT profile: its frame_rate_den is 0, and must "
+                     "be 1 or more\n",
                      false,
                      {"MLT_PROFILE=zero.profile"}}),
     [](const testing::TestParamInfo<refusal_case> &info) { return std::string(info.param.name); });
@@ -336,7 +342,8 @@ TEST_P(renderer_output_over_input, leaves_the_input_as_it_was)
         env.push_back(setting == "MLT_PROFILE" ? "MLT_PROFILE=" + dir.path + "/myprof" : setting);
     program_result result = run_renderer({c.args, {}, {}, env, dir.path});
     EXPECT_EQ(result.status, 1) << result.err;
-    const std::string refusal = "Consumer \"avformat\" cannot write " + c.output + ", which the project reads\n";
+    const std::string refusal =
+        "reelwright_renderer: " + c.output + ": consumer \"avformat\" cannot write it, as the project reads it\n";
     ASSERT_GE(result.err.size(), refusal.size()) << result.err;
     EXPECT_EQ(result.err.substr(result.err.size() - refusal.size()), refusal) << result.err;
     EXPECT_EQ(entries_below(dir.path), before);
@@ -443,7 +450,8 @@ TEST(renderer_project_checks, an_output_that_cannot_be_written_fails_the_run)
     program_result result = run_renderer(
         {{"colour:blue", "out=24", "-consumer", "avformat:/dev/full", "f=matroska", "vcodec=ffv1", "an=1"}});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "\nConsumer \"avformat\" could not write /dev/full: No space left on device\n");
+    EXPECT_EQ(result.err,
+              "\nreelwright_renderer: /dev/full: consumer \"avformat\" could not write it: No space left on device\n");
 }
 
 TEST(renderer_project_checks, a_file_size_limit_fails_the_run_as_too_large)
@@ -453,7 +461,8 @@ TEST(renderer_project_checks, a_file_size_limit_fails_the_run_as_too_large)
     run.launcher = {BASH, "-c", "ulimit -f 64 && exec \"$0\" \"$@\""};
     program_result result = run_renderer(run);
     EXPECT_EQ(result.status, 1);
-    const std::string reason = "Consumer \"avformat\" could not write big.mkv: File too large\n";
+    const std::string reason =
+        "reelwright_renderer: big.mkv: consumer \"avformat\" could not write it: File too large\n";
     ASSERT_GE(result.err.size(), reason.size()) << result.err;
     EXPECT_EQ(result.err.substr(result.err.size() - reason.size()), reason);
     EXPECT_EQ(result.files["big.mkv"].size(), 64u << 10);
@@ -478,8 +487,8 @@ TEST(renderer_project_checks, a_full_disk_fails_the_run)
         args.push_back("an=1");
         program_result result = run_renderer({args, {}, {}, {}, dir.path});
         EXPECT_EQ(result.status, 1) << output.front();
-        const std::string end =
-            "Consumer \"avformat\" could not write " + output.front().substr(9) + ": No space left on device\n";
+        const std::string end = "reelwright_renderer: " + output.front().substr(9) +
+                                ": consumer \"avformat\" could not write it: No space left on device\n";
         ASSERT_GE(result.err.size(), end.size()) << result.err;
         EXPECT_EQ(result.err.substr(result.err.size() - end.size()), end) << result.err;
         std::filesystem::remove(dir.path + "/" + output.front().substr(9));

@@ -58,7 +58,8 @@ TEST(renderer_save, a_full_file_system_keeps_the_old_project)
     for (const char *name : {"full/p.inigo", "full/new.melt"}) {
         program_result result = run_renderer({{"colour:red", "out=9", "-serialise", name}, {}, {}, {}, dir.path});
         EXPECT_EQ(result.status, 1) << name;
-        EXPECT_EQ(result.err, std::string("Cannot write project file ") + name + ": No space left on device\n");
+        EXPECT_EQ(result.err, std::string("reelwright_renderer: ") + name +
+                                  ": cannot write the project file: No space left on device\n");
         // No new file, and no temporary one, is left.
         EXPECT_EQ(entries_below(full.path), before) << name;
         EXPECT_EQ(mode_of(full.path + "/p.inigo"), 0640u);
@@ -163,7 +164,8 @@ TEST(renderer_save, a_project_the_user_may_not_write_is_refused_and_kept)
         run.dir = dir;
         program_result result = run_renderer(run);
         EXPECT_EQ(result.status, 1) << c.label;
-        EXPECT_EQ(result.err, "Cannot open project file p.inigo: Permission denied\n") << c.label;
+        EXPECT_EQ(result.err, "reelwright_renderer: p.inigo: cannot open the project file: Permission denied\n")
+            << c.label;
         EXPECT_EQ(entries_below(dir), before) << c.label;
     }
 }
@@ -266,5 +268,6 @@ TEST(renderer_save, a_full_standard_output_fails_the_run)
     run.launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
     program_result result = run_renderer(run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Cannot write the project text to standard output: No space left on device\n");
+    EXPECT_EQ(result.err,
+              "reelwright_renderer: standard output: cannot write the project text: No space left on device\n");
 }

@@ -195,8 +195,8 @@ TEST(renderer_phases, an_output_into_a_fifo_that_nothing_reads_is_refused_at_onc
             run_renderer({{"colour:red", "out=3", "-consumer", consumer, "vcodec=ffv1"}, {}, {}, {}, dir.path});
         EXPECT_EQ(result.status, 1) << consumer;
         const std::string service = std::string(consumer).substr(0, std::string(consumer).find(':'));
-        const std::string refusal =
-            "Consumer \"" + service + "\" cannot write fifo.mkv: it is a FIFO that nothing reads\n";
+        const std::string refusal = "reelwright_renderer: fifo.mkv: consumer \"" + service +
+                                    "\" cannot write it: it is a FIFO that nothing reads\n";
         ASSERT_GE(result.err.size(), refusal.size()) << result.err;
         EXPECT_EQ(result.err.substr(result.err.size() - refusal.size()), refusal) << result.err;
     }
@@ -227,7 +227,8 @@ TEST(renderer_phases, a_save_into_a_fifo_that_nothing_reads_is_refused)
     ASSERT_EQ(mkfifo((dir.path + "/ser.inigo").c_str(), 0644), 0);
     program_result result = run_renderer({{"colour:red", "-serialise", "ser.inigo"}, {}, {}, {}, dir.path});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Cannot open project file ser.inigo: it is a FIFO that nothing reads\n");
+    EXPECT_EQ(result.err,
+              "reelwright_renderer: ser.inigo: cannot open the project file: it is a FIFO that nothing reads\n");
 }
 
 TEST(renderer_signals, a_second_signal_ends_a_stop_that_does_not_come_back)
