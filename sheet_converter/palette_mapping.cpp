@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <map>
 
-namespace {
+#include "colour_name.h"
 
-uint32_t colour_at(const uint8_t *rgb)
-{
-    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-}
+namespace {
 
 // Each entry as colour << 8 | index, sorted, so that the first entry of a
 // colour holds its lowest index.
@@ -36,13 +33,6 @@ int lowest_index(const std::vector<uint32_t> &entries, uint32_t colour, bool &sh
     return static_cast<int>(*found & 0xff);
 }
 
-std::string colour_name(uint32_t colour)
-{
-    char name[8];
-    std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(colour));
-    return name;
-}
-
 // "entries 7 and 250" for the colour of entry `index`, the first few when
 // there are many.
 std::string entries_of(const sheet_palette &palette, size_t index)
@@ -62,21 +52,30 @@ std::string entries_of(const sheet_palette &palette, size_t index)
     return text;
 }
 
-// Whether every index that the picture's pixels use, and whose colour the
-// palette holds, holds that colour at that index in the palette too.
-bool own_indices_kept(const sheet_colour_picture &picture, const sheet_palette &palette)
+// What the indices that an indexed picture's pixels use hold in the palette
+// mapped to.
+struct own_index_survey {
+    bool all_hold = true;   // each holds its own colour there
+    bool none_moved = true; // none holds another colour there while the palette has its own elsewhere
+};
+
+own_index_survey survey_own_indices(const sheet_colour_picture &picture, const sheet_palette &palette,
+                                    const std::vector<uint32_t> &entries)
 {
     std::array<bool, 256> used{};
     for (uint8_t index : picture.indices.bytes)
         used[index] = true;
-    const std::vector<uint32_t> entries = sorted_entries(palette);
+    own_index_survey survey;
     for (size_t own = 0; own < 256; ++own) {
         const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
+        if (!used[own] || colour_at(&palette.rgb[3 * own]) == colour)
+            continue;
+        survey.all_hold = false;
         bool shared = false;
-        if (used[own] && colour_at(&palette.rgb[3 * own]) != colour && lowest_index(entries, colour, shared) >= 0)
-            return false;
+        if (lowest_index(entries, colour, shared) >= 0)
+            survey.none_moved = false;
     }
-    return true;
+    return survey;
 }
 
 } // namespace
@@ -92,7 +91,10 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
     std::array<bool, 256> own_index_shared{};
-    const bool kept = picture.indexed && own_indices_kept(picture, palette);
+    const own_index_survey survey = picture.indexed ? survey_own_indices(picture, palette, entries)
+                                                    : own_index_survey();
+    const bool kept = picture.indexed && survey.none_moved;
+    mapping.indices_kept = picture.indexed && survey.all_hold;
     if (picture.indexed)
         for (size_t own = 0; own < 256; ++own) {
             const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
@@ -116,6 +118,8 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
             index = picture.alpha[p] == 0 ? 0 : -1;
             shared = false;
         }
+        if (picture.indexed && index != picture.indices.bytes[p])
+            mapping.indices_kept = false;
         mapping.missing[p] = index < 0 ? 1 : 0;
         mapping.shared[p] = shared ? 1 : 0;
         mapping.canvas.bytes[p] = static_cast<uint8_t>(index < 0 ? 0 : index);

@@ -19,6 +19,9 @@ struct palette_mapping {
     // 1: the index is the lowest of two or more entries of the pixel's colour.
     std::vector<uint8_t> shared = std::vector<uint8_t>(sheet_canvas_size, 0);
     sheet_palette palette; // the palette mapped to
+    // An indexed picture whose colours are those of the palette at its
+    // indices: every pixel kept its own index.
+    bool indices_kept = false;
 };
 
 // Where the palette holds the pixel's colour at the pixel's own index, the

@@ -15,6 +15,7 @@
 #include <png.h>
 #include <vector>
 
+#include "colour_name.h"
 #include "picture_kind.h"
 #include "stream_handle.h"
 
@@ -401,11 +402,6 @@ struct pixel_colours {
     size_t count = 0;
 };
 
-uint32_t rgb_at(const uint8_t *rgb)
-{
-    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-}
-
 // Reads the pixels of an open palette picture: an indexed one as the colours
 // of its entries, any other as red, green and blue, its opacity not looked
 // at. False when the picture is too large to read or libpng failed;
@@ -439,7 +435,8 @@ bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_resul
     }
     std::vector<bool> seen(size_t{1} << 24, false);
     for (size_t p = 0; p < pixels; ++p) {
-        const uint32_t colour = indexed ? rgb_at(&facts.palette.rgb[3 * size_t{bytes[p]}]) : rgb_at(&bytes[4 * p]);
+        const uint32_t colour = indexed ? colour_at(&facts.palette.rgb[3 * size_t{bytes[p]}])
+                                        : colour_at(&bytes[4 * p]);
         if (seen[colour])
             continue;
         seen[colour] = true;
@@ -449,13 +446,6 @@ bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_resul
     return true;
 }
 
-std::string hex_colour(uint32_t colour)
-{
-    char name[8];
-    std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(colour));
-    return name;
-}
-
 // An indexed palette picture drawn as a swatch of its palette, whose editor
 // stored the entries in another order than the swatch shows them.
 void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &colours,
@@ -463,7 +453,7 @@ void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &co
 {
     std::vector<uint32_t> entries;
     for (int n = 0; n < facts.palette_entries; ++n) {
-        const uint32_t colour = rgb_at(&facts.palette.rgb[3 * static_cast<size_t>(n)]);
+        const uint32_t colour = colour_at(&facts.palette.rgb[3 * static_cast<size_t>(n)]);
         if (std::find(entries.begin(), entries.end(), colour) == entries.end())
             entries.push_back(colour);
     }
@@ -478,8 +468,8 @@ void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &co
         ++n;
     warnings.push_back("its pixels show the colours of its palette (PLTE) in another order than the palette holds "
                        "them; the palette's order was taken, in which colour " +
-                       std::to_string(n + 1) + " is " + hex_colour(entries[n]) + ", not " +
-                       hex_colour(colours.first[n]) +
+                       std::to_string(n + 1) + " is " + colour_name(entries[n]) + ", not " +
+                       colour_name(colours.first[n]) +
                        " as in the pixels (a PNG without a palette is read in pixel "
                        "order)");
 }

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+#include "sheet_build.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <sys/stat.h>
+#include <utility>
+
+#include "sheet_coverage.h"
+#include "sheet_hints.h"
+#include "sheet_layout.h"
+#include "sheet_png.h"
+#include "sheet_report.h"
+#include "sheet_warnings.h"
+#include "stream_handle.h"
+
+namespace {
+
+// The sheet picture's indices as they are, or with a palette found by each
+// pixel's colour.
+sheet_result read_sheet_indices(const std::string &name, bool png, const sheet_palette *palette,
+                                sheet_colour_picture &picture, palette_mapping &mapping)
+{
+    sheet_result result;
+    if (png)
+        result = read_png_sheet(name, palette != nullptr ? png_sheet_use::colours : png_sheet_use::indices, picture);
+    else if (palette == nullptr)
+        return read_sheet_picture(name, mapping.canvas);
+    else
+        result = read_sheet_colour_picture(name, picture);
+    if (result.status != sheet_status::ok)
+        return result;
+    if (palette != nullptr)
+        map_to_palette(picture, *palette, mapping);
+    else
+        std::swap(mapping.canvas, picture.indices);
+    return result;
+}
+
+// The old bank, to settle colours that stand at several entries; false when
+// there is none that can be read, which is no fault of the build's.
+bool read_old_bank(const std::string &name, gob_bank &bank)
+{
+    constexpr uint64_t old_bank_pixel_limit = uint64_t{64} << 20;
+    stream_handle gob;
+    if (open_input_file(name, gob).status != sheet_status::ok)
+        return false;
+    uint64_t length = 0;
+    return measure_file_length(gob.get(), length).status == sheet_status::ok &&
+           read_gob(gob.get(), bank, length, old_bank_pixel_limit).status == sheet_status::ok;
+}
+
+// A bank that the next unpack lays out on a sheet of another size than the
+// one it was built from, or on none, is told of.
+void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std::string &name,
+                      const std::string &picture_name, std::vector<std::string> &warnings)
+{
+    const sheet_layout layout = lay_out_sheet(bank);
+    const std::string too_large = sheet_layout_fault(layout);
+    if (!too_large.empty()) {
+        add_warnings(warnings, name,
+                     {"it will not unpack again, as " + too_large + ": " + explain_sheet_layout(layout)});
+        return;
+    }
+    if (layout.width == read.width && layout.height == read.height)
+        return;
+    const bool larger = layout.width >= read.width && layout.height >= read.height;
+    warnings.push_back("Note: " + name + ": the next unpack lays it out on a " +
+                       sheet_size_name(layout.width, layout.height) + " sheet, " + (larger ? "larger than" : "not") +
+                       " the " + sheet_size_name(read.width, read.height) + " of " + picture_name + ": " +
+                       explain_sheet_layout(layout));
+}
+
+} // namespace
+
+int refuse_sheet_as_palette(const std::string &picture_name, const char *palette_file)
+{
+    struct stat palette_status;
+    struct stat picture_status;
+    if (palette_file != nullptr && stat(palette_file, &palette_status) == 0 &&
+        stat(picture_name.c_str(), &picture_status) == 0 && palette_status.st_dev == picture_status.st_dev &&
+        palette_status.st_ino == picture_status.st_ino) {
+        std::printf("Couldn't build through the palette of %s: it is the sheet picture %s itself; -p takes the "
+                    "palette that the sheet was drawn with\n",
+                    palette_file, picture_name.c_str());
+        return sheet_exit_failure;
+    }
+    return 0;
+}
+
+int choose_build_palette(const std::string &base, const char *palette_file, build_palette &through,
+                         std::vector<std::string> &warnings)
+{
+    if (palette_file != nullptr) {
+        through.name = palette_file;
+        return read_palette(palette_file, through.colours, warnings);
+    }
+    // Only a regular file is looked into here: the build's own read of the
+    // description says what is wrong with anything else.
+    sheet_palette recorded;
+    struct stat status;
+    const std::string description = base + ".txt";
+    if (stat(description.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        find_recorded_palette(description, recorded)) {
+        through.colours = recorded;
+        through.recorded = true;
+        through.name = "recorded in " + base + ".txt";
+    }
+    return 0;
+}
+
+int read_sheet_for_build(const std::string &base, bool png, const build_palette &through, sheet_read &sheet,
+                         std::vector<std::string> &warnings)
+{
+    const std::string name = base + picture_extension(png);
+    const sheet_result read =
+        read_sheet_indices(name, png, through.colours ? &*through.colours : nullptr, sheet.picture, sheet.mapping);
+    const int status = report(read, name, "sheet picture", base);
+    if (read.status == sheet_status::cannot_open)
+        print_other_picture_hint(base, png);
+    if (status != 0)
+        return status;
+    warn_of_newer_pictures(base, png, warnings);
+    std::vector<std::string> found;
+    if (png && !through.colours)
+        warn_of_rebuilt_png_palette(sheet.picture, found);
+    add_warnings(warnings, name, found);
+    sheet.mapped = through.colours && !(through.recorded && sheet.mapping.indices_kept);
+    return 0;
+}
+
+int read_description_for_build(const std::string &base, const sheet_canvas &canvas, gob_bank &bank,
+                               std::vector<sheet_placement> &cuts, std::vector<std::string> &warnings)
+{
+    const std::string name = base + ".txt";
+    std::vector<std::string> found;
+    const int status =
+        report(read_sheet_description(name, canvas, bank, &cuts, &found), name, "sheet description", base);
+    add_warnings(warnings, name, found);
+    return status;
+}
+
+int check_mapped_images(const std::string &base, const std::string &picture_name, sheet_read &sheet,
+                        const std::vector<sheet_placement> &cuts, const build_palette &through, gob_bank &bank,
+                        std::vector<std::string> &warnings)
+{
+    palette_mapping &mapping = sheet.mapping;
+    gob_bank old_bank;
+    if (std::find(mapping.shared.begin(), mapping.shared.end(), 1) != mapping.shared.end() &&
+        read_old_bank(base + ".gob", old_bank))
+        settle_shared_by_old_bank(mapping, old_bank, cuts, bank);
+    std::vector<std::string> found;
+    sheet_result result = check_cut_colours(sheet.picture, mapping, bank, cuts, through.name, found, through.recorded);
+    if (result.status != sheet_status::ok && through.recorded)
+        result.reason += "\nA plain build maps the colours back to the palette that the sheet was unpacked with, as " +
+                         base + ".txt records it: save the sheet keeping that palette, or build with -p PALETTE";
+    add_warnings(warnings, picture_name, warnings_of_a_kind(found));
+    return report(result, picture_name, "sheet picture");
+}
+
+void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const gob_bank &bank,
+                            const std::vector<sheet_placement> &cuts, const std::string &base, bool png,
+                            std::vector<std::string> &warnings)
+{
+    uint64_t more = 0;
+    std::vector<std::string> overlaps = find_overlapping_images(bank, cuts, warnings_shown_per_kind, more);
+    if (more > 0)
+        overlaps.push_back(more_warnings_line(more));
+    add_warnings(warnings, base + ".txt", overlaps);
+    const std::string stray =
+        find_stray_pixels(sheet.mapping.canvas, through_palette ? &sheet.mapping.missing : nullptr, bank, cuts);
+    if (!stray.empty())
+        add_warnings(warnings, base + picture_extension(png), {stray});
+}
+
+int write_bank(const std::string &name, const std::string &base, const gob_bank &bank, bool checking, sheet_output &gob)
+{
+    char *memory_bytes = nullptr;
+    size_t memory_size = 0;
+    sheet_result result;
+    if (checking) {
+        FILE *memory = open_memstream(&memory_bytes, &memory_size);
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        result = write_gob(memory, bank);
+        std::fclose(memory);
+        std::free(memory_bytes);
+    } else {
+        result = open_sheet_output(name, gob);
+        if (result.status == sheet_status::ok)
+            result = write_gob(gob.stream.get(), bank);
+    }
+    if (result.status == sheet_status::bad_input)
+        result.status = sheet_status::write_failed;
+    if (result.status == sheet_status::ok && !checking)
+        result = finish_sheet_output(gob);
+    return report(result, name, "GOB file", base);
+}
+
+void report_built(const std::string &name, const std::string &base, const std::string &picture_name,
+                  const sheet_read &sheet, const build_palette &through, bool checking, const gob_bank &bank,
+                  std::vector<std::string> &warnings)
+{
+    if (sheet.mapped && through.recorded)
+        std::printf("%s: its palette is not the one recorded in %s.txt; each colour was mapped back to its index "
+                    "there\n",
+                    picture_name.c_str(), base.c_str());
+    std::printf(checking ? "%s build checked, nothing written\n" : "%s build\n", name.c_str());
+    note_next_unpack(bank, sheet.mapping.canvas, name, picture_name, warnings);
+}

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// Guesses about what the user meant to build from, told beside a build's own
+// messages: another picture of the sheet's base name, and a PNG palette that
+// an editor rebuilt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sheet_picture.h"
+
+// The sheet picture of the other kind than `png`'s, when it is there: which
+// option builds it.
+void print_other_picture_hint(const std::string &base, bool png);
+
+// A picture of the sheet's base name changed after the sheet picture that was
+// read is likely the one that was edited: the sheet picture of the other kind,
+// or what an editor saves in its own format (GIMP's Ctrl+S writes .xcf) or
+// exported to another.
+void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::string> &warnings);
+
+// A PNG sheet from before the unpack recorded its palette: the unpack writes
+// 256 entries and no transparency, so fewer or a tRNS chunk mean that an
+// editor or an optimiser rebuilt the palette, and the indices may not be the
+// ones drawn.
+void warn_of_rebuilt_png_palette(const sheet_colour_picture &picture, std::vector<std::string> &found);

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// How the converter's steps tell the user what became of a file: one
+// message on standard output for each outcome, and the exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sheet_picture.h"
+#include "sheet_status.h"
+
+constexpr int sheet_exit_usage = 1;
+constexpr int sheet_exit_failure = 255;
+
+// ".png" or ".pcx": the sheet picture's extension.
+const char *picture_extension(bool png);
+
+// The content's kind for a bad_input message: "Bad <kind> <file>: <reason>".
+// `base` is the base name that the file's name was made from, for a hint when
+// it cannot be opened; empty for a name used as typed. Returns the exit
+// status: 0 when the operation succeeded.
+int report(const sheet_result &result, const std::string &name, const char *kind, const std::string &base = {});
+
+// Each warning of an operation, as a line naming the file it is about.
+void add_warnings(std::vector<std::string> &warnings, const std::string &name, const std::vector<std::string> &found);
+
+// Prints each line, in order.
+void print_lines(const std::vector<std::string> &lines);
+
+// The palette file named on the command line, if any. One that cannot be
+// had is refused before anything is written: it would colour the sheet, or
+// map the bank, otherwise than the user asked.
+int read_palette(const char *palette_file, std::optional<sheet_palette> &palette, std::vector<std::string> &warnings);
