@@ -114,20 +114,22 @@ int build(const command_line &line)
 // The run's status: what the mode gives, unless standard output was lost.
 int run(int argc, char **argv)
 {
-    switch (find_standard_option(argc, argv)) {
-    case standard_option::help:
+    command_line line;
+    const command_line_reading reading = read_command_line(argc, argv, line);
+    switch (reading.answer) {
+    case command_line_answer::help:
         print_help();
         return 0;
-    case standard_option::version:
+    case command_line_answer::version:
         write_version_line(stdout, "boingle-sheetpress");
         return 0;
-    case standard_option::none:
-        break;
-    }
-    command_line line;
-    if (!read_command_line(argc, argv, line)) {
+    case command_line_answer::usage:
+        if (!reading.fault.empty())
+            std::fprintf(stderr, "%s\n", reading.fault.c_str());
         print_usage();
         return sheet_exit_usage;
+    case command_line_answer::run:
+        break;
     }
     try {
         if (line.unpacking)

@@ -2,76 +2,156 @@
 #include "sheet_command_line.h"
 
 #include <cstdio>
+#include <cstring>
+#include <getopt.h>
 #include <vector>
+
+#include "terminal_escape.h"
 
 namespace {
 
-enum class option_read { not_an_option, taken, malformed };
+constexpr const char *program_name = "boingle-sheetpress";
 
-// Takes argv[i] when it is --png, --check or -p PALETTE, moving i past what
-// it took. A second -p, or one without its palette, is malformed.
-option_read read_option(int argc, char **argv, int &i, command_line &line)
+enum long_only_option { png_option = 256, check_option, help_option, version_option };
+
+const option long_options[] = {
+    {"unpack", no_argument, nullptr, 'u'},
+    {"png", no_argument, nullptr, png_option},
+    {"check", no_argument, nullptr, check_option},
+    {"help", no_argument, nullptr, help_option},
+    {"version", no_argument, nullptr, version_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::string fault_line(const std::string &name, const std::string &reason)
 {
-    const std::string word = argv[i];
-    if (word == "--png" || word == "--check") {
-        (word == "--png" ? line.png : line.checking) = true;
-        ++i;
-        return option_read::taken;
+    return std::string(program_name) + ": " + escaped_name(name) + ": " + reason;
+}
+
+// A long option that getopt_long refused, as typed up to any "=": one it
+// does not know, one short for several, or one given a value it does not take.
+std::string refused_long_option(const char *word, bool &has_value, size_t &matches)
+{
+    const char *equals = std::strchr(word, '=');
+    const std::string typed = equals == nullptr ? std::string(word) : std::string(word, equals);
+    has_value = equals != nullptr;
+    matches = 0;
+    const std::string stem = typed.substr(2);
+    for (const option *o = long_options; o->name != nullptr; ++o)
+        if (std::strncmp(o->name, stem.c_str(), stem.size()) == 0)
+            ++matches;
+    return typed;
+}
+
+// The line that refuses the option getopt_long has just turned down.
+std::string option_fault(char **argv)
+{
+    if (optopt > 0 && optopt < 256) {
+        const std::string word = std::string("-") + static_cast<char>(optopt);
+        return fault_line(word, optopt == 'p' ? "needs a palette file after it" : "unknown option");
     }
-    if (word != "-p")
-        return option_read::not_an_option;
-    if (i + 1 >= argc || line.palette_file != nullptr)
-        return option_read::malformed;
-    line.palette_file = argv[i + 1];
-    i += 2;
-    return option_read::taken;
+    bool has_value = false;
+    size_t matches = 0;
+    const std::string word = refused_long_option(argv[optind - 1], has_value, matches);
+    if (matches > 1)
+        return fault_line(word, "is short for more than one option");
+    return fault_line(word, matches == 1 && has_value ? "takes no value" : "unknown option");
+}
+
+// "-" names standard input or output, which none of the converter's files
+// can be: they are read by name, and written beside their old selves.
+std::string standard_stream_fault(const char *name, const char *what)
+{
+    if (std::strcmp(name, "-") != 0)
+        return {};
+    return fault_line(name, std::string("is not read as standard input here: ") + what);
+}
+
+// The operands in order: BASE, and for an unpack PALETTE. Empty, or the line
+// that refuses them.
+std::string read_operands(int first, int argc, char **argv, command_line &line, bool &base_given)
+{
+    const int count = argc - first;
+    base_given = count > 0;
+    if (count == 0)
+        return {};
+    const int most = line.unpacking ? 2 : 1;
+    std::string fault = standard_stream_fault(argv[first], "BASE names the files BASE.gob, BASE.pcx and BASE.txt");
+    if (fault.empty() && count > most)
+        return fault_line(argv[first + most],
+                          line.unpacking ? "extra argument; an unpack takes BASE and at most one PALETTE"
+                                         : "extra argument; a build takes one BASE (-p PALETTE names its palette)");
+    if (!fault.empty())
+        return fault;
+    line.base = argv[first];
+    if (count == 2) {
+        line.palette_file = argv[first + 1];
+        fault = standard_stream_fault(line.palette_file, "give the palette file's name");
+    }
+    return fault;
 }
 
 } // namespace
 
-// False for a malformed command line. Before the mode's own first argument
-// only --png, --check and -p PALETTE are taken. After "-u" every argument but
-// --png and --check counts, BASE and then the palette; after a build's BASE
-// only --png, --check and -p are read and any other word is ignored. An
-// unpack has nothing to check.
-bool read_command_line(int argc, char **argv, command_line &line)
+command_line_reading read_command_line(int argc, char **argv, command_line &line)
 {
-    int i = 1;
-    option_read read = option_read::taken;
-    while (i < argc && (read = read_option(argc, argv, i, line)) == option_read::taken) {
-    }
-    if (read == option_read::malformed || i >= argc)
-        return false;
-    const std::string first = argv[i++];
-    // Only the first two characters select unpacking: -ux and -unpack unpack too.
-    line.unpacking = first.size() >= 2 && first[0] == '-' && first[1] == 'u';
-    if ((first[0] == '-' && !line.unpacking) || (line.unpacking && line.palette_file != nullptr))
-        return false;
-    if (!line.unpacking) {
-        line.base = first;
-        while (i < argc) {
-            read = read_option(argc, argv, i, line);
-            if (read == option_read::malformed)
-                return false;
-            if (read == option_read::not_an_option)
-                ++i;
+    // The Part's own spelling of the mode, a word that getopt_long would read
+    // as the letters u, n, p, ...
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "-unpack") == 0)
+            argv[i] = const_cast<char *>("-u");
+    command_line_reading reading;
+    std::string fault;
+    int palette_options = 0;
+    optind = 0; // a fresh scan, also when called again
+    opterr = 0;
+    int found = 0;
+    while ((found = getopt_long(argc, argv, "up:", long_options, nullptr)) != -1) {
+        // --help and --version answer wherever they stand, whatever else
+        // the line holds; the first of them is the one answered.
+        if (found == help_option || found == version_option) {
+            if (reading.answer == command_line_answer::run)
+                reading.answer = found == help_option ? command_line_answer::help : command_line_answer::version;
+            continue;
         }
-        return true;
+        if (!fault.empty())
+            continue;
+        switch (found) {
+        case 'u':
+            line.unpacking = true;
+            break;
+        case 'p':
+            if (++palette_options > 1)
+                fault = fault_line("-p", "given twice; a build maps through one palette");
+            else
+                fault = standard_stream_fault(optarg, "give the palette file's name");
+            line.palette_file = optarg;
+            break;
+        case png_option:
+            line.png = true;
+            break;
+        case check_option:
+            line.checking = true;
+            break;
+        default:
+            fault = option_fault(argv);
+            break;
+        }
     }
-    std::vector<const char *> words;
-    for (; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--png" || word == "--check")
-            (word == "--png" ? line.png : line.checking) = true;
-        else
-            words.push_back(argv[i]);
+    if (reading.answer != command_line_answer::run)
+        return reading;
+    if (fault.empty() && line.unpacking && line.palette_file != nullptr)
+        fault = fault_line("-p", "is for a build; an unpack takes its palette after BASE");
+    if (fault.empty() && line.unpacking && line.checking)
+        fault = fault_line("--check", "checks a build; an unpack has nothing to check");
+    bool base_given = false;
+    if (fault.empty())
+        fault = read_operands(optind, argc, argv, line, base_given);
+    if (!fault.empty() || !base_given) {
+        reading.answer = command_line_answer::usage;
+        reading.fault = fault;
     }
-    if (words.empty() || line.checking)
-        return false;
-    line.base = words[0];
-    if (words.size() > 1)
-        line.palette_file = words[1];
-    return true;
+    return reading;
 }
 
 void print_usage()
@@ -81,24 +161,31 @@ void print_usage()
 
 void print_help()
 {
-    print_usage();
-    std::printf("\t--png the sheet picture is <file>.png, an 8-bit indexed PNG, instead of <file>.pcx;\n"
-                "\t      a build reads indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
-                "\t      greyscale, RGB and RGBA ones too\n"
-                "\t-p PALETTE builds each pixel's index from its colour in the palette of PALETTE,\n"
-                "\t      for a sheet that an editor saved with its palette reordered or in colours;\n"
-                "\t      without -p, a build does so through the palette that the unpack recorded in\n"
-                "\t      <file>.txt wherever the picture's colours are not those of its indices there,\n"
-                "\t      and refuses colours it cannot map back. A colour at several entries takes\n"
-                "\t      the index that the old <file>.gob has at that pixel, when it is one of them\n"
-                "\t--check builds in memory and prints what the build would print, but writes nothing\n"
-                "\t      --png, --check and -p may stand before or after <file>\n"
-                "\t-u lays the bank out on a 400 x 256 sheet, or on a larger one (at most 16384 x 16384)\n"
-                "\t      when it does not fit there; every file is replaced only once it is complete\n"
-                "\t[palette.pcx] and PALETTE: a PCX picture that ends in a 256-colour palette, a PNG\n"
-                "\t      (without a PLTE, its colours in pixel order), a JASC-PAL or GIMP palette, or\n"
-                "\t      768 bytes of red, green, blue (772 with a count); one that cannot be read is\n"
-                "\t      refused. A build's warnings follow its lines, at most 20 of a kind: a newer\n"
-                "\t      picture of <file>'s name (.xcf, .png, .jpg, ...), drawn pixels that no record\n"
-                "\t      cuts, records that overlap, words that are not keys\n");
+    std::printf("Usage: boingle-sheetpress [--png] -u BASE [PALETTE]\n"
+                "  or:  boingle-sheetpress [--png] [--check] [-p PALETTE] BASE\n"
+                "Unpacks the GOB sprite bank BASE.gob to an editable sprite sheet, the picture\n"
+                "BASE.pcx and the description BASE.txt; without -u, builds BASE.gob back from them.\n"
+                "\n"
+                "  -u, --unpack   lays the bank out on a 400 x 256 sheet, or on a larger one (at\n"
+                "                 most 16384 x 16384) when it does not fit there, drawn in the\n"
+                "                 colours of PALETTE or in a grey ramp; the palette is recorded in\n"
+                "                 BASE.txt\n"
+                "  -p PALETTE     builds each pixel's index from its colour in PALETTE, for a sheet\n"
+                "                 that an editor saved with its palette reordered or in colours;\n"
+                "                 without -p, a build does so through the palette recorded in\n"
+                "                 BASE.txt wherever the picture's colours are not those of its\n"
+                "                 indices there, and refuses colours it cannot map back\n"
+                "      --png      the sheet picture is BASE.png, an 8-bit indexed PNG; a build reads\n"
+                "                 indexed PNGs of 1, 2, 4 or 8 bits, and through a palette\n"
+                "                 greyscale, RGB and RGBA ones too\n"
+                "      --check    builds in memory and prints what the build would print, but\n"
+                "                 writes nothing\n"
+                "      --help     prints this help and does nothing else\n"
+                "      --version  prints the version and does nothing else\n"
+                "\n"
+                "PALETTE: a PCX picture that ends in a 256-colour palette, a PNG (without a PLTE,\n"
+                "its colours in pixel order), a JASC-PAL or GIMP palette, or 768 bytes of red,\n"
+                "green, blue (772 with a count); one that cannot be read is refused.\n"
+                "Options may stand anywhere before \"--\"; every file is replaced only once it is\n"
+                "complete. A build's warnings follow its lines, at most 20 of a kind.\n");
 }

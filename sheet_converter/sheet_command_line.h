@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The converter's command line: the mode, the base name, the palette file
-// and the options, and the texts of its usage and --help.
+// The converter's command line, read as getopt_long reads one: options
+// anywhere before "--", the mode's operands in order, and whatever else
+// refused by name. The texts of its usage and --help.
 #pragma once
 
 #include <string>
@@ -13,10 +14,26 @@ struct command_line {
     const char *palette_file = nullptr; // unpacking: the palette to draw in; building: -p's
 };
 
-// False for a malformed command line.
-bool read_command_line(int argc, char **argv, command_line &line);
+enum class command_line_answer {
+    run,     // `line` holds what to do
+    help,    // --help was given: print the help and do nothing else
+    version, // --version likewise
+    usage,   // malformed: print `fault` (when there is one) and the usage
+};
 
+struct command_line_reading {
+    command_line_answer answer = command_line_answer::run;
+    // One line naming what is wrong, the name escaped for the terminal;
+    // empty where the usage alone says it (no base name).
+    std::string fault;
+};
+
+// Reads argv as getopt_long does, reordering it. "-unpack", the word spelled
+// out, is taken for -u.
+command_line_reading read_command_line(int argc, char **argv, command_line &line);
+
+// The usage text that a malformed command line prints.
 void print_usage();
 
-// The usage and the options that come after it, for --help.
+// --help: the installed program's name, its forms and every option.
 void print_help();

@@ -56,53 +56,98 @@ file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {
     return unpack.files;
 }
 
-TEST(sheetpress, prints_the_usage_for_a_malformed_command_line)
+// Each malformed command line prints one line on standard error that names
+// what is wrong (none where only the base name is missing), then the usage,
+// and writes nothing: a typo never runs a mode.
+TEST(sheetpress, refuses_a_malformed_command_line_naming_what_is_wrong)
 {
-    for (const std::vector<std::string> &args :
-         std::vector<std::vector<std::string>>{{},
-                                               {"-u"},
-                                               {"-x", "sprites"},
-                                               {"-", "sprites"},
-                                               {"-U", "sprites"},
-                                               {"-p"},
-                                               {"-p", "colours.pcx"},
-                                               {"-px", "colours.pcx", "sprites"},
-                                               {"-P", "colours.pcx", "sprites"},
-                                               {"--help", "sprites"},
-                                               {"--version", "--help"},
-                                               {"--png"},
-                                               {"-u", "--png"},
-                                               {"--png", "-x", "sprites"},
-                                               {"sprites", "-p"},
-                                               {"sprites", "x", "--png", "-p"},
-                                               {"-p", "a.pcx", "-p", "b.pcx", "sprites"},
-                                               {"-p", "a.pcx", "sprites", "-p", "b.pcx"},
-                                               {"-p", "colours.pcx", "-u", "sprites"}}) {
-        program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
+    const std::string me = "boingle-sheetpress: ";
+    const std::string build_extra = ": extra argument; a build takes one BASE (-p PALETTE names its palette)\n";
+    const std::string not_stdin = "-: is not read as standard input here: ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, ""},
+        {{"-u"}, ""},
+        {{"--png"}, ""},
+        {{"-u", "--png"}, ""},
+        {{"-p", "colours.pcx"}, ""},
+        {{"-x", "sprites"}, me + "-x: unknown option\n"},
+        {{"-U", "sprites"}, me + "-U: unknown option\n"},
+        {{"-P", "colours.pcx", "sprites"}, me + "-P: unknown option\n"},
+        {{"--png", "-x", "sprites"}, me + "-x: unknown option\n"},
+        // Letters after -u are options of their own: -ufoo is -u -f -o -o.
+        {{"-ufoo", "sprites", "colours.pcx"}, me + "-f: unknown option\n"},
+        {{"-ux", "sprites"}, me + "-x: unknown option\n"},
+        {{"--pgn", "sprites"}, me + "--pgn: unknown option\n"},
+        {{"--png=yes", "sprites"}, me + "--png: takes no value\n"},
+        {{"sprites", "--frobnicate=1"}, me + "--frobnicate: unknown option\n"},
+        {{"-p"}, me + "-p: needs a palette file after it\n"},
+        {{"sprites", "-p"}, me + "-p: needs a palette file after it\n"},
+        {{"sprites", "extra1", "extra2"}, me + "extra1" + build_extra},
+        {{"-p", "colours.pcx", "sprites", "extra"}, me + "extra" + build_extra},
+        {{"-px", "colours.pcx", "sprites"}, me + "sprites" + build_extra},
+        {{"-u", "sprites", "colours.pcx", "more"},
+         me + "more: extra argument; an unpack takes BASE and at most one PALETTE\n"},
+        {{"sprites", "\x1b[31mX"}, me + "\\033[31mX" + build_extra},
+        {{"-p", "a.pcx", "-p", "b.pcx", "sprites"}, me + "-p: given twice; a build maps through one palette\n"},
+        {{"-p", "colours.pcx", "-u", "sprites"}, me + "-p: is for a build; an unpack takes its palette after BASE\n"},
+        {{"-u", "--check", "sprites"}, me + "--check: checks a build; an unpack has nothing to check\n"},
+        {{"-", "sprites"}, me + not_stdin + "BASE names the files BASE.gob, BASE.pcx and BASE.txt\n"},
+        {{"-u", "sprites", "-"}, me + not_stdin + "give the palette file's name\n"},
+        {{"-p", "-", "sprites"}, me + not_stdin + "give the palette file's name\n"},
+    };
+    for (const auto &[args, err] : cases) {
+        program_result result =
+            sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}, {"sprites.txt", "edited\n"}});
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
-        EXPECT_EQ(result.out, usage);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
+        EXPECT_EQ(result.out, usage) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.err, err) << ::testing::PrintToString(args);
+        EXPECT_EQ(names(result.files), (std::vector<std::string>{"sprites.gob", "sprites.txt"}));
+        EXPECT_EQ(result.files["sprites.txt"], "edited\n");
     }
 }
 
-TEST(sheetpress, answers_help_and_version_as_its_only_argument)
+// "--" ends the options: what follows is the base name, even one that
+// begins with "-".
+TEST(sheetpress, takes_every_word_after_a_double_dash_as_an_operand)
 {
-    program_result help = sheetpress({"--help"});
-    EXPECT_EQ(help.status, 0);
-    // The options' lines, after the usage text, kept beside this file.
-    EXPECT_EQ(help.out, usage + read_file(HELP_TEXT));
-    EXPECT_EQ(help.err, "");
-    program_result version = sheetpress({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("boingle-sheetpress (boingle tools) ") + boingle_version + "\n");
-    EXPECT_EQ(version.out, "boingle-sheetpress (boingle tools) 1.2.0\n");
-    EXPECT_EQ(version.err, "");
-    EXPECT_TRUE(version.files.empty());
+    const file_map files = unpacked(small_bank);
+    file_map dashed;
+    for (const auto &[name, bytes] : files)
+        dashed["-u" + name.substr(name.find('.'))] = bytes;
+    program_result build = sheetpress({"--", "-u"}, dashed);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "-u.gob build\n");
+    EXPECT_EQ(build.files["-u.gob"], gob_file_bytes(small_bank));
 }
 
-// The generator answers the same options, and otherwise takes even "--help"
-// beside a second argument as file names.
+TEST(sheetpress, answers_help_and_version_wherever_they_stand)
+{
+    const std::string version_line = std::string("boingle-sheetpress (boingle tools) ") + boingle_version + "\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, read_file(HELP_TEXT)},
+        {{"--help", "sprites"}, read_file(HELP_TEXT)},
+        {{"-u", "sprites", "--help"}, read_file(HELP_TEXT)},
+        {{"-x", "--help"}, read_file(HELP_TEXT)},
+        {{"sprites", "extra", "--hel"}, read_file(HELP_TEXT)},
+        {{"--version"}, version_line},
+        {{"-u", "sprites", "colours.pcx", "--version"}, version_line},
+        {{"--version", "--help"}, version_line},
+        {{"--help", "--version"}, read_file(HELP_TEXT)},
+    };
+    for (const auto &[args, out] : cases) {
+        program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
+        EXPECT_EQ(result.status, 0) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.out, out) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
+    }
+    EXPECT_EQ(version_line, "boingle-sheetpress (boingle tools) 1.2.0\n");
+    // After "--" they are base names like any other.
+    program_result named = sheetpress({"--", "--help"});
+    EXPECT_EQ(named.status, 255);
+    EXPECT_EQ(named.out.substr(0, 30), "Couldn't open file --help.pcx\n");
+}
+
 TEST(sheetpress, sample_bank_answers_help_and_version_as_its_only_argument)
 {
     program_result help = run_in(SAMPLE_BANK, {"--help"}, {});
@@ -132,8 +177,9 @@ TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
     EXPECT_EQ(picture.substr(picture.size() - 769, 4), bytes_of({12, 0, 0, 0}));
     EXPECT_EQ(picture.substr(picture.size() - 3), bytes_of({255, 255, 255}));
 
-    // Any first argument starting "-u" unpacks.
+    // The mode spelled out unpacks too.
     EXPECT_EQ(unpacked(small_bank, {"-unpack", "sprites"}), files);
+    EXPECT_EQ(unpacked(small_bank, {"--unpack", "sprites"}), files);
 }
 
 TEST(sheetpress, builds_the_same_bank_back_byte_for_byte)
@@ -142,7 +188,7 @@ TEST(sheetpress, builds_the_same_bank_back_byte_for_byte)
         const std::string original = gob_file_bytes(bank);
         file_map files = unpacked(bank);
         files.erase("sprites.gob");
-        program_result build = sheetpress({"sprites", "extra", "words"}, files);
+        program_result build = sheetpress({"sprites"}, files);
         EXPECT_EQ(build.status, 0);
         EXPECT_EQ(build.out, "sprites.gob build\n");
         EXPECT_EQ(build.err, "");
@@ -178,8 +224,7 @@ TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
         {gimp, two},
     };
     for (const auto &[file, expected] : cases) {
-        // Words after the palette are ignored.
-        program_result result = sheetpress({"-u", "sprites", "colours.pal", "more"},
+        program_result result = sheetpress({"-u", "sprites", "colours.pal"},
                                            {{"sprites.gob", gob_file_bytes(small_bank)}, {"colours.pal", file}});
         EXPECT_EQ(result.status, 0) << file.substr(0, 20);
         EXPECT_EQ(result.out, "") << file.substr(0, 20);
@@ -1011,8 +1056,8 @@ TEST(sheetpress, builds_through_a_palette)
     files.erase("sprites.gob");
     const std::string original = gob_file_bytes(sheet.bank);
 
-    // An unedited sheet builds the same bank in both modes; words after the base name are ignored.
-    program_result build = sheetpress({"-p", "game.pcx", "sprites", "extra"}, files);
+    // An unedited sheet builds the same bank in both modes.
+    program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.gob build\n");
     EXPECT_EQ(build.err, "");
@@ -1455,7 +1500,8 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
          std::vector<std::vector<std::string>>{{"-u", "--png", "sprites", "game.pcx"},
                                                {"--png", "-u", "sprites", "game.pcx"},
                                                {"-u", "sprites", "--png", "game.pcx"},
-                                               {"-unpack", "sprites", "game.pcx", "--png", "more"}}) {
+                                               {"-unpack", "sprites", "game.pcx", "--png"},
+                                               {"--unpack", "--png", "sprites", "--", "game.pcx"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         program_result unpack = sheetpress(args, start);
         EXPECT_EQ(unpack.status, 0);
@@ -1475,11 +1521,12 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"--png", "sprites"},
                                                {"sprites", "--png"},
-                                               {"sprites", "extra", "--png", "words"},
+                                               {"--pn", "sprites"},
                                                {"--png", "-p", "game.pcx", "sprites"},
                                                {"-p", "game.pcx", "--png", "sprites"},
                                                {"sprites", "-p", "game.pcx", "--png"},
-                                               {"--png", "sprites", "extra", "-p", "game.pcx"}}) {
+                                               {"--png", "sprites", "-p", "game.pcx"},
+                                               {"--png", "--", "sprites"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         program_result build = sheetpress(args, png_sheet);
         EXPECT_EQ(build.status, 0);
@@ -1491,7 +1538,7 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     // -p after the base name of a PCX sheet too.
     file_map pcx_sheet = sheet.files;
     pcx_sheet.erase("sprites.gob");
-    program_result build = sheetpress({"sprites", "more", "-p", "game.pcx"}, pcx_sheet);
+    program_result build = sheetpress({"sprites", "-p", "game.pcx"}, pcx_sheet);
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.gob build\n");
     EXPECT_EQ(build.files["sprites.gob"], original);
