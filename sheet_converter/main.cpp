@@ -16,44 +16,75 @@
 #include "boingle_version.h"
 #include "sheet_build.h"
 #include "sheet_command_line.h"
+#include "sheet_file_clash.h"
+#include "sheet_lock.h"
 #include "sheet_report.h"
 #include "sheet_unpack.h"
 #include "standard_streams.h"
+#include "stop_signal.h"
 #include "terminal_escape.h"
 
 namespace {
 
+// Empty, or the file by which an output would replace an input.
+int refuse_file_clash(const std::vector<std::string> &outputs, const std::vector<std::string> &inputs)
+{
+    const std::string clash = find_file_clash(outputs, inputs);
+    if (clash.empty())
+        return 0;
+    std::printf("%s\n", clash.c_str());
+    return sheet_exit_failure;
+}
+
 int unpack(const command_line &line)
 {
+    const std::string gob_name = line.base + ".gob";
+    const std::string picture_name = line.base + picture_extension(line.png);
+    const std::string description_name = line.base + ".txt";
+    std::vector<std::string> inputs = {gob_name};
+    if (line.palette_file != nullptr)
+        inputs.push_back(line.palette_file);
+    int status = refuse_file_clash({picture_name, description_name}, inputs);
+    if (status != 0)
+        return status;
+
     std::optional<sheet_palette> palette;
     std::vector<std::string> warnings;
-    int status = read_palette(line.palette_file, palette, warnings);
+    status = read_palette(line.palette_file, palette, warnings);
     print_lines(warnings);
     if (status != 0)
         return status;
 
-    const std::string gob_name = line.base + ".gob";
     gob_bank bank;
     sheet_layout layout;
     status = read_bank_to_lay_out(gob_name, line.base, bank, layout);
+    if (status == 0)
+        status = report_stop(line.base);
     if (status != 0)
         return status;
 
     sheet_canvas canvas;
     draw_sheet_images(bank, layout, canvas);
 
-    const std::string picture_name = line.base + picture_extension(line.png);
     sheet_output picture;
     status = write_sheet_picture_file(picture_name, line.base, line.png, canvas, palette, picture);
+    if (status == 0)
+        status = report_stop(line.base);
     if (status != 0)
         return status;
-    const std::string description_name = line.base + ".txt";
     sheet_output description;
     status = write_sheet_description_file(description_name, line.base, bank, layout, palette, description);
     if (status != 0)
         return status;
 
-    // Both files are complete: only now does either replace the old one.
+    // Both files are complete: only now does either replace the old one,
+    // and no other run publishes or reads a pair meanwhile.
+    sheet_lock lock;
+    status = lock_sheet_pair(line.base, true, lock);
+    if (status == 0)
+        status = report_stop(line.base);
+    if (status != 0)
+        return status;
     if (!flush_standard_output())
         return sheet_exit_failure;
     status = report(publish_sheet_output(picture), picture_name, "sheet picture");
@@ -66,7 +97,22 @@ int unpack(const command_line &line)
 int build_bank(const command_line &line, sheet_output &gob, std::vector<std::string> &warnings)
 {
     const std::string picture_name = line.base + picture_extension(line.png);
+    const std::string description_name = line.base + ".txt";
+    const std::string name = line.base + ".gob";
     int status = refuse_sheet_as_palette(picture_name, line.palette_file);
+    if (status != 0)
+        return status;
+    std::vector<std::string> inputs = {picture_name, description_name};
+    if (line.palette_file != nullptr)
+        inputs.push_back(line.palette_file);
+    if (!line.checking)
+        status = refuse_file_clash({name}, inputs);
+    if (status != 0)
+        return status;
+
+    // The pair is read while no unpack publishes a new one.
+    sheet_lock lock;
+    status = lock_sheet_pair(line.base, false, lock);
     if (status != 0)
         return status;
     build_palette through;
@@ -76,18 +122,22 @@ int build_bank(const command_line &line, sheet_output &gob, std::vector<std::str
 
     sheet_read sheet;
     status = read_sheet_for_build(line.base, line.png, through, sheet, warnings);
+    if (status == 0)
+        status = report_stop(line.base);
     if (status != 0)
         return status;
     gob_bank bank;
     std::vector<sheet_placement> cuts;
     status = read_description_for_build(line.base, sheet.mapping.canvas, bank, cuts, warnings);
+    unlock_sheet_pair(lock);
+    if (status == 0)
+        status = report_stop(line.base);
     if (status == 0 && sheet.mapped)
         status = check_mapped_images(line.base, picture_name, sheet, cuts, through, bank, warnings);
     if (status != 0)
         return status;
     warn_of_sheet_coverage(sheet, through.colours.has_value(), bank, cuts, line.base, line.png, warnings);
 
-    const std::string name = line.base + ".gob";
     status = write_bank(name, line.base, bank, line.checking, gob);
     if (status != 0)
         return status;
@@ -102,9 +152,12 @@ int build(const command_line &line)
 {
     std::vector<std::string> warnings;
     sheet_output gob;
-    const int status = build_bank(line, gob, warnings);
+    int status = build_bank(line, gob, warnings);
     print_lines(warnings);
     if (status != 0 || line.checking)
+        return status;
+    status = report_stop(line.base);
+    if (status != 0)
         return status;
     if (!flush_standard_output())
         return sheet_exit_failure;
@@ -131,6 +184,10 @@ int run(int argc, char **argv)
     case command_line_answer::run:
         break;
     }
+    // A stop signal ends the run at the next step, before any file is
+    // published; SIGXFSZ is ignored, so that a file-size limit fails the
+    // write, which is reported, instead of ending the run.
+    catch_stop_signals();
     try {
         if (line.unpacking)
             return unpack(line);

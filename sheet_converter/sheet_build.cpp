@@ -67,9 +67,9 @@ void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std:
     if (layout.width == read.width && layout.height == read.height)
         return;
     const bool larger = layout.width >= read.width && layout.height >= read.height;
-    warnings.push_back("Note: " + name + ": the next unpack lays it out on a " +
+    warnings.push_back("Note: " + escaped(name) + ": the next unpack lays it out on a " +
                        sheet_size_name(layout.width, layout.height) + " sheet, " + (larger ? "larger than" : "not") +
-                       " the " + sheet_size_name(read.width, read.height) + " of " + picture_name + ": " +
+                       " the " + sheet_size_name(read.width, read.height) + " of " + escaped(picture_name) + ": " +
                        explain_sheet_layout(layout));
 }
 
@@ -84,7 +84,7 @@ int refuse_sheet_as_palette(const std::string &picture_name, const char *palette
         palette_status.st_ino == picture_status.st_ino) {
         std::printf("Couldn't build through the palette of %s: it is the sheet picture %s itself; -p takes the "
                     "palette that the sheet was drawn with\n",
-                    palette_file, picture_name.c_str());
+                    escaped(palette_file).c_str(), escaped(picture_name).c_str());
         return sheet_exit_failure;
     }
     return 0;
@@ -94,7 +94,7 @@ int choose_build_palette(const std::string &base, const char *palette_file, buil
                          std::vector<std::string> &warnings)
 {
     if (palette_file != nullptr) {
-        through.name = palette_file;
+        through.name = escaped(palette_file);
         return read_palette(palette_file, through.colours, warnings);
     }
     // Only a regular file is looked into here: the build's own read of the
@@ -106,7 +106,7 @@ int choose_build_palette(const std::string &base, const char *palette_file, buil
         find_recorded_palette(description, recorded)) {
         through.colours = recorded;
         through.recorded = true;
-        through.name = "recorded in " + base + ".txt";
+        through.name = "recorded in " + escaped(base + ".txt");
     }
     return 0;
 }
@@ -155,7 +155,7 @@ int check_mapped_images(const std::string &base, const std::string &picture_name
     sheet_result result = check_cut_colours(sheet.picture, mapping, bank, cuts, through.name, found, through.recorded);
     if (result.status != sheet_status::ok && through.recorded)
         result.reason += "\nA plain build maps the colours back to the palette that the sheet was unpacked with, as " +
-                         base + ".txt records it: save the sheet keeping that palette, or build with -p PALETTE";
+                         escaped(base + ".txt") + " records it: save the sheet keeping that palette, or build with -p PALETTE";
     add_warnings(warnings, picture_name, warnings_of_a_kind(found));
     return report(result, picture_name, "sheet picture");
 }
@@ -206,7 +206,7 @@ void report_built(const std::string &name, const std::string &base, const std::s
     if (sheet.mapped && through.recorded)
         std::printf("%s: its palette is not the one recorded in %s.txt; each colour was mapped back to its index "
                     "there\n",
-                    picture_name.c_str(), base.c_str());
-    std::printf(checking ? "%s build checked, nothing written\n" : "%s build\n", name.c_str());
+                    escaped(picture_name).c_str(), escaped(base).c_str());
+    std::printf(checking ? "%s build checked, nothing written\n" : "%s build\n", escaped(name).c_str());
     note_next_unpack(bank, sheet.mapping.canvas, name, picture_name, warnings);
 }

@@ -6,11 +6,9 @@
 #include <getopt.h>
 #include <vector>
 
-#include "terminal_escape.h"
+#include "sheet_report.h"
 
 namespace {
-
-constexpr const char *program_name = "boingle-sheetpress";
 
 enum long_only_option { png_option = 256, check_option, help_option, version_option };
 
@@ -22,11 +20,6 @@ const option long_options[] = {
     {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
 };
-
-std::string fault_line(const std::string &name, const std::string &reason)
-{
-    return std::string(program_name) + ": " + escaped_name(name) + ": " + reason;
-}
 
 // A long option that getopt_long refused, as typed up to any "=": one it
 // does not know, one short for several, or one given a value it does not take.
@@ -48,14 +41,14 @@ std::string option_fault(char **argv)
 {
     if (optopt > 0 && optopt < 256) {
         const std::string word = std::string("-") + static_cast<char>(optopt);
-        return fault_line(word, optopt == 'p' ? "needs a palette file after it" : "unknown option");
+        return program_line(word, optopt == 'p' ? "needs a palette file after it" : "unknown option");
     }
     bool has_value = false;
     size_t matches = 0;
     const std::string word = refused_long_option(argv[optind - 1], has_value, matches);
     if (matches > 1)
-        return fault_line(word, "is short for more than one option");
-    return fault_line(word, matches == 1 && has_value ? "takes no value" : "unknown option");
+        return program_line(word, "is short for more than one option");
+    return program_line(word, matches == 1 && has_value ? "takes no value" : "unknown option");
 }
 
 // "-" names standard input or output, which none of the converter's files
@@ -64,7 +57,7 @@ std::string standard_stream_fault(const char *name, const char *what)
 {
     if (std::strcmp(name, "-") != 0)
         return {};
-    return fault_line(name, std::string("is not read as standard input here: ") + what);
+    return program_line(name, std::string("is not read as standard input here: ") + what);
 }
 
 // The operands in order: BASE, and for an unpack PALETTE. Empty, or the line
@@ -78,7 +71,7 @@ std::string read_operands(int first, int argc, char **argv, command_line &line, 
     const int most = line.unpacking ? 2 : 1;
     std::string fault = standard_stream_fault(argv[first], "BASE names the files BASE.gob, BASE.pcx and BASE.txt");
     if (fault.empty() && count > most)
-        return fault_line(argv[first + most],
+        return program_line(argv[first + most],
                           line.unpacking ? "extra argument; an unpack takes BASE and at most one PALETTE"
                                          : "extra argument; a build takes one BASE (-p PALETTE names its palette)");
     if (!fault.empty())
@@ -122,7 +115,7 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
             break;
         case 'p':
             if (++palette_options > 1)
-                fault = fault_line("-p", "given twice; a build maps through one palette");
+                fault = program_line("-p", "given twice; a build maps through one palette");
             else
                 fault = standard_stream_fault(optarg, "give the palette file's name");
             line.palette_file = optarg;
@@ -141,9 +134,9 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
     if (reading.answer != command_line_answer::run)
         return reading;
     if (fault.empty() && line.unpacking && line.palette_file != nullptr)
-        fault = fault_line("-p", "is for a build; an unpack takes its palette after BASE");
+        fault = program_line("-p", "is for a build; an unpack takes its palette after BASE");
     if (fault.empty() && line.unpacking && line.checking)
-        fault = fault_line("--check", "checks a build; an unpack has nothing to check");
+        fault = program_line("--check", "checks a build; an unpack has nothing to check");
     bool base_given = false;
     if (fault.empty())
         fault = read_operands(optind, argc, argv, line, base_given);

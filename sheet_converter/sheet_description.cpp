@@ -456,7 +456,7 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
 sheet_result parse_error(const std::string &path, uint64_t line, const std::string &wrong)
 {
     const std::string detail = line == 0 ? wrong : "line " + std::to_string(line) + ": " + wrong;
-    std::printf("Parse error in %s\n%s\n", path.c_str(), detail.c_str());
+    std::printf("Parse error in %s\n%s\n", escaped_name(path).c_str(), detail.c_str());
     return sheet_failure(sheet_status::parse_error, detail);
 }
 

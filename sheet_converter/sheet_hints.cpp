@@ -32,7 +32,7 @@ void print_other_picture_hint(const std::string &base, bool png)
     const std::string other = base + picture_extension(!png);
     struct stat status;
     if (stat_path(other, status))
-        std::printf("%s is there: %s builds from it\n", other.c_str(), other_picture_option(png));
+        std::printf("%s is there: %s builds from it\n", escaped(other).c_str(), other_picture_option(png));
 }
 
 void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::string> &warnings)
@@ -49,8 +49,8 @@ void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::
             continue;
         const std::string fix = extension == picture_extension(!png)
                                     ? std::string(other_picture_option(png)) + " builds from it"
-                                    : "export it as " + read + " to build from it";
-        add_warnings(warnings, other, {"it is newer than " + read + ", which this build read; " + fix});
+                                    : "export it as " + escaped(read) + " to build from it";
+        add_warnings(warnings, other, {"it is newer than " + escaped(read) + ", which this build read; " + fix});
     }
 }
 

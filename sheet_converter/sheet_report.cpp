@@ -2,8 +2,11 @@
 #include "sheet_report.h"
 
 #include <cstdio>
+#include <string.h>
 
 #include "palette_file.h"
+#include "stop_signal.h"
+#include "terminal_escape.h"
 
 namespace {
 
@@ -14,13 +17,34 @@ std::string extension_hint(const std::string &base)
     for (const char *extension : {".gob", ".pcx", ".txt"}) {
         const std::string ending = extension;
         if (base.size() > ending.size() && base.compare(base.size() - ending.size(), ending.size(), ending) == 0)
-            return "the extension is added to the name given: give " + base.substr(0, base.size() - ending.size()) +
-                   ", not " + base;
+            return "the extension is added to the name given: give " +
+                   escaped_name(base.substr(0, base.size() - ending.size())) + ", not " + escaped_name(base);
     }
     return {};
 }
 
 } // namespace
+
+std::string escaped(const std::string &name)
+{
+    return escaped_name(name);
+}
+
+std::string program_line(const std::string &name, const std::string &reason)
+{
+    return "boingle-sheetpress: " + escaped_name(name) + ": " + reason;
+}
+
+int report_stop(const std::string &base)
+{
+    const int signal = stop_signal();
+    if (signal == 0)
+        return 0;
+    std::printf("%s\n", program_line(base, "stopped by signal " + std::to_string(signal) + " (" +
+                                               strsignal(signal) + "); the old files are as they were")
+                            .c_str());
+    return stop_status(signal);
+}
 
 const char *picture_extension(bool png)
 {
@@ -33,7 +57,7 @@ int report(const sheet_result &result, const std::string &name, const char *kind
     case sheet_status::ok:
         return 0;
     case sheet_status::cannot_open: {
-        std::printf("Couldn't open file %s\n%s\n", name.c_str(), result.reason.c_str());
+        std::printf("Couldn't open file %s\n%s\n", escaped_name(name).c_str(), result.reason.c_str());
         const std::string hint = extension_hint(base);
         if (!hint.empty())
             std::printf("%s\n", hint.c_str());
@@ -41,15 +65,15 @@ int report(const sheet_result &result, const std::string &name, const char *kind
     }
     case sheet_status::bad_input:
     case sheet_status::too_large:
-        std::printf("Bad %s %s: %s\n", kind, name.c_str(), result.reason.c_str());
+        std::printf("Bad %s %s: %s\n", kind, escaped_name(name).c_str(), result.reason.c_str());
         break;
     case sheet_status::parse_error:
         break; // the reader has printed its own message
     case sheet_status::read_failed:
-        std::printf("Couldn't read file %s: %s\n", name.c_str(), result.reason.c_str());
+        std::printf("Couldn't read file %s: %s\n", escaped_name(name).c_str(), result.reason.c_str());
         break;
     case sheet_status::write_failed:
-        std::printf("Couldn't write file %s: %s\n", name.c_str(), result.reason.c_str());
+        std::printf("Couldn't write file %s: %s\n", escaped_name(name).c_str(), result.reason.c_str());
         break;
     }
     return sheet_exit_failure;
@@ -58,7 +82,7 @@ int report(const sheet_result &result, const std::string &name, const char *kind
 void add_warnings(std::vector<std::string> &warnings, const std::string &name, const std::vector<std::string> &found)
 {
     for (const std::string &text : found)
-        warnings.push_back("Warning: " + name + ": " + text);
+        warnings.push_back("Warning: " + escaped_name(name) + ": " + text);
 }
 
 void print_lines(const std::vector<std::string> &lines)

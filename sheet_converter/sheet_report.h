@@ -22,6 +22,18 @@ const char *picture_extension(bool png);
 // status: 0 when the operation succeeded.
 int report(const sheet_result &result, const std::string &name, const char *kind, const std::string &base = {});
 
+// `name` as the terminal may show it (control bytes escaped).
+std::string escaped(const std::string &name);
+
+// "boingle-sheetpress: NAME: REASON", the name escaped: the form of the
+// messages about a file that the converter's operations do not report.
+std::string program_line(const std::string &name, const std::string &reason);
+
+// After a stop signal, a line that says so and the status it ends the run
+// with; 0 while none has come. Files not yet published are then discarded,
+// so the old ones stay as they were.
+int report_stop(const std::string &base);
+
 // Each warning of an operation, as a line naming the file it is about.
 void add_warnings(std::vector<std::string> &warnings, const std::string &name, const std::vector<std::string> &found);
 

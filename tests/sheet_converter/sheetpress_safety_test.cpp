@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: MIT
+// Runs of the built boingle-sheetpress that could destroy the user's files:
+// outputs that are inputs through links, a file-size limit, a stop signal,
+// two runs at once, and names that a terminal would act on.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "run_program.h"
+#include "sample_bank.h"
+#include "sheet_description.h"
+#include "sheet_test_helpers.h"
+
+namespace {
+
+program_result sheetpress(const std::vector<std::string> &args, const file_map &files, const file_map &links = {})
+{
+    program_run run;
+    run.program = SHEETPRESS;
+    run.args = args;
+    run.files = files;
+    run.links = links;
+    return run_program(run);
+}
+
+const gob_bank bank = make_bank({{3, 2, -1, 5, {1, 2, 3, 4, 5, 6}}, {1, 1, 0, 0, {200}}});
+
+file_map unpacked_sheet()
+{
+    const program_result unpack = sheetpress({"-u", "sprites"}, {{"sprites.gob", gob_file_bytes(bank)}});
+    EXPECT_EQ(unpack.status, 0);
+    return unpack.files;
+}
+
+// An output that is one of the run's inputs, or another of its outputs,
+// under another name is refused before anything is written: it would
+// replace what the run reads.
+TEST(sheetpress_safety, refuses_an_output_that_is_an_input_through_a_link)
+{
+    const file_map sheet = unpacked_sheet();
+    const std::string palette(768, '\x07');
+    struct clash_case {
+        std::vector<std::string> args;
+        file_map files;
+        file_map links;
+        std::string out;
+    };
+    const std::string me = "boingle-sheetpress: ";
+    const std::string reads = ", which this run reads; nothing was written\n";
+    const file_map bank_alone = {{"sprites.gob", sheet.at("sprites.gob")}, {"colours.pal", palette}};
+    const file_map sheet_alone = {
+        {"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}, {"colours.pal", palette}};
+    const clash_case cases[] = {
+        {{"-u", "sprites", "colours.pal"},
+         bank_alone,
+         {{"sprites.pcx", "sprites.gob"}},
+         me + "sprites.pcx: is the same file as sprites.gob" + reads},
+        {{"-u", "sprites", "colours.pal"},
+         bank_alone,
+         {{"sprites.txt", "sprites.gob"}},
+         me + "sprites.txt: is the same file as sprites.gob" + reads},
+        {{"-u", "--png", "sprites", "colours.pal"},
+         bank_alone,
+         {{"sprites.png", "colours.pal"}},
+         me + "sprites.png: is the same file as colours.pal" + reads},
+        {{"-u", "sprites"},
+         bank_alone,
+         {{"sprites.pcx", "sheet"}, {"sprites.txt", "sheet"}, {"sheet", "colours.pal"}},
+         me + "sprites.txt: is the same file as sprites.pcx, which this run writes too; nothing was written\n"},
+        {{"sprites"},
+         sheet_alone,
+         {{"sprites.gob", "sprites.pcx"}},
+         me + "sprites.gob: is the same file as sprites.pcx" + reads},
+        {{"sprites"},
+         sheet_alone,
+         {{"sprites.gob", "sprites.txt"}},
+         me + "sprites.gob: is the same file as sprites.txt" + reads},
+        {{"-p", "colours.pal", "sprites"},
+         sheet_alone,
+         {{"sprites.gob", "colours.pal"}},
+         me + "sprites.gob: is the same file as colours.pal" + reads},
+    };
+    for (const clash_case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " " + ::testing::PrintToString(c.links));
+        const program_result result = sheetpress(c.args, c.files, c.links);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        // Every file as it was: the links still lead to them.
+        EXPECT_EQ(result.files.size(), c.files.size());
+        for (const auto &[name, bytes] : c.files)
+            EXPECT_EQ(result.files.at(name), bytes) << name;
+    }
+    // A hard link is the same file too.
+    temp_dir dir;
+    for (const auto &[name, bytes] : sheet)
+        write_file(dir.path + "/" + name, bytes);
+    std::filesystem::remove(dir.path + "/sprites.gob");
+    ASSERT_EQ(link((dir.path + "/sprites.txt").c_str(), (dir.path + "/sprites.gob").c_str()), 0);
+    program_run run;
+    run.program = SHEETPRESS;
+    run.args = {"sprites"};
+    run.dir = dir.path;
+    const program_result hard = run_program(run);
+    EXPECT_EQ(hard.status, 255);
+    EXPECT_EQ(hard.out, me + "sprites.gob: is the same file as sprites.txt" + reads);
+    EXPECT_EQ(hard.files.at("sprites.txt"), sheet.at("sprites.txt"));
+}
+
+// Under a file-size limit the write fails and is reported, instead of the
+// limit's signal ending the run; the old files stay.
+TEST(sheetpress_safety, a_file_size_limit_fails_the_write_and_keeps_the_old_files)
+{
+    const file_map sheet = unpacked_sheet();
+    const file_map old = {{"sprites.gob", sheet.at("sprites.gob")},
+                          {"sprites.pcx", "old picture\n"},
+                          {"sprites.txt", "old description\n"}};
+    program_run run;
+    run.program = "/bin/sh";
+    // 50 blocks of 512 bytes: less than the 103 KB picture.
+    run.args = {"-c", "ulimit -f 50 && exec \"$0\" -u sprites", SHEETPRESS};
+    run.files = old;
+    const program_result result = run_program(run);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, "Couldn't write file sprites.pcx: File too large\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.files, old);
+}
+
+// The directory's lock taken by hand, as another run holds it while it
+// publishes a pair.
+struct held_lock {
+    int fd = -1;
+    explicit held_lock(const std::string &dir) : fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    }
+    ~held_lock() { close(fd); }
+};
+
+// Whether the process has a descriptor open on `dir`: the converter opens
+// the directory of its files only once its signal handlers are in place.
+bool has_directory_open(pid_t pid, const std::string &dir)
+{
+    std::error_code error;
+    // Until the exec, the child holds the test's own descriptors.
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) !=
+        std::filesystem::canonical(SHEETPRESS))
+        return false;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unread;
+        if (std::filesystem::read_symlink(entry.path(), unread) == std::filesystem::canonical(dir))
+            return true;
+    }
+    return false;
+}
+
+struct child_run {
+    int status = -1;
+    std::string out;
+};
+
+// Runs the converter in `dir` with its standard output in `dir`/out, sends
+// it `signal` once it has its files' directory open, and waits for it.
+child_run run_and_signal(const std::string &dir, const std::vector<std::string> &args, int signal)
+{
+    const std::string out_path = dir + "/../out";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        std::vector<char *> argv = {const_cast<char *>(SHEETPRESS)};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(SHEETPRESS, argv.data());
+        _exit(127);
+    }
+    child_run run;
+    for (int waited = 0; waited < 60000 && !has_directory_open(pid, dir); waited += 5)
+        usleep(5000);
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = read_file(out_path);
+    return run;
+}
+
+// A stop signal while the new files are complete but not yet published
+// (the lock held elsewhere keeps the run there) ends the run with the old
+// files as they were and nothing else beside them.
+TEST(sheetpress_safety, a_stop_signal_leaves_the_old_files_and_nothing_else)
+{
+    const file_map sheet = unpacked_sheet();
+    struct stop_case {
+        std::vector<std::string> args;
+        file_map files;
+        int signal;
+    };
+    const stop_case cases[] = {
+        {{"-u", "sprites"},
+         {{"sprites.gob", sheet.at("sprites.gob")}, {"sprites.pcx", "old\n"}, {"sprites.txt", "old\n"}},
+         SIGTERM},
+        {{"-u", "sprites"},
+         {{"sprites.gob", sheet.at("sprites.gob")}, {"sprites.pcx", "old\n"}, {"sprites.txt", "old\n"}},
+         SIGINT},
+        {{"sprites"},
+         {{"sprites.gob", "old\n"}, {"sprites.pcx", sheet.at("sprites.pcx")}, {"sprites.txt", sheet.at("sprites.txt")}},
+         SIGHUP},
+    };
+    for (const stop_case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " " + strsignal(c.signal));
+        temp_dir top;
+        const std::string dir = top.path + "/sheet";
+        std::filesystem::create_directory(dir);
+        for (const auto &[name, bytes] : c.files)
+            write_file(dir + "/" + name, bytes);
+        child_run run;
+        {
+            held_lock lock(dir);
+            run = run_and_signal(dir, c.args, c.signal);
+        }
+        EXPECT_EQ(run.status, 128 + c.signal);
+        EXPECT_EQ(run.out, "boingle-sheetpress: sprites: stopped by signal " + std::to_string(c.signal) + " (" +
+                               strsignal(c.signal) + "); the old files are as they were\n");
+        EXPECT_EQ(entries_below(dir), c.files);
+    }
+}
+
+// Unpacks of one bank in two palettes at once: every pair left is the
+// picture and the description of one run, whichever finished last.
+TEST(sheetpress_safety, two_unpacks_at_once_never_leave_a_mixed_pair)
+{
+    temp_dir dir;
+    write_file(dir.path + "/sprites.gob", gob_file_bytes(draw_sample_bank()));
+    sheet_palette first = test_colours();
+    sheet_palette second = first;
+    std::swap(second.rgb[0], second.rgb[3]);
+    write_file(dir.path + "/first.pal", std::string(first.rgb.begin(), first.rgb.end()));
+    write_file(dir.path + "/second.pal", std::string(second.rgb.begin(), second.rgb.end()));
+    for (int round = 0; round < 20; ++round) {
+        program_run one;
+        one.program = SHEETPRESS;
+        one.args = {"-u", "sprites", "first.pal"};
+        one.dir = dir.path;
+        one.collect_files = false;
+        program_run other = one;
+        other.args = {"-u", "sprites", "second.pal"};
+        program_result one_result;
+        std::thread beside([&] { one_result = run_program(one); });
+        const program_result other_result = run_program(other);
+        beside.join();
+        ASSERT_EQ(one_result.status, 0) << one_result.out;
+        ASSERT_EQ(other_result.status, 0) << other_result.out;
+        const std::string picture = read_file(dir.path + "/sprites.pcx");
+        const std::string description = read_file(dir.path + "/sprites.txt");
+        sheet_palette recorded;
+        ASSERT_TRUE(find_recorded_palette(dir.path + "/sprites.txt", recorded));
+        EXPECT_EQ(picture.substr(picture.size() - 768), std::string(recorded.rgb.begin(), recorded.rgb.end()))
+            << "round " << round;
+    }
+}
+
+// Names from the command line reach the terminal escaped.
+TEST(sheetpress_safety, shows_names_escaped)
+{
+    const std::string name = "a\x1b[31mX";
+    const program_result unpack = sheetpress({"-u", name}, {});
+    EXPECT_EQ(unpack.status, 255);
+    EXPECT_EQ(unpack.out, "Couldn't open file a\\033[31mX.gob\nNo such file or directory\n");
+    const program_result palette =
+        sheetpress({"-u", "sprites", name + ".pal"}, {{"sprites.gob", gob_file_bytes(bank)}});
+    EXPECT_EQ(palette.status, 255);
+    EXPECT_EQ(palette.out, "Couldn't open file a\\033[31mX.pal\nNo such file or directory\n");
+    const file_map sheet = unpacked_sheet();
+    const program_result build = sheetpress({"sprites", "-p", name}, sheet);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "Couldn't open file a\\033[31mX\nNo such file or directory\n");
+}
+
+} // namespace
