@@ -18,6 +18,7 @@
 #include "sheet_command_line.h"
 #include "sheet_file_clash.h"
 #include "sheet_lock.h"
+#include "sheet_names.h"
 #include "sheet_report.h"
 #include "sheet_unpack.h"
 #include "standard_streams.h"
@@ -25,6 +26,18 @@
 #include "terminal_escape.h"
 
 namespace {
+
+// The names of the sheet's files, in the case that the directory has them.
+sheet_names find_names(const command_line &line, int &status)
+{
+    std::string fault;
+    sheet_names names = find_sheet_names(line.base, line.png, fault);
+    if (!fault.empty()) {
+        std::printf("%s\n", fault.c_str());
+        status = sheet_exit_failure;
+    }
+    return names;
+}
 
 // Empty, or the file by which an output would replace an input.
 int refuse_file_clash(const std::vector<std::string> &outputs, const std::vector<std::string> &inputs)
@@ -38,13 +51,17 @@ int refuse_file_clash(const std::vector<std::string> &outputs, const std::vector
 
 int unpack(const command_line &line)
 {
-    const std::string gob_name = line.base + ".gob";
-    const std::string picture_name = line.base + picture_extension(line.png);
-    const std::string description_name = line.base + ".txt";
+    int status = 0;
+    const sheet_names names = find_names(line, status);
+    if (status != 0)
+        return status;
+    const std::string &gob_name = names.gob;
+    const std::string &picture_name = names.picture;
+    const std::string &description_name = names.description;
     std::vector<std::string> inputs = {gob_name};
     if (line.palette_file != nullptr)
         inputs.push_back(line.palette_file);
-    int status = refuse_file_clash({picture_name, description_name}, inputs);
+    status = refuse_file_clash({picture_name, description_name}, inputs);
     if (status != 0)
         return status;
 
@@ -94,11 +111,12 @@ int unpack(const command_line &line)
 }
 
 // The bank, complete in `gob` but not yet under its name.
-int build_bank(const command_line &line, sheet_output &gob, std::vector<std::string> &warnings)
+int build_bank(const command_line &line, const sheet_names &names, sheet_output &gob,
+               std::vector<std::string> &warnings)
 {
-    const std::string picture_name = line.base + picture_extension(line.png);
-    const std::string description_name = line.base + ".txt";
-    const std::string name = line.base + ".gob";
+    const std::string &picture_name = names.picture;
+    const std::string &description_name = names.description;
+    const std::string &name = names.gob;
     int status = refuse_sheet_as_palette(picture_name, line.palette_file);
     if (status != 0)
         return status;
@@ -116,32 +134,32 @@ int build_bank(const command_line &line, sheet_output &gob, std::vector<std::str
     if (status != 0)
         return status;
     build_palette through;
-    status = choose_build_palette(line.base, line.palette_file, through, warnings);
+    status = choose_build_palette(description_name, line.palette_file, through, warnings);
     if (status != 0)
         return status;
 
     sheet_read sheet;
-    status = read_sheet_for_build(line.base, line.png, through, sheet, warnings);
+    status = read_sheet_for_build(picture_name, line.base, line.png, through, sheet, warnings);
     if (status == 0)
         status = report_stop(line.base);
     if (status != 0)
         return status;
     gob_bank bank;
     std::vector<sheet_placement> cuts;
-    status = read_description_for_build(line.base, sheet.mapping.canvas, bank, cuts, warnings);
+    status = read_description_for_build(description_name, line.base, sheet.mapping.canvas, bank, cuts, warnings);
     unlock_sheet_pair(lock);
     if (status == 0)
         status = report_stop(line.base);
     if (status == 0 && sheet.mapped)
-        status = check_mapped_images(line.base, picture_name, sheet, cuts, through, bank, warnings);
+        status = check_mapped_images(names, sheet, cuts, through, bank, warnings);
     if (status != 0)
         return status;
-    warn_of_sheet_coverage(sheet, through.colours.has_value(), bank, cuts, line.base, line.png, warnings);
+    warn_of_sheet_coverage(sheet, through.colours.has_value(), bank, cuts, names, warnings);
 
     status = write_bank(name, line.base, bank, line.checking, gob);
     if (status != 0)
         return status;
-    report_built(name, line.base, picture_name, sheet, through, line.checking, bank, warnings);
+    report_built(names, sheet, through, line.checking, bank, warnings);
     return 0;
 }
 
@@ -152,7 +170,11 @@ int build(const command_line &line)
 {
     std::vector<std::string> warnings;
     sheet_output gob;
-    int status = build_bank(line, gob, warnings);
+    int status = 0;
+    const sheet_names names = find_names(line, status);
+    if (status != 0)
+        return status;
+    status = build_bank(line, names, gob, warnings);
     print_lines(warnings);
     if (status != 0 || line.checking)
         return status;
@@ -161,7 +183,7 @@ int build(const command_line &line)
         return status;
     if (!flush_standard_output())
         return sheet_exit_failure;
-    return report(publish_sheet_output(gob), line.base + ".gob", "GOB file");
+    return report(publish_sheet_output(gob), names.gob, "GOB file");
 }
 
 // The run's status: what the mode gives, unless standard output was lost.

@@ -90,7 +90,7 @@ int refuse_sheet_as_palette(const std::string &picture_name, const char *palette
     return 0;
 }
 
-int choose_build_palette(const std::string &base, const char *palette_file, build_palette &through,
+int choose_build_palette(const std::string &description_name, const char *palette_file, build_palette &through,
                          std::vector<std::string> &warnings)
 {
     if (palette_file != nullptr) {
@@ -101,20 +101,18 @@ int choose_build_palette(const std::string &base, const char *palette_file, buil
     // description says what is wrong with anything else.
     sheet_palette recorded;
     struct stat status;
-    const std::string description = base + ".txt";
-    if (stat(description.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        find_recorded_palette(description, recorded)) {
+    if (stat(description_name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        find_recorded_palette(description_name, recorded)) {
         through.colours = recorded;
         through.recorded = true;
-        through.name = "recorded in " + escaped(base + ".txt");
+        through.name = "recorded in " + escaped(description_name);
     }
     return 0;
 }
 
-int read_sheet_for_build(const std::string &base, bool png, const build_palette &through, sheet_read &sheet,
-                         std::vector<std::string> &warnings)
+int read_sheet_for_build(const std::string &name, const std::string &base, bool png, const build_palette &through,
+                         sheet_read &sheet, std::vector<std::string> &warnings)
 {
-    const std::string name = base + picture_extension(png);
     const sheet_result read =
         read_sheet_indices(name, png, through.colours ? &*through.colours : nullptr, sheet.picture, sheet.mapping);
     const int status = report(read, name, "sheet picture", base);
@@ -122,7 +120,7 @@ int read_sheet_for_build(const std::string &base, bool png, const build_palette 
         print_other_picture_hint(base, png);
     if (status != 0)
         return status;
-    warn_of_newer_pictures(base, png, warnings);
+    warn_of_newer_pictures(base, name, png, warnings);
     std::vector<std::string> found;
     if (png && !through.colours)
         warn_of_rebuilt_png_palette(sheet.picture, found);
@@ -131,10 +129,9 @@ int read_sheet_for_build(const std::string &base, bool png, const build_palette 
     return 0;
 }
 
-int read_description_for_build(const std::string &base, const sheet_canvas &canvas, gob_bank &bank,
-                               std::vector<sheet_placement> &cuts, std::vector<std::string> &warnings)
+int read_description_for_build(const std::string &name, const std::string &base, const sheet_canvas &canvas,
+                               gob_bank &bank, std::vector<sheet_placement> &cuts, std::vector<std::string> &warnings)
 {
-    const std::string name = base + ".txt";
     std::vector<std::string> found;
     const int status =
         report(read_sheet_description(name, canvas, bank, &cuts, &found), name, "sheet description", base);
@@ -142,37 +139,37 @@ int read_description_for_build(const std::string &base, const sheet_canvas &canv
     return status;
 }
 
-int check_mapped_images(const std::string &base, const std::string &picture_name, sheet_read &sheet,
-                        const std::vector<sheet_placement> &cuts, const build_palette &through, gob_bank &bank,
-                        std::vector<std::string> &warnings)
+int check_mapped_images(const sheet_names &names, sheet_read &sheet, const std::vector<sheet_placement> &cuts,
+                        const build_palette &through, gob_bank &bank, std::vector<std::string> &warnings)
 {
     palette_mapping &mapping = sheet.mapping;
     gob_bank old_bank;
     if (std::find(mapping.shared.begin(), mapping.shared.end(), 1) != mapping.shared.end() &&
-        read_old_bank(base + ".gob", old_bank))
+        read_old_bank(names.gob, old_bank))
         settle_shared_by_old_bank(mapping, old_bank, cuts, bank);
     std::vector<std::string> found;
     sheet_result result = check_cut_colours(sheet.picture, mapping, bank, cuts, through.name, found, through.recorded);
     if (result.status != sheet_status::ok && through.recorded)
         result.reason += "\nA plain build maps the colours back to the palette that the sheet was unpacked with, as " +
-                         escaped(base + ".txt") + " records it: save the sheet keeping that palette, or build with -p PALETTE";
-    add_warnings(warnings, picture_name, warnings_of_a_kind(found));
-    return report(result, picture_name, "sheet picture");
+                         escaped(names.description) +
+                         " records it: save the sheet keeping that palette, or build with -p PALETTE";
+    add_warnings(warnings, names.picture, warnings_of_a_kind(found));
+    return report(result, names.picture, "sheet picture");
 }
 
 void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const gob_bank &bank,
-                            const std::vector<sheet_placement> &cuts, const std::string &base, bool png,
+                            const std::vector<sheet_placement> &cuts, const sheet_names &names,
                             std::vector<std::string> &warnings)
 {
     uint64_t more = 0;
     std::vector<std::string> overlaps = find_overlapping_images(bank, cuts, warnings_shown_per_kind, more);
     if (more > 0)
         overlaps.push_back(more_warnings_line(more));
-    add_warnings(warnings, base + ".txt", overlaps);
+    add_warnings(warnings, names.description, overlaps);
     const std::string stray =
         find_stray_pixels(sheet.mapping.canvas, through_palette ? &sheet.mapping.missing : nullptr, bank, cuts);
     if (!stray.empty())
-        add_warnings(warnings, base + picture_extension(png), {stray});
+        add_warnings(warnings, names.picture, {stray});
 }
 
 int write_bank(const std::string &name, const std::string &base, const gob_bank &bank, bool checking, sheet_output &gob)
@@ -199,14 +196,13 @@ int write_bank(const std::string &name, const std::string &base, const gob_bank 
     return report(result, name, "GOB file", base);
 }
 
-void report_built(const std::string &name, const std::string &base, const std::string &picture_name,
-                  const sheet_read &sheet, const build_palette &through, bool checking, const gob_bank &bank,
-                  std::vector<std::string> &warnings)
+void report_built(const sheet_names &names, const sheet_read &sheet, const build_palette &through, bool checking,
+                  const gob_bank &bank, std::vector<std::string> &warnings)
 {
     if (sheet.mapped && through.recorded)
-        std::printf("%s: its palette is not the one recorded in %s.txt; each colour was mapped back to its index "
+        std::printf("%s: its palette is not the one recorded in %s; each colour was mapped back to its index "
                     "there\n",
-                    escaped(picture_name).c_str(), escaped(base).c_str());
-    std::printf(checking ? "%s build checked, nothing written\n" : "%s build\n", escaped(name).c_str());
-    note_next_unpack(bank, sheet.mapping.canvas, name, picture_name, warnings);
+                    escaped(names.picture).c_str(), escaped(names.description).c_str());
+    std::printf(checking ? "%s build checked, nothing written\n" : "%s build\n", escaped(names.gob).c_str());
+    note_next_unpack(bank, sheet.mapping.canvas, names.gob, names.picture, warnings);
 }

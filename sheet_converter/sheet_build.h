@@ -14,6 +14,7 @@
 #include "gob_bank.h"
 #include "palette_mapping.h"
 #include "sheet_description.h"
+#include "sheet_names.h"
 #include "sheet_output.h"
 #include "sheet_picture.h"
 
@@ -38,32 +39,31 @@ struct sheet_read {
 int refuse_sheet_as_palette(const std::string &picture_name, const char *palette_file);
 
 // -p's palette, or else the one that the description records.
-int choose_build_palette(const std::string &base, const char *palette_file, build_palette &through,
+int choose_build_palette(const std::string &description_name, const char *palette_file, build_palette &through,
                          std::vector<std::string> &warnings);
 
 // The sheet picture's palette indices: as they are, or found through the
 // palette by each pixel's colour, with the pixels whose colour it lacks
 // marked. A sheet whose colours are still those of the recorded palette at
 // its indices builds as it is.
-int read_sheet_for_build(const std::string &base, bool png, const build_palette &through, sheet_read &sheet,
-                         std::vector<std::string> &warnings);
+int read_sheet_for_build(const std::string &name, const std::string &base, bool png, const build_palette &through,
+                         sheet_read &sheet, std::vector<std::string> &warnings);
 
 // Cuts the images out of the sheet as the description places them.
-int read_description_for_build(const std::string &base, const sheet_canvas &canvas, gob_bank &bank,
-                               std::vector<sheet_placement> &cuts, std::vector<std::string> &warnings);
+int read_description_for_build(const std::string &name, const std::string &base, const sheet_canvas &canvas,
+                               gob_bank &bank, std::vector<sheet_placement> &cuts, std::vector<std::string> &warnings);
 
 // The images cut from a sheet whose indices were found by colour: colours
 // that stand at several entries take the old bank's index where it is one of
 // them; a colour the palette lacks is refused, and so, through the recorded
 // palette, is one whose entry nothing tells.
-int check_mapped_images(const std::string &base, const std::string &picture_name, sheet_read &sheet,
-                        const std::vector<sheet_placement> &cuts, const build_palette &through, gob_bank &bank,
-                        std::vector<std::string> &warnings);
+int check_mapped_images(const sheet_names &names, sheet_read &sheet, const std::vector<sheet_placement> &cuts,
+                        const build_palette &through, gob_bank &bank, std::vector<std::string> &warnings);
 
 // Drawn pixels that no record cuts, and records that cut the same pixels;
 // neither changes the bank.
 void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const gob_bank &bank,
-                            const std::vector<sheet_placement> &cuts, const std::string &base, bool png,
+                            const std::vector<sheet_placement> &cuts, const sheet_names &names,
                             std::vector<std::string> &warnings);
 
 // Writes the bank beside the old one, complete but not yet under its name; or,
@@ -74,6 +74,5 @@ int write_bank(const std::string &name, const std::string &base, const gob_bank 
 
 // The build's own lines once the bank is written: the colours mapped back,
 // "NAME build", and a note when the next unpack lays it out otherwise.
-void report_built(const std::string &name, const std::string &base, const std::string &picture_name,
-                  const sheet_read &sheet, const build_palette &through, bool checking, const gob_bank &bank,
-                  std::vector<std::string> &warnings);
+void report_built(const sheet_names &names, const sheet_read &sheet, const build_palette &through, bool checking,
+                  const gob_bank &bank, std::vector<std::string> &warnings);

@@ -72,8 +72,8 @@ std::string read_operands(int first, int argc, char **argv, command_line &line, 
     std::string fault = standard_stream_fault(argv[first], "BASE names the files BASE.gob, BASE.pcx and BASE.txt");
     if (fault.empty() && count > most)
         return program_line(argv[first + most],
-                          line.unpacking ? "extra argument; an unpack takes BASE and at most one PALETTE"
-                                         : "extra argument; a build takes one BASE (-p PALETTE names its palette)");
+                            line.unpacking ? "extra argument; an unpack takes BASE and at most one PALETTE"
+                                           : "extra argument; a build takes one BASE (-p PALETTE names its palette)");
     if (!fault.empty())
         return fault;
     line.base = argv[first];

@@ -35,9 +35,9 @@ void print_other_picture_hint(const std::string &base, bool png)
         std::printf("%s is there: %s builds from it\n", escaped(other).c_str(), other_picture_option(png));
 }
 
-void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::string> &warnings)
+void warn_of_newer_pictures(const std::string &base, const std::string &read, bool png,
+                            std::vector<std::string> &warnings)
 {
-    const std::string read = base + picture_extension(png);
     struct stat read_status;
     if (!stat_path(read, read_status))
         return;

@@ -17,7 +17,9 @@ void print_other_picture_hint(const std::string &base, bool png);
 // read is likely the one that was edited: the sheet picture of the other kind,
 // or what an editor saves in its own format (GIMP's Ctrl+S writes .xcf) or
 // exported to another.
-void warn_of_newer_pictures(const std::string &base, bool png, std::vector<std::string> &warnings);
+// `read` is the name of the sheet picture that was read.
+void warn_of_newer_pictures(const std::string &base, const std::string &read, bool png,
+                            std::vector<std::string> &warnings);
 
 // A PNG sheet from before the unpack recorded its palette: the unpack writes
 // 256 entries and no transparency, so fewer or a tRNS chunk mean that an

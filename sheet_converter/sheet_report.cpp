@@ -40,8 +40,8 @@ int report_stop(const std::string &base)
     const int signal = stop_signal();
     if (signal == 0)
         return 0;
-    std::printf("%s\n", program_line(base, "stopped by signal " + std::to_string(signal) + " (" +
-                                               strsignal(signal) + "); the old files are as they were")
+    std::printf("%s\n", program_line(base, "stopped by signal " + std::to_string(signal) + " (" + strsignal(signal) +
+                                               "); the old files are as they were")
                             .c_str());
     return stop_status(signal);
 }

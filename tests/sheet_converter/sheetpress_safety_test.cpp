@@ -291,3 +291,38 @@ TEST(sheetpress_safety, shows_names_escaped)
 }
 
 } // namespace
+
+namespace {
+
+// Files named in another case than the base name and its extensions, as
+// DOS wrote them, are read and replaced under their own names.
+TEST(sheetpress_names, takes_the_one_file_whose_name_differs_only_in_case)
+{
+    const file_map sheet = unpacked_sheet();
+    const std::string gob = sheet.at("sprites.gob");
+    const program_result unpack = sheetpress({"-u", "SPRITES"}, {{"SPRITES.GOB", gob}, {"SPRITES.TXT", "old\n"}});
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "");
+    EXPECT_EQ(unpack.files, (file_map{{"SPRITES.GOB", gob},
+                                      {"SPRITES.pcx", sheet.at("sprites.pcx")},
+                                      {"SPRITES.TXT", sheet.at("sprites.txt")}}));
+    const program_result build = sheetpress(
+        {"SPRITES"},
+        {{"SPRITES.PCX", sheet.at("sprites.pcx")}, {"Sprites.Txt", sheet.at("sprites.txt")}, {"SPRITES.GOB", "old\n"}});
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "SPRITES.GOB build\n");
+    EXPECT_EQ(build.files.at("SPRITES.GOB"), gob);
+    EXPECT_EQ(build.files.size(), 3u);
+    // The name as typed wins where it is there.
+    const program_result exact = sheetpress({"-u", "sprites"}, {{"sprites.gob", gob}, {"SPRITES.GOB", "other\n"}});
+    EXPECT_EQ(exact.status, 0);
+    const program_result several = sheetpress(
+        {"-u", "dir/SPRITES"}, {{"dir/SPRITES.GOB", gob}, {"dir/sprites.gob", gob}, {"dir/Sprites.gob", gob}});
+    EXPECT_EQ(several.status, 255);
+    EXPECT_EQ(several.out,
+              "boingle-sheetpress: dir/SPRITES.gob: is not there, and dir/SPRITES.GOB, dir/Sprites.gob "
+              "and dir/sprites.gob differ from it only in case; rename the one meant to dir/SPRITES.gob\n");
+    EXPECT_EQ(several.files.size(), 3u);
+}
+
+} // namespace
