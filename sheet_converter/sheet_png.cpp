@@ -400,7 +400,36 @@ namespace {
 struct pixel_colours {
     std::vector<uint32_t> first; // at most 257
     size_t count = 0;
+    // A swatch of 256 equal cells, each of one colour, in rows of 16 or in
+    // one row or column: each cell's colour, repeats kept. Empty otherwise.
+    std::vector<uint32_t> cells;
 };
+
+// The colours of the cells of a picture laid out as 256 equal square
+// cells (16 x 16, 256 x 1 or 1 x 256 of them) each of one colour; empty for
+// any other picture. `colour_of(p)` is the colour of pixel p.
+template <typename colour_reader>
+std::vector<uint32_t> swatch_cells(uint32_t width, uint32_t height, colour_reader colour_of)
+{
+    for (const auto &[columns, rows] : {std::pair<uint32_t, uint32_t>{16, 16}, {256, 1}, {1, 256}}) {
+        if (width % columns != 0 || height % rows != 0 || width / columns != height / rows)
+            continue;
+        const uint32_t side = width / columns;
+        std::vector<uint32_t> cells;
+        for (uint32_t cell = 0; cell < 256; ++cell) {
+            const uint32_t left = cell % columns * side;
+            const uint32_t top = cell / columns * side;
+            const uint32_t colour = colour_of(size_t{top} * width + left);
+            for (uint32_t y = top; y < top + side; ++y)
+                for (uint32_t x = left; x < left + side; ++x)
+                    if (colour_of(size_t{y} * width + x) != colour)
+                        return {};
+            cells.push_back(colour);
+        }
+        return cells;
+    }
+    return {};
+}
 
 // Reads the pixels of an open palette picture: an indexed one as the colours
 // of its entries, any other as red, green and blue, its opacity not looked
@@ -433,10 +462,13 @@ bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_resul
         result = sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
         return false;
     }
+    const auto colour_of = [&](size_t p) {
+        return indexed ? colour_at(&facts.palette.rgb[3 * size_t{bytes[p]}]) : colour_at(&bytes[4 * p]);
+    };
+    colours.cells = swatch_cells(facts.width, facts.height, colour_of);
     std::vector<bool> seen(size_t{1} << 24, false);
     for (size_t p = 0; p < pixels; ++p) {
-        const uint32_t colour = indexed ? colour_at(&facts.palette.rgb[3 * size_t{bytes[p]}])
-                                        : colour_at(&bytes[4 * p]);
+        const uint32_t colour = colour_of(p);
         if (seen[colour])
             continue;
         seen[colour] = true;
@@ -498,6 +530,14 @@ bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_res
     }
     if (!read_pixel_colours(read, colours, result))
         return true;
+    if (!colours.cells.empty()) {
+        for (size_t n = 0; n < 256; ++n) {
+            palette.rgb[3 * n] = static_cast<uint8_t>(colours.cells[n] >> 16);
+            palette.rgb[3 * n + 1] = static_cast<uint8_t>(colours.cells[n] >> 8);
+            palette.rgb[3 * n + 2] = static_cast<uint8_t>(colours.cells[n]);
+        }
+        return true;
+    }
     if (colours.count > 256) {
         result = sheet_failure(sheet_status::bad_input,
                                "it is a PNG picture without a palette (PLTE), read as a swatch of its pixels' "
@@ -505,6 +545,11 @@ bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_res
                                    std::to_string(colours.count) + ", more than the 256 of a palette");
         return true;
     }
+    if (warnings != nullptr)
+        warnings->push_back("it is not a swatch of 256 equal cells of one colour each, so its " +
+                            std::to_string(colours.count) +
+                            " distinct colours were taken in pixel order: a colour that stands at several "
+                            "entries of the game's palette is taken once, and the entries after it move up");
     for (size_t n = 0; n < colours.first.size(); ++n) {
         palette.rgb[3 * n] = static_cast<uint8_t>(colours.first[n] >> 16);
         palette.rgb[3 * n + 1] = static_cast<uint8_t>(colours.first[n] >> 8);
