@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "colour_name.h"
 #include "sheet_coverage.h"
 #include "sheet_hints.h"
 #include "sheet_layout.h"
@@ -73,6 +74,39 @@ void note_next_unpack(const gob_bank &bank, const sheet_canvas &read, const std:
                        explain_sheet_layout(layout));
 }
 
+// The recorded palette of a regular description file; false when there is
+// none. Anything else by that name is for the build's own read to refuse.
+bool read_recorded_palette(const std::string &description_name, sheet_palette &recorded)
+{
+    struct stat status;
+    return stat(description_name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           find_recorded_palette(description_name, recorded);
+}
+
+// -p's palette against the one the sheet was unpacked with: the entries in
+// which they differ, the first few, and how many.
+std::string recorded_palette_difference(const sheet_palette &given, const sheet_palette &recorded,
+                                        const std::string &description_name)
+{
+    constexpr size_t shown = 5;
+    size_t count = 0;
+    std::string listed;
+    for (size_t n = 0; n < 256; ++n) {
+        const uint32_t here = colour_at(&given.rgb[3 * n]);
+        const uint32_t there = colour_at(&recorded.rgb[3 * n]);
+        if (here == there)
+            continue;
+        if (count++ < shown)
+            listed += (listed.empty() ? "" : "; ") + std::to_string(n) + " is " + colour_name(here) + ", not " +
+                      colour_name(there);
+    }
+    if (count == 0)
+        return {};
+    return "it differs from the palette recorded in " + escaped(description_name) +
+           ", which the sheet was unpacked with, at " + std::to_string(count) +
+           (count == 1 ? " entry: " : " entries: ") + listed + (count > shown ? "; ..." : "");
+}
+
 } // namespace
 
 int refuse_sheet_as_palette(const std::string &picture_name, const char *palette_file)
@@ -93,16 +127,18 @@ int refuse_sheet_as_palette(const std::string &picture_name, const char *palette
 int choose_build_palette(const std::string &description_name, const char *palette_file, build_palette &through,
                          std::vector<std::string> &warnings)
 {
+    sheet_palette recorded;
     if (palette_file != nullptr) {
         through.name = escaped(palette_file);
-        return read_palette(palette_file, through.colours, warnings);
+        const int status = read_palette(palette_file, through.colours, warnings);
+        if (status == 0 && read_recorded_palette(description_name, recorded)) {
+            const std::string difference = recorded_palette_difference(*through.colours, recorded, description_name);
+            if (!difference.empty())
+                add_warnings(warnings, palette_file, {difference});
+        }
+        return status;
     }
-    // Only a regular file is looked into here: the build's own read of the
-    // description says what is wrong with anything else.
-    sheet_palette recorded;
-    struct stat status;
-    if (stat(description_name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        find_recorded_palette(description_name, recorded)) {
+    if (read_recorded_palette(description_name, recorded)) {
         through.colours = recorded;
         through.recorded = true;
         through.name = "recorded in " + escaped(description_name);
@@ -124,6 +160,8 @@ int read_sheet_for_build(const std::string &name, const std::string &base, bool 
     std::vector<std::string> found;
     if (png && !through.colours)
         warn_of_rebuilt_png_palette(sheet.picture, found);
+    else if (!through.colours)
+        warn_of_rebuilt_pcx_palette(name, sheet.mapping.canvas, found);
     add_warnings(warnings, name, found);
     sheet.mapped = through.colours && !(through.recorded && sheet.mapping.indices_kept);
     return 0;

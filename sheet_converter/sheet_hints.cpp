@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "sheet_report.h"
+#include "stream_handle.h"
 
 namespace {
 
@@ -52,6 +53,27 @@ void warn_of_newer_pictures(const std::string &base, const std::string &read, bo
                                     : "export it as " + escaped(read) + " to build from it";
         add_warnings(warnings, other, {"it is newer than " + escaped(read) + ", which this build read; " + fix});
     }
+}
+
+void warn_of_rebuilt_pcx_palette(const std::string &name, const sheet_canvas &canvas, std::vector<std::string> &found)
+{
+    stream_handle picture;
+    sheet_palette palette;
+    if (open_input_file(name, picture).status != sheet_status::ok ||
+        read_end_palette(picture.get(), palette).status != sheet_status::ok)
+        return;
+    size_t set = 256;
+    while (set > 0 && palette.rgb[3 * set - 3] == 0 && palette.rgb[3 * set - 2] == 0 && palette.rgb[3 * set - 1] == 0)
+        --set;
+    if (set > 128)
+        return;
+    for (uint8_t index : canvas.bytes)
+        if (index >= set)
+            return;
+    found.push_back("its palette sets only its first " + std::to_string(set) + " entries and leaves the other " +
+                    std::to_string(256 - set) +
+                    " black, as an editor writes a palette that it rebuilt: if one did, these indices are not the "
+                    "ones drawn, and -p PALETTE builds each pixel's index from its colour");
 }
 
 void warn_of_rebuilt_png_palette(const sheet_colour_picture &picture, std::vector<std::string> &found)

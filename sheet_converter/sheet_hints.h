@@ -26,3 +26,10 @@ void warn_of_newer_pictures(const std::string &base, const std::string &read, bo
 // editor or an optimiser rebuilt the palette, and the indices may not be the
 // ones drawn.
 void warn_of_rebuilt_png_palette(const sheet_colour_picture &picture, std::vector<std::string> &found);
+
+// The same for a PCX sheet from before the unpack recorded its palette: an
+// editor that rebuilds a palette sets as many entries as the picture has
+// colours and leaves the rest black, the unpack writes all 256. At least
+// half the palette black at its end, with no pixel of those indices, is
+// told.
+void warn_of_rebuilt_pcx_palette(const std::string &name, const sheet_canvas &canvas, std::vector<std::string> &found);

@@ -440,6 +440,40 @@ TEST(image_editors, a_few_colour_png_that_imagemagick_strips_builds_plainly)
     EXPECT_NE(build.files.at("sprites.gob"), bank);
 }
 
+// GraphicsMagick rebuilds the palette of a three-colour PCX sheet: its
+// indices are no longer the ones drawn. Without a recorded palette the
+// build takes them as they are, and says why they may be wrong.
+TEST(image_editors, a_pcx_palette_that_graphicsmagick_rebuilt_is_told)
+{
+    const gob_bank three = make_bank({{4, 2, 0, 0, {0, 99, 200, 99, 200, 0, 99, 200}}});
+    const std::string bank = gob_file_bytes(three);
+    program_result unpack = run_in(SHEETPRESS, {"-u", "--png", "sprites", "game.pcx"},
+                                   {{"sprites.gob", bank}, {"game.pcx", palette_file(game_palette())}});
+    ASSERT_EQ(unpack.status, 0);
+    // Saved in colours, then as a palette PCX picture of its three.
+    program_result editor = run_in(
+        "/bin/sh", {"-c", "gm convert sprites.png PNG24:rgb.png && gm convert rgb.png -type Palette PCX:edited.pcx"},
+        unpack.files);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    file_map sheet = unpack.files;
+    sheet.erase("sprites.gob");
+    sheet.erase("sprites.png");
+    sheet["sprites.pcx"] = editor.files.at("edited.pcx");
+    sheet["sprites.txt"] = without_palette_record(sheet.at("sprites.txt"));
+    program_result build = run_in(SHEETPRESS, {"sprites"}, sheet);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.pcx: its palette sets only its first 3 entries and "
+                         "leaves the other 253 black, as an editor writes a palette that it rebuilt: if one did, "
+                         "these indices are not the ones drawn, and -p PALETTE builds each pixel's index from its "
+                         "colour\n");
+    EXPECT_NE(build.files.at("sprites.gob"), bank);
+    // Through the game's palette, as the warning says, the bank comes back.
+    sheet["game.pcx"] = palette_file(game_palette());
+    build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, sheet);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), bank);
+}
+
 // Palette files that editors write from the unpacked sheet's colours serve
 // as the file it was unpacked with: GIMP's own palette format, and Pillow's
 // palette as 768 raw bytes.

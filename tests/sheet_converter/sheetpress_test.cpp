@@ -1049,6 +1049,50 @@ struct palette_sheet {
     }
 };
 
+// -p names another palette than the one the sheet was unpacked with: the
+// build maps through it as asked, and says where the two differ.
+TEST(sheetpress, warns_when_the_palette_given_differs_from_the_one_recorded)
+{
+    const palette_sheet sheet;
+    file_map files = sheet.files;
+    const std::string game = files.at("game.pcx");
+    const size_t end = game.size() - 768;
+    std::string swapped = game;
+    std::swap_ranges(swapped.begin() + end + 3 * 20, swapped.begin() + end + 3 * 21, swapped.begin() + end + 3 * 21);
+    std::string shifted = game;
+    for (size_t n = 0; n < 768; ++n)
+        shifted[end + n] = static_cast<char>(shifted[end + n] ^ (n % 3 == 2 ? 1 : 0));
+    const auto hex = [&](const std::string &palette, size_t n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "#%02x%02x%02x", static_cast<uint8_t>(palette[end + 3 * n]),
+                      static_cast<uint8_t>(palette[end + 3 * n + 1]), static_cast<uint8_t>(palette[end + 3 * n + 2]));
+        return std::string(name);
+    };
+    const std::string recorded = ", which the sheet was unpacked with, at ";
+    const std::pair<std::string, std::string> cases[] = {
+        {game, ""},
+        {swapped, "Warning: level2.pcx: it differs from the palette recorded in sprites.txt" + recorded +
+                      "2 entries: 20 is " + hex(swapped, 20) + ", not " + hex(game, 20) + "; 21 is " +
+                      hex(swapped, 21) + ", not " + hex(game, 21) + "\n"},
+        {shifted, "Warning: level2.pcx: it differs from the palette recorded in sprites.txt" + recorded +
+                      "256 entries: 0 is " + hex(shifted, 0) + ", not " + hex(game, 0) + "; 1 is " + hex(shifted, 1) +
+                      ", not " + hex(game, 1) + "; 2 is " + hex(shifted, 2) + ", not " + hex(game, 2) + "; 3 is " +
+                      hex(shifted, 3) + ", not " + hex(game, 3) + "; 4 is " + hex(shifted, 4) + ", not " +
+                      hex(game, 4) + "; ...\n"},
+    };
+    for (const auto &[palette, warning] : cases) {
+        files["level2.pcx"] = palette;
+        const program_result build = sheetpress({"--check", "-p", "level2.pcx", "sprites"}, files);
+        // The warning follows the build's own lines (for the shifted
+        // palette, its refusal of the colours that it lacks).
+        if (warning.empty()) {
+            EXPECT_EQ(build.out, "sprites.gob build checked, nothing written\n");
+        } else {
+            EXPECT_EQ(build.out.substr(build.out.size() - warning.size()), warning);
+        }
+    }
+}
+
 TEST(sheetpress, builds_through_a_palette)
 {
     const palette_sheet sheet;
@@ -1261,13 +1305,34 @@ TEST(sheetpress, takes_a_png_swatch_as_the_palette)
     program_result unpack = sheetpress({"-u", "sprites", "swatch.png"}, files);
     EXPECT_EQ(unpack.status, 0);
     EXPECT_EQ(unpack.out, "");
-    // Entry 250 repeats entry 7's colour, so the swatch holds one colour
-    // fewer: 250 to 255 move up one, and 255 is black.
+    // Entry 250 repeats entry 7's colour; read cell by cell, it keeps its
+    // place, and a build through the swatch gives the bank back.
+    const std::string &picture = unpack.files.at("sprites.pcx");
+    EXPECT_EQ(picture.substr(picture.size() - 768), std::string(sheet.palette.rgb.begin(), sheet.palette.rgb.end()));
+    EXPECT_EQ(unpack.files.at("sprites.txt"), sheet.files.at("sprites.txt"));
+    file_map truecolour = unpack.files;
+    truecolour["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 3));
+    const program_result through_swatch = sheetpress({"-p", "swatch.png", "sprites"}, truecolour);
+    EXPECT_EQ(through_swatch.status, 0);
+    EXPECT_EQ(through_swatch.out.substr(0, 18), "sprites.gob build\n");
+    EXPECT_EQ(through_swatch.files.at("sprites.gob"), gob_file_bytes(sheet.bank));
+
+    // A swatch of another shape is read in pixel order, and then the
+    // repeated colour is taken once: 250 to 255 move up one, 255 is black.
+    test_png row = swatch;
+    row.width = 32;
+    row.height = 8;
+    files["swatch.png"] = png_file_bytes(row);
+    unpack = sheetpress({"-u", "sprites", "swatch.png"}, files);
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "Warning: swatch.png: it is not a swatch of 256 equal cells of one colour each, so its 255 "
+                          "distinct colours were taken in pixel order: a colour that stands at several entries of the "
+                          "game's palette is taken once, and the entries after it move up\n");
     sheet_palette expected = sheet.palette;
     std::copy(sheet.palette.rgb.begin() + 3 * 251, sheet.palette.rgb.end(), expected.rgb.begin() + 3 * 250);
     std::fill(expected.rgb.end() - 3, expected.rgb.end(), 0);
-    const std::string &picture = unpack.files.at("sprites.pcx");
-    EXPECT_EQ(picture.substr(picture.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
+    const std::string &shifted = unpack.files.at("sprites.pcx");
+    EXPECT_EQ(shifted.substr(shifted.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
 
     // Saved indexed, with the entries in another order than the swatch
     // shows them, the palette's order is taken, and the build says so.
