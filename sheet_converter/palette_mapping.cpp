@@ -243,9 +243,37 @@ size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_b
             return;
         bank.pixels[i][offset] = old_index;
         mapping.shared[p] = 0;
+        ++mapping.settled[old_index];
         ++settled;
     });
     return settled;
+}
+
+std::vector<std::string> settled_colour_warnings(const palette_mapping &mapping, const std::string &palette_name)
+{
+    std::vector<std::string> warnings;
+    std::array<bool, 256> told{};
+    for (size_t index = 0; index < 256; ++index) {
+        if (mapping.settled[index] == 0 || told[index])
+            continue;
+        const uint32_t colour = colour_at(&mapping.palette.rgb[3 * index]);
+        size_t count = 0;
+        std::string by_index;
+        for (size_t other = index; other < 256; ++other) {
+            if (mapping.settled[other] == 0 || colour_at(&mapping.palette.rgb[3 * other]) != colour)
+                continue;
+            told[other] = true;
+            count += mapping.settled[other];
+            by_index += (by_index.empty() ? "" : ", ") + std::to_string(other) + " for " +
+                        std::to_string(mapping.settled[other]);
+        }
+        warnings.push_back("the colour " + colour_name(colour) + " stands at " + entries_of(mapping.palette, index) +
+                           " of the palette " + palette_name + "; its " + pixels_of(count) +
+                           " in the images took the old bank's index at their place (" + by_index +
+                           "), stale where one was repainted: save the sheet indexed, or give those entries "
+                           "distinct colours");
+    }
+    return warnings;
 }
 
 sheet_result check_cut_colours(const sheet_colour_picture &picture, const palette_mapping &mapping,

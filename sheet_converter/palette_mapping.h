@@ -4,6 +4,7 @@
 // one, still builds the bank the user drew.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct palette_mapping {
     // An indexed picture whose colours are those of the palette at its
     // indices: every pixel kept its own index.
     bool indices_kept = false;
+    // The pixels whose index the old bank settled, by the index they took.
+    std::array<size_t, 256> settled{};
 };
 
 // Where the palette holds the pixel's colour at the pixel's own index, the
@@ -42,6 +45,12 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
 // many pixels were settled so.
 size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_bank,
                                  const std::vector<sheet_placement> &cuts, gob_bank &bank);
+
+// A line for each colour of which settle_shared_by_old_bank settled pixels:
+// the old bank's index at a pixel is stale where the pixel was repainted in
+// another entry of the same colour, and nothing in a picture of colours
+// tells that apart.
+std::vector<std::string> settled_colour_warnings(const palette_mapping &mapping, const std::string &palette_name);
 
 // bad_input when pixels that a cut rectangle takes have colours that the
 // palette lacks: the first such pixel, image by image and row by row, then,

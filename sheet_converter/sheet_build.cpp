@@ -187,6 +187,7 @@ int check_mapped_images(const sheet_names &names, sheet_read &sheet, const std::
         settle_shared_by_old_bank(mapping, old_bank, cuts, bank);
     std::vector<std::string> found;
     sheet_result result = check_cut_colours(sheet.picture, mapping, bank, cuts, through.name, found, through.recorded);
+    add_warnings(warnings, names.picture, settled_colour_warnings(mapping, through.name));
     if (result.status != sheet_status::ok && through.recorded)
         result.reason += "\nA plain build maps the colours back to the palette that the sheet was unpacked with, as " +
                          escaped(names.description) +

@@ -238,14 +238,32 @@ void expect_edited_sheet_builds(const editor_case &c)
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.files["sprites.gob"], gob_file_bytes(lost));
 
-    // Beside the old bank, through the palette or plainly, exactly what was drawn.
+    // Beside the old bank, through the palette or plainly, exactly what was
+    // drawn; where the indices were lost, the build says that the old bank
+    // settled every pixel of 7 and 250, as it would wrongly have one
+    // repainted from one of them to the other.
+    size_t drawn_sevens = 0;
+    size_t drawn_250s = 0;
+    for (const std::vector<uint8_t> &pixels : expected_bank(c.edited, false).pixels) {
+        drawn_sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
+        drawn_250s += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 250));
+    }
+    const auto settled = [&](const std::string &palette) {
+        if (!c.indices_lost)
+            return std::string();
+        return "Warning: " + picture + ": the colour " + colour_of(7) + " stands at entries 7 and 250 of the palette " +
+               palette + "; its " + std::to_string(drawn_sevens + drawn_250s) +
+               " pixels in the images took the old bank's index at their place (7 for " + std::to_string(drawn_sevens) +
+               ", 250 for " + std::to_string(drawn_250s) +
+               "), stale where one was repainted: save the sheet indexed, or give those entries distinct colours\n";
+    };
     build = run_in(SHEETPRESS, args, with_old_bank);
-    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.out, "sprites.gob build\n" + settled("game.pcx"));
     EXPECT_EQ(build.files["sprites.gob"], drawn);
     const std::string plain_out = (c.palette_kept ? "" : picture + ": " + mapped_back) + "sprites.gob build\n";
     build = run_in(SHEETPRESS, plain_args, with_old_bank);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, plain_out);
+    EXPECT_EQ(build.out, plain_out + settled("recorded in sprites.txt"));
     EXPECT_EQ(build.files["sprites.gob"], drawn);
 
     // Plainly without it, what was drawn, or a refusal where nothing tells

@@ -1086,9 +1086,10 @@ TEST(sheetpress, warns_when_the_palette_given_differs_from_the_one_recorded)
         // The warning follows the build's own lines (for the shifted
         // palette, its refusal of the colours that it lacks).
         if (warning.empty()) {
-            EXPECT_EQ(build.out, "sprites.gob build checked, nothing written\n");
+            EXPECT_EQ(build.out.substr(0, 43), "sprites.gob build checked, nothing written\n");
+            EXPECT_EQ(build.out.find("level2.pcx: it differs"), std::string::npos);
         } else {
-            EXPECT_EQ(build.out.substr(build.out.size() - warning.size()), warning);
+            EXPECT_NE(build.out.find("\n" + warning), std::string::npos) << build.out;
         }
     }
 }
@@ -1150,8 +1151,16 @@ TEST(sheetpress, builds_through_a_palette)
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 }
 
-// Warnings come after the build's own lines and change neither the bank nor
-// the status.
+// The warning that pixels of the colour of entries 7 and 250 took the old
+// bank's index at their place, `sevens` and `others` of them.
+std::string settled_by_old_bank(const std::string &palette, size_t sevens, size_t others)
+{
+    return "the colour #0759f8 stands at entries 7 and 250 of the palette " + palette + "; its " +
+           std::to_string(sevens + others) + " pixels in the images took the old bank's index at their place (7 for " +
+           std::to_string(sevens) + ", 250 for " + std::to_string(others) +
+           "), stale where one was repainted: save the sheet indexed, or give those entries distinct colours\n";
+}
+
 // With the bank it was unpacked from beside it, a sheet whose colours stand
 // at several entries builds each pixel as the old bank has it.
 TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
@@ -1164,7 +1173,16 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     files["sprites.pcx"] = pcx_file_bytes(truecolour);
     program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, "sprites.gob build\n");
+    // Every pixel of the two entries was settled so, and the build says it.
+    size_t sevens = 0;
+    size_t others = 0;
+    for (const std::vector<uint8_t> &pixels : sheet.bank.pixels) {
+        sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
+        others += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 250));
+    }
+    ASSERT_GT(sevens * others, 0u);
+    const std::string settled = "Warning: sprites.pcx: " + settled_by_old_bank("game.pcx", sevens, others);
+    EXPECT_EQ(build.out, "sprites.gob build\n" + settled);
     EXPECT_EQ(build.files.at("sprites.gob"), original);
 
     // Drawn over the background (index 0 in the old bank) in the colour of 7
@@ -1180,8 +1198,9 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     files["sprites.pcx"] = pcx_file_bytes(truecolour);
     build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.pcx: the colour #0759f8 stands at entries 7 and 250 of "
-                         "the palette game.pcx; its 1 pixel in the images became index 7\n");
+    EXPECT_EQ(build.out, "sprites.gob build\n" + settled +
+                             "Warning: sprites.pcx: the colour #0759f8 stands at entries 7 and 250 of the palette "
+                             "game.pcx; its 1 pixel in the images became index 7\n");
     gob_bank expected = sheet.bank;
     expected.pixels[0][at] = 7;
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
@@ -1194,13 +1213,15 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
                              std::to_string(y) +
                              " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
                              "picture nor the old bank tells which; 1 pixel in the images are such\n" +
-                             plain_build_fix);
+                             plain_build_fix +
+                             "Warning: sprites.pcx: " + settled_by_old_bank("recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
     files["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 4));
     build = sheetpress({"sprites"}, files);
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.pcx: its palette is not the one recorded in sprites.txt; each colour was mapped "
-                         "back to its index there\nsprites.gob build\n");
+                         "back to its index there\nsprites.gob build\nWarning: sprites.pcx: " +
+                             settled_by_old_bank("recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
 }
 
@@ -1233,6 +1254,8 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
     with_all_entries.trns = {0};
     const std::string mapped = "sprites.png: its palette is not the one recorded in sprites.txt; each colour was "
                                "mapped back to its index there\n";
+    // Reordered, the picture tells 7 and 250 apart only through the old bank.
+    const std::string settled = "Warning: sprites.png: " + settled_by_old_bank("recorded in sprites.txt", 2, 2);
     const std::string unrecorded = without_palette_record(description);
     const std::string rebuilt = ", which the unpack never writes: if an editor rebuilt the palette, these indices are "
                                 "not the ones drawn, and -p PALETTE builds each pixel's index from its colour\n";
@@ -1245,7 +1268,7 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
     const rebuilt_case cases[] = {
         // The same colours at the same indices build as they are.
         {"palette cut after the highest index", cut, description, "sprites.gob build\n"},
-        {"palette reversed", reversed, description, mapped + "sprites.gob build\n"},
+        {"palette reversed", reversed, description, mapped + "sprites.gob build\n" + settled},
         // Index 0 fully transparent is 0, the background, all the same.
         {"a transparent background", transparent, description, "sprites.gob build\n"},
         // Without a record, the indices are taken and the build warns.
@@ -1277,7 +1300,7 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
         {"--png", "--check", "sprites"},
         {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", original}});
     EXPECT_EQ(check.status, 0);
-    EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n");
+    EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n" + settled);
     EXPECT_EQ(check.files.at("sprites.gob"), original);
 
     // Reversed without a record, the indices are taken as they are: not the
