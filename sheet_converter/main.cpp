@@ -139,7 +139,7 @@ int build_bank(const command_line &line, const sheet_names &names, sheet_output 
         return status;
 
     sheet_read sheet;
-    status = read_sheet_for_build(picture_name, line.base, line.png, through, sheet, warnings);
+    status = read_sheet_for_build(picture_name, line.base, line.png, line.nearest, through, sheet, warnings);
     if (status == 0)
         status = report_stop(line.base);
     if (status != 0)

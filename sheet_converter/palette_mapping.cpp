@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 #include "colour_name.h"
 
@@ -78,16 +81,44 @@ own_index_survey survey_own_indices(const sheet_colour_picture &picture, const s
     return survey;
 }
 
+uint32_t squared_distance(uint32_t a, uint32_t b)
+{
+    uint32_t sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+        sum += static_cast<uint32_t>(d * d);
+    }
+    return sum;
+}
+
+// The entry nearest to a colour that the palette lacks, of entries 1 to 255.
+int nearest_entry(const sheet_palette &palette, uint32_t colour)
+{
+    int best = 1;
+    uint32_t best_distance = UINT32_MAX;
+    for (size_t n = 1; n < 256; ++n) {
+        const uint32_t distance = squared_distance(colour, colour_at(&palette.rgb[3 * n]));
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = static_cast<int>(n);
+        }
+    }
+    return best;
+}
+
 } // namespace
 
-void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping)
+void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping,
+                    bool nearest)
 {
     const std::vector<uint32_t> entries = sorted_entries(palette);
     resize_sheet_canvas(mapping.canvas, picture.indices.width, picture.indices.height);
     const size_t pixel_count = sheet_pixel_count(mapping.canvas);
     mapping.missing.assign(pixel_count, 0);
     mapping.shared.assign(pixel_count, 0);
+    mapping.moved.assign(nearest ? pixel_count : 0, 0);
     mapping.palette = palette;
+    std::unordered_map<uint32_t, int> nearest_of;
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
     std::array<bool, 256> own_index_shared{};
@@ -117,6 +148,16 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
         if (!picture.alpha.empty() && picture.alpha[p] != 255) {
             index = picture.alpha[p] == 0 ? 0 : -1;
             shared = false;
+        }
+        if (nearest && index < 0) {
+            const uint32_t colour = colour_at(&picture.rgb[3 * p]);
+            if (!picture.alpha.empty() && picture.alpha[p] < 128) {
+                index = 0;
+            } else {
+                const auto found = nearest_of.find(colour);
+                index = found != nearest_of.end() ? found->second : nearest_of[colour] = nearest_entry(palette, colour);
+            }
+            mapping.moved[p] = 1;
         }
         if (picture.indexed && index != picture.indices.bytes[p])
             mapping.indices_kept = false;
@@ -249,6 +290,39 @@ size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_b
     return settled;
 }
 
+std::string nearest_mapping_note(const sheet_colour_picture &picture, const palette_mapping &mapping,
+                                 const gob_bank &bank, const std::vector<sheet_placement> &cuts)
+{
+    if (mapping.moved.empty())
+        return {};
+    size_t moved = 0;
+    std::set<uint32_t> colours;
+    uint32_t farthest = 0;
+    std::string farthest_move;
+    for_each_cut_pixel(mapping.canvas, bank, cuts, [&](int32_t image, int64_t x, int64_t y, size_t p, size_t) {
+        if (!mapping.moved[p])
+            return;
+        ++moved;
+        const uint32_t colour = colour_at(&picture.rgb[3 * p]);
+        colours.insert(colour);
+        const uint8_t index = mapping.canvas.bytes[p];
+        const uint32_t distance = squared_distance(colour, colour_at(&mapping.palette.rgb[3 * size_t{index}]));
+        if (farthest_move.empty() || distance > farthest) {
+            farthest = distance;
+            char away[32];
+            std::snprintf(away, sizeof away, "%.1f", std::sqrt(static_cast<double>(distance)));
+            farthest_move = pixel_colour_name(picture, p) + " at " + place_name(x, y) + " (image " +
+                            std::to_string(image + 1) + ") took entry " + std::to_string(index) + ", " +
+                            colour_name(colour_at(&mapping.palette.rgb[3 * size_t{index}])) + ", " + away + " away";
+        }
+    });
+    if (moved == 0)
+        return {};
+    return "--nearest took " + pixels_of(moved) + " in the images, of " + std::to_string(colours.size()) +
+           (colours.size() == 1 ? " colour" : " colours") +
+           " that the palette lacks, to their nearest entries; the farthest: " + farthest_move;
+}
+
 std::vector<std::string> settled_colour_warnings(const palette_mapping &mapping, const std::string &palette_name)
 {
     std::vector<std::string> warnings;
@@ -289,7 +363,8 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
                                       : "\n" + std::to_string(survey.missing) +
                                             " pixels in the images have colours that the palette lacks; the first " +
                                             std::to_string(std::min(survey.missing, cut_pixel_survey::listed)) + ": " +
-                                            survey.more));
+                                            survey.more) +
+                                 "\n--nearest maps each colour that the palette lacks to its nearest entry");
     if (refuse_shared && !survey.shared_pixels.empty()) {
         size_t count = 0;
         for (const auto &entry : survey.shared_pixels)

@@ -21,7 +21,7 @@ namespace {
 
 // The sheet picture's indices as they are, or with a palette found by each
 // pixel's colour.
-sheet_result read_sheet_indices(const std::string &name, bool png, const sheet_palette *palette,
+sheet_result read_sheet_indices(const std::string &name, bool png, bool nearest, const sheet_palette *palette,
                                 sheet_colour_picture &picture, palette_mapping &mapping)
 {
     sheet_result result;
@@ -34,7 +34,7 @@ sheet_result read_sheet_indices(const std::string &name, bool png, const sheet_p
     if (result.status != sheet_status::ok)
         return result;
     if (palette != nullptr)
-        map_to_palette(picture, *palette, mapping);
+        map_to_palette(picture, *palette, mapping, nearest);
     else
         std::swap(mapping.canvas, picture.indices);
     return result;
@@ -146,11 +146,17 @@ int choose_build_palette(const std::string &description_name, const char *palett
     return 0;
 }
 
-int read_sheet_for_build(const std::string &name, const std::string &base, bool png, const build_palette &through,
-                         sheet_read &sheet, std::vector<std::string> &warnings)
+int read_sheet_for_build(const std::string &name, const std::string &base, bool png, bool nearest,
+                         const build_palette &through, sheet_read &sheet, std::vector<std::string> &warnings)
 {
-    const sheet_result read =
-        read_sheet_indices(name, png, through.colours ? &*through.colours : nullptr, sheet.picture, sheet.mapping);
+    if (nearest && !through.colours) {
+        std::printf("%s\n", program_line("--nearest", "maps colours to a palette, and this build has none: give "
+                                                      "-p PALETTE, or unpack again to record one")
+                                .c_str());
+        return sheet_exit_failure;
+    }
+    const sheet_result read = read_sheet_indices(name, png, nearest, through.colours ? &*through.colours : nullptr,
+                                                 sheet.picture, sheet.mapping);
     const int status = report(read, name, "sheet picture", base);
     if (read.status == sheet_status::cannot_open)
         print_other_picture_hint(base, png);
@@ -188,6 +194,9 @@ int check_mapped_images(const sheet_names &names, sheet_read &sheet, const std::
     std::vector<std::string> found;
     sheet_result result = check_cut_colours(sheet.picture, mapping, bank, cuts, through.name, found, through.recorded);
     add_warnings(warnings, names.picture, settled_colour_warnings(mapping, through.name));
+    const std::string nearest = nearest_mapping_note(sheet.picture, mapping, bank, cuts);
+    if (!nearest.empty())
+        add_warnings(warnings, names.picture, {nearest});
     if (result.status != sheet_status::ok && through.recorded)
         result.reason += "\nA plain build maps the colours back to the palette that the sheet was unpacked with, as " +
                          escaped(names.description) +

@@ -46,8 +46,8 @@ int choose_build_palette(const std::string &description_name, const char *palett
 // palette by each pixel's colour, with the pixels whose colour it lacks
 // marked. A sheet whose colours are still those of the recorded palette at
 // its indices builds as it is.
-int read_sheet_for_build(const std::string &name, const std::string &base, bool png, const build_palette &through,
-                         sheet_read &sheet, std::vector<std::string> &warnings);
+int read_sheet_for_build(const std::string &name, const std::string &base, bool png, bool nearest,
+                         const build_palette &through, sheet_read &sheet, std::vector<std::string> &warnings);
 
 // Cuts the images out of the sheet as the description places them.
 int read_description_for_build(const std::string &name, const std::string &base, const sheet_canvas &canvas,

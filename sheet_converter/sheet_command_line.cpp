@@ -10,12 +10,13 @@
 
 namespace {
 
-enum long_only_option { png_option = 256, check_option, help_option, version_option };
+enum long_only_option { png_option = 256, check_option, nearest_option, help_option, version_option };
 
 const option long_options[] = {
     {"unpack", no_argument, nullptr, 'u'},
     {"png", no_argument, nullptr, png_option},
     {"check", no_argument, nullptr, check_option},
+    {"nearest", no_argument, nullptr, nearest_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
@@ -126,6 +127,9 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
         case check_option:
             line.checking = true;
             break;
+        case nearest_option:
+            line.nearest = true;
+            break;
         default:
             fault = option_fault(argv);
             break;
@@ -137,6 +141,8 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
         fault = program_line("-p", "is for a build; an unpack takes its palette after BASE");
     if (fault.empty() && line.unpacking && line.checking)
         fault = program_line("--check", "checks a build; an unpack has nothing to check");
+    if (fault.empty() && line.unpacking && line.nearest)
+        fault = program_line("--nearest", "is for a build; an unpack maps no colours");
     bool base_given = false;
     if (fault.empty())
         fault = read_operands(optind, argc, argv, line, base_given);
@@ -155,7 +161,7 @@ void print_usage()
 void print_help()
 {
     std::printf("Usage: boingle-sheetpress [--png] -u BASE [PALETTE]\n"
-                "  or:  boingle-sheetpress [--png] [--check] [-p PALETTE] BASE\n"
+                "  or:  boingle-sheetpress [--png] [--check] [--nearest] [-p PALETTE] BASE\n"
                 "Unpacks the GOB sprite bank BASE.gob to an editable sprite sheet, the picture\n"
                 "BASE.pcx and the description BASE.txt; without -u, builds BASE.gob back from them.\n"
                 "\n"
@@ -173,12 +179,16 @@ void print_help()
                 "                 greyscale, RGB and RGBA ones too\n"
                 "      --check    builds in memory and prints what the build would print, but\n"
                 "                 writes nothing\n"
+                "      --nearest  a build through a palette maps each colour that the palette\n"
+                "                 lacks (an anti-aliased brush, a JPEG round trip) to its nearest\n"
+                "                 entry, never to 0 but for 0's own colour, and says how far\n"
                 "      --help     prints this help and does nothing else\n"
                 "      --version  prints the version and does nothing else\n"
                 "\n"
-                "PALETTE: a PCX picture that ends in a 256-colour palette, a PNG (without a PLTE,\n"
-                "its colours in pixel order), a JASC-PAL or GIMP palette, or 768 bytes of red,\n"
-                "green, blue (772 with a count); one that cannot be read is refused.\n"
+                "PALETTE: a PCX picture that ends in a 256-colour palette, a PNG (without a PLTE, a\n"
+                "swatch of 256 equal cells, else its colours in pixel order), a JASC-PAL or GIMP\n"
+                "palette, or 768 bytes of red, green, blue (772 with a count); one that cannot be\n"
+                "read is refused. Descriptions may hold comment lines that begin with #.\n"
                 "Options may stand anywhere before \"--\"; every file is replaced only once it is\n"
                 "complete. A build's warnings follow its lines, at most 20 of a kind.\n");
 }

@@ -10,6 +10,7 @@ struct command_line {
     bool unpacking = false;
     bool png = false;
     bool checking = false; // --check: a build in memory that writes nothing
+    bool nearest = false;  // --nearest: a colour the palette lacks takes its nearest entry
     std::string base;
     const char *palette_file = nullptr; // unpacking: the palette to draw in; building: -p's
 };

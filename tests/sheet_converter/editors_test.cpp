@@ -367,9 +367,9 @@ TEST(image_editors, a_partly_transparent_pixel_of_an_image_is_refused)
     sheet["sprites.png"] = editor.files.at("edited.png");
     program_result build = run_in(SHEETPRESS, {"--png", "-p", "game.pcx", "sprites"}, sheet);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(
-        build.out,
-        "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n");
+    EXPECT_EQ(build.out,
+              "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n"
+              "--nearest maps each colour that the palette lacks to its nearest entry\n");
     EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }
 
@@ -492,6 +492,39 @@ TEST(image_editors, a_pcx_palette_that_graphicsmagick_rebuilt_is_told)
     EXPECT_EQ(build.files.at("sprites.gob"), bank);
 }
 
+// A JPEG round trip through ImageMagick leaves hardly a colour of the
+// palette: --nearest builds it, and no drawn pixel becomes the transparent
+// index 0.
+TEST(image_editors, a_jpeg_round_trip_builds_with_nearest)
+{
+    program_result unpack = unpack_sample(true);
+    ASSERT_EQ(unpack.status, 0);
+    program_result editor = run_in("/bin/sh",
+                                   {"-c", std::string(CONVERT) + " sprites.png -quality 90 sprites.jpg && " + CONVERT +
+                                              " sprites.jpg PNG24:edited.png"},
+                                   unpack.files);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    file_map sheet = unpack.files;
+    sheet["sprites.png"] = editor.files.at("edited.png");
+    program_result refused = run_in(SHEETPRESS, {"--png", "sprites"}, sheet);
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_NE(refused.out.find("\n--nearest maps each colour that the palette lacks to its nearest entry\n"),
+              std::string::npos)
+        << refused.out;
+    program_result build = run_in(SHEETPRESS, {"--png", "--nearest", "sprites"}, sheet);
+    EXPECT_EQ(build.status, 0) << build.out;
+    EXPECT_NE(build.out.find("Warning: sprites.png: --nearest took "), std::string::npos) << build.out;
+    gob_bank built;
+    ASSERT_EQ(read_gob_bytes(build.files.at("sprites.gob"), built).status, sheet_status::ok);
+    const gob_bank drawn = draw_sample_bank();
+    ASSERT_EQ(built.num_images, drawn.num_images);
+    for (size_t i = 0; i < drawn.pixels.size(); ++i)
+        for (size_t k = 0; k < drawn.pixels[i].size(); ++k)
+            if (drawn.pixels[i][k] != 0) {
+                ASSERT_NE(built.pixels[i][k], 0) << "image " << i + 1 << ", pixel " << k;
+            }
+}
+
 // Palette files that editors write from the unpacked sheet's colours serve
 // as the file it was unpacked with: GIMP's own palette format, and Pillow's
 // palette as 768 raw bytes.
@@ -547,7 +580,7 @@ TEST(image_editors, a_colour_missing_from_the_palette_is_refused_with_its_place)
     program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, editor.files);
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: image 2: the colour #c8a036 at 60, 7 is not in the palette "
-                         "game.pcx\n");
+                         "game.pcx\n--nearest maps each colour that the palette lacks to its nearest entry\n");
     EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }
 

@@ -259,9 +259,10 @@ TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no
     std::vector<std::string> warnings;
     const sheet_result cut = check_cut_colours(picture, mapping, whole, {{0, 0, 0}}, "game.pcx", warnings);
     EXPECT_EQ(cut.status, sheet_status::bad_input);
-    EXPECT_EQ(cut.reason, "image 1: the colour #06f91201 at 6, 0 is not in the palette game.pcx\n2 pixels in the "
-                          "images have colours that the palette lacks; the first 2: #06f91201 at 6, 0 (image 1), "
-                          "#07f815fe at 7, 0 (image 1)");
+    EXPECT_EQ(cut.reason,
+              "image 1: the colour #06f91201 at 6, 0 is not in the palette game.pcx\n2 pixels in the "
+              "images have colours that the palette lacks; the first 2: #06f91201 at 6, 0 (image 1), "
+              "#07f815fe at 7, 0 (image 1)\n--nearest maps each colour that the palette lacks to its nearest entry");
 }
 
 // The PNG with another size in its header, its checksum made anew.

@@ -91,6 +91,7 @@ TEST(sheetpress, refuses_a_malformed_command_line_naming_what_is_wrong)
         {{"-p", "a.pcx", "-p", "b.pcx", "sprites"}, me + "-p: given twice; a build maps through one palette\n"},
         {{"-p", "colours.pcx", "-u", "sprites"}, me + "-p: is for a build; an unpack takes its palette after BASE\n"},
         {{"-u", "--check", "sprites"}, me + "--check: checks a build; an unpack has nothing to check\n"},
+        {{"--nearest", "-u", "sprites"}, me + "--nearest: is for a build; an unpack maps no colours\n"},
         {{"-", "sprites"}, me + not_stdin + "BASE names the files BASE.gob, BASE.pcx and BASE.txt\n"},
         {{"-u", "sprites", "-"}, me + not_stdin + "give the palette file's name\n"},
         {{"-p", "-", "sprites"}, me + not_stdin + "give the palette file's name\n"},
@@ -231,6 +232,9 @@ TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
         EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), expected) << file.substr(0, 20);
     }
 }
+
+// The line after a refusal of colours that the palette lacks.
+const std::string nearest_fix = "--nearest maps each colour that the palette lacks to its nearest entry\n";
 
 // The end of a plain build's refusal of colours that it cannot map back.
 const std::string plain_build_fix = "A plain build maps the colours back to the palette that the sheet was "
@@ -1225,6 +1229,56 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     EXPECT_EQ(build.files.at("sprites.gob"), original);
 }
 
+// A colour one level off the palette's is refused, naming --nearest, which
+// then takes it to the entry it was meant as and says how far it moved.
+TEST(sheetpress, nearest_maps_colours_the_palette_lacks)
+{
+    const palette_sheet sheet;
+    file_map files = sheet.files;
+    test_pcx truecolour = truecolour_picture(sheet.canvas, sheet.palette, 3);
+    // Image 1's first drawn pixel (the image stands at 0, 0), one level off in red.
+    const std::vector<uint8_t> &ball = sheet.bank.pixels[0];
+    const size_t at =
+        static_cast<size_t>(std::find_if(ball.begin(), ball.end(), [](uint8_t i) { return i != 0; }) - ball.begin());
+    ASSERT_LT(at, ball.size());
+    const size_t x = at % static_cast<size_t>(sheet.bank.width[0]);
+    const size_t y = at / static_cast<size_t>(sheet.bank.width[0]);
+    const std::string place = std::to_string(x) + ", " + std::to_string(y);
+    const uint8_t index = ball[at];
+    truecolour.rows[y][x] = static_cast<char>(sheet.palette.rgb[3 * index] ^ 1);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", sheet.palette.rgb[3 * index] ^ 1,
+                  sheet.palette.rgb[3 * index + 1], sheet.palette.rgb[3 * index + 2]);
+    char entry[8];
+    std::snprintf(entry, sizeof entry, "#%02x%02x%02x", sheet.palette.rgb[3 * index], sheet.palette.rgb[3 * index + 1],
+                  sheet.palette.rgb[3 * index + 2]);
+    program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out.substr(0, build.out.find("\nWarning")),
+              "Bad sheet picture sprites.pcx: image 1: the colour " + std::string(colour) + " at " + place +
+                  " is not in the palette game.pcx\n" + nearest_fix.substr(0, nearest_fix.size() - 1));
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--nearest", "-p", "game.pcx", "sprites"}, {"sprites", "--nearest"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        build = sheetpress(args, files);
+        EXPECT_EQ(build.status, 0);
+        const std::string note = "Warning: sprites.pcx: --nearest took 1 pixel in the images, of 1 colour that the "
+                                 "palette lacks, to their nearest entries; the farthest: " +
+                                 std::string(colour) + " at " + place + " (image 1) took entry " +
+                                 std::to_string(index) + ", " + entry + ", 1.0 away\n";
+        EXPECT_NE(build.out.find("sprites.gob build\n"), std::string::npos) << build.out;
+        EXPECT_NE(build.out.find(note), std::string::npos) << build.out;
+        EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(sheet.bank));
+    }
+    // Without a palette to map to, it has nothing to do.
+    files["sprites.txt"] = without_palette_record(files.at("sprites.txt"));
+    build = sheetpress({"--nearest", "sprites"}, files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "boingle-sheetpress: --nearest: maps colours to a palette, and this build has none: give -p "
+                         "PALETTE, or unpack again to record one\n");
+}
+
 // PNG sheets as optimisers and editors leave them: a palette cut to the
 // entries in use, reordered, or with a transparency chunk.
 TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
@@ -1516,7 +1570,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "game.pcx", "sprites"},
          with_edit,
          {},
-         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n",
+         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n" +
+             nearest_fix,
          all},
         {"no palette file",
          {"-p", "lost.pcx", "sprites"},
@@ -1553,7 +1608,7 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {},
          "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette recorded in "
          "sprites.txt\n" +
-             plain_build_fix,
+             nearest_fix + plain_build_fix,
          all},
         // Without a record it takes only the 8-bit sheet, and says how to build the rest.
         {"plain build of a truecolour sheet without a recorded palette",
@@ -1756,7 +1811,7 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
     program_result build = sheetpress({"--png", "-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out, "Bad sheet picture sprites.png: image 3: the colour " + std::string(colour) +
-                             " at 94, 2 is not in the palette game.pcx\n");
+                             " at 94, 2 is not in the palette game.pcx\n" + nearest_fix);
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 }
 
