@@ -11,9 +11,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "boingle_version.h"
+#include "palette_export.h"
 #include "sheet_build.h"
 #include "sheet_command_line.h"
 #include "sheet_file_clash.h"
@@ -49,6 +51,68 @@ int refuse_file_clash(const std::vector<std::string> &outputs, const std::vector
     return sheet_exit_failure;
 }
 
+// A new sheet never replaces one that is there.
+int refuse_existing_sheet(const std::vector<std::string> &names)
+{
+    for (const std::string &name : names) {
+        struct stat status;
+        if (lstat(name.c_str(), &status) == 0) {
+            std::printf("%s\n",
+                        program_line(name, "is there already; --new starts a sheet only where there is none").c_str());
+            return sheet_exit_failure;
+        }
+    }
+    return 0;
+}
+
+// --export-palette: -p's palette, or the one that the description records,
+// written for an editor.
+int export_palette(const command_line &line)
+{
+    std::string fault;
+    const std::string description_name =
+        line.palette_file != nullptr ? std::string() : find_name_in_any_case(line.base + ".txt", fault);
+    palette_export_kind kind = palette_export_kind::gimp;
+    if (fault.empty() && !find_palette_export_kind(line.palette_export, kind))
+        fault = program_line(line.palette_export, "is not named .gpl, .pal, .act or .png, the kinds that are written");
+    if (fault.empty())
+        fault = find_file_clash({line.palette_export},
+                                {line.palette_file != nullptr ? std::string(line.palette_file) : description_name});
+    if (!fault.empty()) {
+        std::printf("%s\n", fault.c_str());
+        return sheet_exit_failure;
+    }
+    std::optional<sheet_palette> palette;
+    std::vector<std::string> warnings;
+    int status = read_palette(line.palette_file, palette, warnings);
+    print_lines(warnings);
+    if (status != 0)
+        return status;
+    if (!palette) {
+        palette.emplace();
+        if (!find_recorded_palette(description_name, *palette)) {
+            std::printf("%s\n", program_line(description_name, "records no palette that can be read: unpack the "
+                                                               "bank again to record one, or give -p PALETTE")
+                                    .c_str());
+            return sheet_exit_failure;
+        }
+    }
+    sheet_output output;
+    sheet_result written = open_sheet_output(line.palette_export, output);
+    if (written.status == sheet_status::ok)
+        written = write_palette_export(output.stream.get(), *palette, kind);
+    if (written.status == sheet_status::ok)
+        written = finish_sheet_output(output);
+    status = report(written, line.palette_export, "palette file");
+    if (status == 0)
+        status = report_stop(line.palette_export);
+    if (status != 0)
+        return status;
+    if (!flush_standard_output())
+        return sheet_exit_failure;
+    return report(publish_sheet_output(output), line.palette_export, "palette file");
+}
+
 int unpack(const command_line &line)
 {
     int status = 0;
@@ -65,6 +129,11 @@ int unpack(const command_line &line)
     if (status != 0)
         return status;
 
+    if (line.starting)
+        status = refuse_existing_sheet({picture_name, description_name});
+    if (status != 0)
+        return status;
+
     std::optional<sheet_palette> palette;
     std::vector<std::string> warnings;
     status = read_palette(line.palette_file, palette, warnings);
@@ -72,9 +141,11 @@ int unpack(const command_line &line)
     if (status != 0)
         return status;
 
+    // A new sheet is that of a bank of no images.
     gob_bank bank;
-    sheet_layout layout;
-    status = read_bank_to_lay_out(gob_name, line.base, bank, layout);
+    sheet_layout layout = lay_out_sheet(bank);
+    if (!line.starting)
+        status = read_bank_to_lay_out(gob_name, line.base, bank, layout);
     if (status == 0)
         status = report_stop(line.base);
     if (status != 0)
@@ -211,7 +282,9 @@ int run(int argc, char **argv)
     // write, which is reported, instead of ending the run.
     catch_stop_signals();
     try {
-        if (line.unpacking)
+        if (line.palette_export != nullptr)
+            return export_palette(line);
+        if (line.unpacking || line.starting)
             return unpack(line);
         return build(line);
     } catch (const std::bad_alloc &) {

@@ -10,13 +10,23 @@
 
 namespace {
 
-enum long_only_option { png_option = 256, check_option, nearest_option, help_option, version_option };
+enum long_only_option {
+    png_option = 256,
+    check_option,
+    nearest_option,
+    new_option,
+    export_palette_option,
+    help_option,
+    version_option
+};
 
 const option long_options[] = {
     {"unpack", no_argument, nullptr, 'u'},
     {"png", no_argument, nullptr, png_option},
     {"check", no_argument, nullptr, check_option},
     {"nearest", no_argument, nullptr, nearest_option},
+    {"new", no_argument, nullptr, new_option},
+    {"export-palette", required_argument, nullptr, export_palette_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
     {nullptr, 0, nullptr, 0},
@@ -69,12 +79,13 @@ std::string read_operands(int first, int argc, char **argv, command_line &line, 
     base_given = count > 0;
     if (count == 0)
         return {};
-    const int most = line.unpacking ? 2 : 1;
+    const int most = line.unpacking || line.starting ? 2 : 1;
     std::string fault = standard_stream_fault(argv[first], "BASE names the files BASE.gob, BASE.pcx and BASE.txt");
     if (fault.empty() && count > most)
         return program_line(argv[first + most],
-                            line.unpacking ? "extra argument; an unpack takes BASE and at most one PALETTE"
-                                           : "extra argument; a build takes one BASE (-p PALETTE names its palette)");
+                            line.unpacking || line.starting
+                                ? "extra argument; an unpack takes BASE and at most one PALETTE"
+                                : "extra argument; a build takes one BASE (-p PALETTE names its palette)");
     if (!fault.empty())
         return fault;
     line.base = argv[first];
@@ -130,6 +141,13 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
         case nearest_option:
             line.nearest = true;
             break;
+        case new_option:
+            line.starting = true;
+            break;
+        case export_palette_option:
+            line.palette_export = optarg;
+            fault = standard_stream_fault(optarg, "give the palette file's name");
+            break;
         default:
             fault = option_fault(argv);
             break;
@@ -137,15 +155,29 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
     }
     if (reading.answer != command_line_answer::run)
         return reading;
+    if (fault.empty() && line.starting && line.unpacking)
+        fault = program_line("--new", "starts a sheet from nothing; -u unpacks one from a bank");
+    const bool unpacks = line.unpacking || line.starting;
+    const char *mode = line.unpacking ? "-u" : "--new";
+    if (fault.empty() && line.palette_export != nullptr && (unpacks || line.checking || line.nearest))
+        fault = program_line("--export-palette", "writes a palette alone, without another mode");
+    if (fault.empty() && line.starting && line.palette_file != nullptr)
+        fault = program_line("-p", "is for a build; --new takes its palette after BASE");
     if (fault.empty() && line.unpacking && line.palette_file != nullptr)
         fault = program_line("-p", "is for a build; an unpack takes its palette after BASE");
-    if (fault.empty() && line.unpacking && line.checking)
-        fault = program_line("--check", "checks a build; an unpack has nothing to check");
-    if (fault.empty() && line.unpacking && line.nearest)
-        fault = program_line("--nearest", "is for a build; an unpack maps no colours");
+    if (fault.empty() && unpacks && line.checking)
+        fault = program_line("--check", std::string("checks a build; ") + mode + " has nothing to check");
+    if (fault.empty() && unpacks && line.nearest)
+        fault = program_line("--nearest", std::string("is for a build; ") + mode + " maps no colours");
     bool base_given = false;
-    if (fault.empty())
+    if (fault.empty() && line.palette_export != nullptr && line.palette_file != nullptr) {
+        // -p's palette is written; it takes no base name.
+        if (optind < argc)
+            fault = program_line(argv[optind], "extra argument; --export-palette with -p takes no BASE");
+        base_given = true;
+    } else if (fault.empty()) {
         fault = read_operands(optind, argc, argv, line, base_given);
+    }
     if (!fault.empty() || !base_given) {
         reading.answer = command_line_answer::usage;
         reading.fault = fault;
@@ -162,6 +194,8 @@ void print_help()
 {
     std::printf("Usage: boingle-sheetpress [--png] -u BASE [PALETTE]\n"
                 "  or:  boingle-sheetpress [--png] [--check] [--nearest] [-p PALETTE] BASE\n"
+                "  or:  boingle-sheetpress [--png] --new BASE [PALETTE]\n"
+                "  or:  boingle-sheetpress --export-palette FILE (BASE | -p PALETTE)\n"
                 "Unpacks the GOB sprite bank BASE.gob to an editable sprite sheet, the picture\n"
                 "BASE.pcx and the description BASE.txt; without -u, builds BASE.gob back from them.\n"
                 "\n"
@@ -182,6 +216,12 @@ void print_help()
                 "      --nearest  a build through a palette maps each colour that the palette\n"
                 "                 lacks (an anti-aliased brush, a JPEG round trip) to its nearest\n"
                 "                 entry, never to 0 but for 0's own colour, and says how far\n"
+                "      --new      starts a bank from nothing: an empty 400 x 256 sheet of index 0\n"
+                "                 in the colours of PALETTE, and a description of no images with\n"
+                "                 the palette recorded; refused where either file is there\n"
+                "      --export-palette FILE\n"
+                "                 writes the palette recorded in BASE.txt, or -p's, for an editor\n"
+                "                 to load: .gpl (GIMP), .pal (JASC-PAL), .act or .png (a swatch)\n"
                 "      --help     prints this help and does nothing else\n"
                 "      --version  prints the version and does nothing else\n"
                 "\n"

@@ -8,11 +8,13 @@
 
 struct command_line {
     bool unpacking = false;
+    bool starting = false; // --new: an empty sheet to draw a new bank on, unpacked from nothing
     bool png = false;
     bool checking = false; // --check: a build in memory that writes nothing
     bool nearest = false;  // --nearest: a colour the palette lacks takes its nearest entry
     std::string base;
-    const char *palette_file = nullptr; // unpacking: the palette to draw in; building: -p's
+    const char *palette_file = nullptr;   // unpacking: the palette to draw in; building: -p's
+    const char *palette_export = nullptr; // --export-palette FILE: -p's palette, or BASE.txt's, written there
 };
 
 enum class command_line_answer {

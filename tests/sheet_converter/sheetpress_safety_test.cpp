@@ -326,3 +326,108 @@ TEST(sheetpress_names, takes_the_one_file_whose_name_differs_only_in_case)
 }
 
 } // namespace
+
+namespace {
+
+// --new writes the sheet of a bank of no images, with the palette recorded,
+// from which drawing, describing and building go as for an unpacked bank.
+TEST(sheetpress_new, starts_a_bank_from_nothing)
+{
+    const sheet_palette palette = test_colours();
+    const std::string colours(palette.rgb.begin(), palette.rgb.end());
+    for (const bool png : {false, true}) {
+        SCOPED_TRACE(png ? "--png" : "PCX");
+        const std::string picture = png ? "level.png" : "level.pcx";
+        std::vector<std::string> args = {"--new", "level", "game.pal"};
+        std::vector<std::string> unpack_args = {"-u", "level", "game.pal"};
+        if (png) {
+            args.push_back("--png");
+            unpack_args.push_back("--png");
+        }
+        const program_result started = sheetpress(args, {{"game.pal", colours}});
+        EXPECT_EQ(started.status, 0);
+        EXPECT_EQ(started.out, "");
+        // As an unpack of an empty bank would write it.
+        const program_result unpacked =
+            sheetpress(unpack_args, {{"game.pal", colours}, {"level.gob", bytes_of({0, 0})}});
+        ASSERT_EQ(unpacked.status, 0);
+        EXPECT_EQ(started.files.at(picture), unpacked.files.at(picture));
+        EXPECT_EQ(started.files.at("level.txt"), "num_images: 0\n\n" + palette_record_lines(palette));
+        EXPECT_EQ(started.files.size(), 3u);
+    }
+    // A record added by hand builds as it would after an unpack.
+    program_result started = sheetpress({"--new", "level"}, {});
+    ASSERT_EQ(started.status, 0);
+    file_map sheet = started.files;
+    sheet["level.txt"].replace(0, 15,
+                               "num_images: 1\n# the ball, not drawn yet\nimage: 1 x: 0 y: 0 width: 2 height: 2 "
+                               "hotspot_x: 1 hotspot_y: 1\n");
+    const program_result built = sheetpress({"level"}, sheet);
+    EXPECT_EQ(built.status, 0);
+    EXPECT_EQ(built.out, "level.gob build\n");
+    EXPECT_EQ(built.files.at("level.gob"), gob_file_bytes(make_bank({{2, 2, 1, 1, {0, 0, 0, 0}}})));
+    // Never over a sheet that is there.
+    for (const std::string there : {"level.pcx", "level.txt"}) {
+        const program_result refused = sheetpress({"--new", "level"}, {{there, "drawn\n"}});
+        EXPECT_EQ(refused.status, 255);
+        EXPECT_EQ(refused.out, "boingle-sheetpress: " + there +
+                                   ": is there already; --new starts a sheet only where there is none\n");
+        EXPECT_EQ(refused.files, (file_map{{there, "drawn\n"}}));
+    }
+}
+
+// The recorded palette, or -p's, for an editor: each kind that the name
+// asks for reads back as the same 256 entries.
+TEST(sheetpress_export, writes_the_palette_for_an_editor_in_the_kind_its_name_asks_for)
+{
+    sheet_palette palette = test_colours();
+    palette.rgb[3] = 11; // a 772-byte file whose fourth byte is 12 reads as a PCX palette
+    const std::string colours(palette.rgb.begin(), palette.rgb.end());
+    const program_result started = sheetpress({"--new", "level", "game.pal"}, {{"game.pal", colours}});
+    ASSERT_EQ(started.status, 0);
+    for (const std::string name : {"game.gpl", "game.pal", "GAME.ACT", "game.png"}) {
+        SCOPED_TRACE(name);
+        for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+                 {"--export-palette", name, "level"}, {"-p", "from.pal", "--export-palette", name}}) {
+            file_map files = started.files;
+            files["from.pal"] = colours;
+            const program_result exported = sheetpress(args, files);
+            EXPECT_EQ(exported.status, 0) << exported.out;
+            EXPECT_EQ(exported.out, "");
+            ASSERT_EQ(exported.files.count(name), 1u);
+            // Read back as the palette of an unpack.
+            const program_result unpack =
+                sheetpress({"-u", "level", name}, {{name, exported.files.at(name)}, {"level.gob", bytes_of({0, 0})}});
+            EXPECT_EQ(unpack.status, 0) << unpack.out;
+            EXPECT_EQ(unpack.files.at("level.txt"), "num_images: 0\n\n" + palette_record_lines(palette));
+        }
+    }
+    const program_result gimp = sheetpress({"--export-palette", "game.gpl", "level"}, started.files);
+    const std::string gimp_start = "GIMP Palette\nName: boingle-sheetpress\nColumns: 16\n#\n" +
+                                   std::to_string(palette.rgb[0]) + " " + std::to_string(palette.rgb[1]) + " " +
+                                   std::to_string(palette.rgb[2]) + "\tIndex 0\n" + std::to_string(palette.rgb[3]) +
+                                   " ";
+    EXPECT_EQ(gimp.files.at("game.gpl").substr(0, gimp_start.size()), gimp_start);
+
+    const std::string me = "boingle-sheetpress: ";
+    const std::pair<std::vector<std::string>, std::string> refusals[] = {
+        {{"--export-palette", "game.txt", "level"},
+         me + "game.txt: is not named .gpl, .pal, .act or .png, the kinds that are written\n"},
+        {{"--export-palette", "level.txt", "level"},
+         me + "level.txt: is not named .gpl, .pal, .act or .png, the kinds that are written\n"},
+        {{"--export-palette", "game.gpl", "none"},
+         me + "none.txt: records no palette that can be read: unpack the bank again to record one, or give -p "
+              "PALETTE\n"},
+    };
+    for (const auto &[args, out] : refusals) {
+        const program_result refused = sheetpress(args, started.files);
+        EXPECT_EQ(refused.status, 255);
+        EXPECT_EQ(refused.out, out);
+        EXPECT_EQ(refused.files, started.files);
+    }
+    const program_result same = sheetpress({"--export-palette", "game.pal", "-p", "game.pal"}, {{"game.pal", colours}});
+    EXPECT_EQ(same.status, 255);
+    EXPECT_EQ(same.out, me + "game.pal: is the same file as game.pal, which this run reads; nothing was written\n");
+}
+
+} // namespace
