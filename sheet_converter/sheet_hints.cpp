@@ -43,7 +43,7 @@ void warn_of_newer_pictures(const std::string &base, const std::string &read, bo
     if (!stat_path(read, read_status))
         return;
     for (const char *extension : {picture_extension(!png), ".xcf", ".kra", ".ora", ".psd", ".aseprite", ".ase", ".jpg",
-                                  ".jpeg", ".gif", ".bmp"}) {
+                                  ".jpeg", ".gif", ".bmp", ".tga", ".tif", ".tiff", ".webp"}) {
         const std::string other = base + extension;
         struct stat other_status;
         if (!stat_path(other, other_status) || !is_newer(other_status.st_mtim, read_status.st_mtim))

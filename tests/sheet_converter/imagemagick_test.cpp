@@ -145,4 +145,36 @@ TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_r
     EXPECT_EQ(build.files.at("sprites.gob"), sheet.at("sprites.gob"));
 }
 
+// The sheet saved by ImageMagick as a TGA, TIFF or WebP picture, under the
+// sheet's name or beside it, is named by its kind with the fix.
+TEST(imagemagick, names_other_kinds_of_picture_saved_for_the_sheet)
+{
+    const program_result unpack =
+        run_in(SHEETPRESS, {"-u", "sprites"}, {{"sprites.gob", gob_file_bytes(draw_sample_bank())}});
+    ASSERT_EQ(unpack.status, 0);
+    for (const std::string kind : {"tga", "tiff", "webp"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = kind == "tga" ? "TGA" : kind == "tiff" ? "TIFF" : "WebP";
+        program_result saved = run_in("/bin/sh",
+                                      {"-c", std::string(CONVERT) + " sprites.pcx " + kind + ":sprites." + kind +
+                                                 " && touch -d '+1 minute' sprites." + kind},
+                                      unpack.files);
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        file_map sheet = saved.files;
+        // Beside the sheet, newer than it: the build warns.
+        program_result beside = run_in(SHEETPRESS, {"--check", "sprites"}, sheet);
+        EXPECT_EQ(beside.status, 0);
+        EXPECT_EQ(beside.out, "sprites.gob build checked, nothing written\nWarning: sprites." + kind +
+                                  ": it is newer than sprites.pcx, which this build read; export it as sprites.pcx to "
+                                  "build from it\n");
+        // Under the sheet's name.
+        sheet["sprites.pcx"] = sheet.at("sprites." + kind);
+        sheet.erase("sprites." + kind);
+        program_result under = run_in(SHEETPRESS, {"sprites"}, sheet);
+        EXPECT_EQ(under.status, 255);
+        EXPECT_EQ(under.out, "Bad sheet picture sprites.pcx: it is a " + name +
+                                 " picture, not a PCX one; that kind is not read: save the sheet as PCX or PNG\n");
+    }
+}
+
 } // namespace

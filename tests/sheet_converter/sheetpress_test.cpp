@@ -1854,6 +1854,11 @@ TEST(sheetpress, names_the_kind_of_picture_that_a_sheet_picture_holds)
         {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one; " + layered},
         {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one; " + layered},
         {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one; " + layered},
+        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), true, "it is a WebP picture, not a PNG one; " + not_read},
+        {std::string("II*\0\x08", 5), false, "it is a TIFF picture, not a PCX one; " + not_read},
+        // A TGA header: no colour map, truecolour run-length encoded, 400 x 256, 24 bits.
+        {bytes_of({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 1, 0, 1, 24, 0}), false,
+         "it is a TGA picture, not a PCX one; " + not_read},
         {"hello", false, "it is not an 8-bit, one-plane PCX picture"},
     };
     for (const kind_case &c : cases) {
