@@ -40,7 +40,7 @@ std::string refused_long_option(const char *word, bool &has_value, size_t &match
     const std::string typed = equals == nullptr ? std::string(word) : std::string(word, equals);
     has_value = equals != nullptr;
     matches = 0;
-    const std::string stem = typed.substr(2);
+    const std::string stem = typed.size() > 2 ? typed.substr(2) : std::string();
     for (const option *o = long_options; o->name != nullptr; ++o)
         if (std::strncmp(o->name, stem.c_str(), stem.size()) == 0)
             ++matches;
@@ -50,7 +50,10 @@ std::string refused_long_option(const char *word, bool &has_value, size_t &match
 // The line that refuses the option getopt_long has just turned down.
 std::string option_fault(char **argv)
 {
-    if (optopt > 0 && optopt < 256) {
+    // A short option's letter; getopt_long stores a byte of 0x80 and above
+    // as a negative char. Long options have 0 (unknown or ambiguous) or
+    // their value, 256 and above.
+    if (optopt != 0 && optopt < 256) {
         const std::string word = std::string("-") + static_cast<char>(optopt);
         return program_line(word, optopt == 'p' ? "needs a palette file after it" : "unknown option");
     }

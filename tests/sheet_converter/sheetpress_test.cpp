@@ -77,6 +77,9 @@ TEST(sheetpress, refuses_a_malformed_command_line_naming_what_is_wrong)
         // Letters after -u are options of their own: -ufoo is -u -f -o -o.
         {{"-ufoo", "sprites", "colours.pcx"}, me + "-f: unknown option\n"},
         {{"-ux", "sprites"}, me + "-x: unknown option\n"},
+        // A letter of 0x80 and above, shown escaped.
+        {{"-\xff", "sprites"}, me + "-\\377: unknown option\n"},
+        {{"-u\xffx", "sprites"}, me + "-\\377: unknown option\n"},
         {{"--pgn", "sprites"}, me + "--pgn: unknown option\n"},
         {{"--png=yes", "sprites"}, me + "--png: takes no value\n"},
         {{"sprites", "--frobnicate=1"}, me + "--frobnicate: unknown option\n"},
