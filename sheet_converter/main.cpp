@@ -21,6 +21,8 @@
 #include "sheet_file_clash.h"
 #include "sheet_lock.h"
 #include "sheet_names.h"
+#include "sheet_png.h"
+#include "sheet_preview.h"
 #include "sheet_report.h"
 #include "sheet_unpack.h"
 #include "standard_streams.h"
@@ -111,6 +113,46 @@ int export_palette(const command_line &line)
     if (!flush_standard_output())
         return sheet_exit_failure;
     return report(publish_sheet_output(output), line.palette_export, "palette file");
+}
+
+// --preview: the sheet in its colours with its records marked, beside it.
+int preview(const command_line &line)
+{
+    int status = 0;
+    const sheet_names names = find_names(line, status);
+    if (status != 0)
+        return status;
+    const std::string name = line.base + "-preview.png";
+    status = refuse_file_clash({name}, {names.picture, names.description});
+    if (status != 0)
+        return status;
+    sheet_colour_picture picture;
+    const sheet_result read = line.png ? read_png_sheet(names.picture, png_sheet_use::colours, picture)
+                                       : read_sheet_colour_picture(names.picture, picture);
+    status = report(read, names.picture, "sheet picture", line.base);
+    if (status != 0)
+        return status;
+    gob_bank bank;
+    std::vector<sheet_placement> cuts;
+    status = report(read_sheet_description(names.description, picture.indices, bank, &cuts), names.description,
+                    "sheet description", line.base);
+    if (status != 0)
+        return status;
+    const sheet_preview drawn = draw_sheet_preview(picture, bank, cuts);
+    sheet_output output;
+    sheet_result written = open_sheet_output(name, output);
+    if (written.status == sheet_status::ok)
+        written = write_png_rgb(output.stream.get(), drawn.width, drawn.height, drawn.rgb);
+    if (written.status == sheet_status::ok)
+        written = finish_sheet_output(output);
+    status = report(written, name, "preview picture", line.base);
+    if (status == 0)
+        status = report_stop(line.base);
+    if (status != 0)
+        return status;
+    if (!flush_standard_output())
+        return sheet_exit_failure;
+    return report(publish_sheet_output(output), name, "preview picture");
 }
 
 int unpack(const command_line &line)
@@ -284,6 +326,8 @@ int run(int argc, char **argv)
     try {
         if (line.palette_export != nullptr)
             return export_palette(line);
+        if (line.previewing)
+            return preview(line);
         if (line.unpacking || line.starting)
             return unpack(line);
         return build(line);

@@ -15,6 +15,7 @@ enum long_only_option {
     check_option,
     nearest_option,
     new_option,
+    preview_option,
     export_palette_option,
     help_option,
     version_option
@@ -26,6 +27,7 @@ const option long_options[] = {
     {"check", no_argument, nullptr, check_option},
     {"nearest", no_argument, nullptr, nearest_option},
     {"new", no_argument, nullptr, new_option},
+    {"preview", no_argument, nullptr, preview_option},
     {"export-palette", required_argument, nullptr, export_palette_option},
     {"help", no_argument, nullptr, help_option},
     {"version", no_argument, nullptr, version_option},
@@ -147,6 +149,9 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
         case new_option:
             line.starting = true;
             break;
+        case preview_option:
+            line.previewing = true;
+            break;
         case export_palette_option:
             line.palette_export = optarg;
             fault = standard_stream_fault(optarg, "give the palette file's name");
@@ -162,6 +167,9 @@ command_line_reading read_command_line(int argc, char **argv, command_line &line
         fault = program_line("--new", "starts a sheet from nothing; -u unpacks one from a bank");
     const bool unpacks = line.unpacking || line.starting;
     const char *mode = line.unpacking ? "-u" : "--new";
+    if (fault.empty() && line.previewing &&
+        (unpacks || line.checking || line.nearest || line.palette_file != nullptr || line.palette_export != nullptr))
+        fault = program_line("--preview", "draws a sheet alone, without another mode or a palette");
     if (fault.empty() && line.palette_export != nullptr && (unpacks || line.checking || line.nearest))
         fault = program_line("--export-palette", "writes a palette alone, without another mode");
     if (fault.empty() && line.starting && line.palette_file != nullptr)
@@ -199,6 +207,7 @@ void print_help()
                 "  or:  boingle-sheetpress [--png] [--check] [--nearest] [-p PALETTE] BASE\n"
                 "  or:  boingle-sheetpress [--png] --new BASE [PALETTE]\n"
                 "  or:  boingle-sheetpress --export-palette FILE (BASE | -p PALETTE)\n"
+                "  or:  boingle-sheetpress [--png] --preview BASE\n"
                 "Unpacks the GOB sprite bank BASE.gob to an editable sprite sheet, the picture\n"
                 "BASE.pcx and the description BASE.txt; without -u, builds BASE.gob back from them.\n"
                 "\n"
@@ -222,6 +231,8 @@ void print_help()
                 "      --new      starts a bank from nothing: an empty 400 x 256 sheet of index 0\n"
                 "                 in the colours of PALETTE, and a description of no images with\n"
                 "                 the palette recorded; refused where either file is there\n"
+                "      --preview  writes BASE-preview.png: the sheet enlarged, each record's\n"
+                "                 rectangle outlined, its image number and its hotspot marked\n"
                 "      --export-palette FILE\n"
                 "                 writes the palette recorded in BASE.txt, or -p's, for an editor\n"
                 "                 to load: .gpl (GIMP), .pal (JASC-PAL), .act or .png (a swatch)\n"

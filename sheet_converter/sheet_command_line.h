@@ -8,7 +8,8 @@
 
 struct command_line {
     bool unpacking = false;
-    bool starting = false; // --new: an empty sheet to draw a new bank on, unpacked from nothing
+    bool starting = false;   // --new: an empty sheet to draw a new bank on, unpacked from nothing
+    bool previewing = false; // --preview: BASE-preview.png, the sheet with its records marked
     bool png = false;
     bool checking = false; // --check: a build in memory that writes nothing
     bool nearest = false;  // --nearest: a colour the palette lacks takes its nearest entry

@@ -225,17 +225,22 @@ const char *png_kind_name(int colour_type)
 }
 
 // The canvas's rows as libpng writes them. False when libpng failed.
-bool write_png_rows(png_structp png, png_infop info, const png_color *entries, const sheet_canvas &canvas)
+// An indexed picture of the 256 `entries`, one byte a pixel, or without
+// entries an RGB one of three.
+bool write_png_rows(png_structp png, png_infop info, const png_color *entries, int32_t width, int32_t height,
+                    const uint8_t *bytes)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, entries, 256);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 entries != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (entries != nullptr)
+        png_set_PLTE(png, info, entries, 256);
     png_write_info(png, info);
-    const size_t width = static_cast<size_t>(canvas.width);
-    for (size_t row = 0; row < static_cast<size_t>(canvas.height); ++row)
-        png_write_row(png, canvas.bytes.data() + row * width);
+    const size_t row_bytes = static_cast<size_t>(width) * (entries != nullptr ? 1 : 3);
+    for (size_t row = 0; row < static_cast<size_t>(height); ++row)
+        png_write_row(png, bytes + row * row_bytes);
     png_write_end(png, info);
     return true;
 }
@@ -296,14 +301,9 @@ sheet_result check_png_size(const png_header_facts &facts, uint64_t length)
 
 } // namespace
 
-sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
+static sheet_result write_png(FILE *stream, const png_color *entries, int32_t width, int32_t height,
+                              const uint8_t *bytes)
 {
-    const sheet_palette ramp = default_sheet_palette();
-    const sheet_palette &colours = palette != nullptr ? *palette : ramp;
-    std::array<png_color, 256> entries{};
-    for (size_t n = 0; n < entries.size(); ++n)
-        entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
-
     png_io io;
     io.file = stream;
     png_write_handle writer;
@@ -311,9 +311,24 @@ sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const she
     if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
         throw std::bad_alloc();
     png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
-    if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
+    if (!write_png_rows(writer.png, writer.info, entries, width, height, bytes))
         return sheet_failure(sheet_status::write_failed, io.reason);
     return sheet_ok();
+}
+
+sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
+{
+    const sheet_palette ramp = default_sheet_palette();
+    const sheet_palette &colours = palette != nullptr ? *palette : ramp;
+    std::array<png_color, 256> entries{};
+    for (size_t n = 0; n < entries.size(); ++n)
+        entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
+    return write_png(stream, entries.data(), canvas.width, canvas.height, canvas.bytes.data());
+}
+
+sheet_result write_png_rgb(FILE *stream, int32_t width, int32_t height, const std::vector<uint8_t> &rgb)
+{
+    return write_png(stream, nullptr, width, height, rgb.data());
 }
 
 // Fills the picture from the decoded pixels: one index a pixel for an

@@ -18,6 +18,7 @@
 #include "run_program.h"
 #include "sample_bank.h"
 #include "sheet_description.h"
+#include "sheet_png.h"
 #include "sheet_test_helpers.h"
 
 namespace {
@@ -428,6 +429,76 @@ TEST(sheetpress_export, writes_the_palette_for_an_editor_in_the_kind_its_name_as
     const program_result same = sheetpress({"--export-palette", "game.pal", "-p", "game.pal"}, {{"game.pal", colours}});
     EXPECT_EQ(same.status, 255);
     EXPECT_EQ(same.out, me + "game.pal: is the same file as game.pal, which this run reads; nothing was written\n");
+}
+
+} // namespace
+
+namespace {
+
+// The colour of the preview's pixel at x, y.
+std::string preview_colour(const sheet_colour_picture &preview, int x, int y)
+{
+    const auto at = preview.rgb.begin() + 3 * (y * preview.indices.width + x);
+    return std::string(at, at + 3);
+}
+
+// --preview draws the sheet three times its size, each record's rectangle
+// outlined in magenta, its number in white on black and its hotspot in
+// yellow; it reads the sheet and writes nothing else.
+TEST(sheetpress_preview, marks_each_record_on_the_sheet_enlarged)
+{
+    // Image 1 is 20 x 10 at 0, 0 with its hotspot at 10, 5; image 2, 4 x 4
+    // at 22, 0 (cells of 22 x 12) with its hotspot at -1, 0, outside it.
+    const gob_bank two =
+        make_bank({{20, 10, 10, 5, std::vector<uint8_t>(200, 200)}, {4, 4, -1, 0, std::vector<uint8_t>(16, 100)}});
+    const program_result unpack = sheetpress({"-u", "sprites"}, {{"sprites.gob", gob_file_bytes(two)}});
+    ASSERT_EQ(unpack.status, 0);
+    const file_map &sheet = unpack.files;
+    const program_result drawn = sheetpress({"--preview", "sprites"}, sheet);
+    EXPECT_EQ(drawn.status, 0);
+    EXPECT_EQ(drawn.out, "");
+    ASSERT_EQ(drawn.files.size(), sheet.size() + 1);
+    temp_dir dir;
+    write_file(dir.path + "/preview.png", drawn.files.at("sprites-preview.png"));
+    sheet_colour_picture preview;
+    ASSERT_EQ(read_png_sheet(dir.path + "/preview.png", png_sheet_use::colours, preview).status, sheet_status::ok);
+    EXPECT_EQ(preview.indices.width, 1200);
+    EXPECT_EQ(preview.indices.height, 768);
+    const std::string magenta("\xff\x00\xff", 3);
+    const std::string yellow("\xff\xff\x00", 3);
+    const std::string white("\xff\xff\xff", 3);
+    const std::string black("\x00\x00\x00", 3);
+    const std::string grey200("\xc8\xc8\xc8", 3); // index 200 in the grey ramp
+    const std::string grey100("\x64\x64\x64", 3);
+    // Image 1's rectangle, one pixel outside its 60 x 30 preview pixels.
+    EXPECT_EQ(preview_colour(preview, 60, 15), magenta);
+    EXPECT_EQ(preview_colour(preview, 30, 30), magenta);
+    EXPECT_EQ(preview_colour(preview, 59, 15), grey200);
+    // Its number 1 at the corner, white on black.
+    EXPECT_EQ(preview_colour(preview, 1, 1), black);
+    EXPECT_EQ(preview_colour(preview, 2, 1), white);
+    EXPECT_EQ(preview_colour(preview, 5, 3), grey200);
+    // Its hotspot: a cross about the middle of sheet pixel 10, 5.
+    EXPECT_EQ(preview_colour(preview, 31, 16), yellow);
+    EXPECT_EQ(preview_colour(preview, 34, 16), yellow);
+    EXPECT_EQ(preview_colour(preview, 31, 13), yellow);
+    EXPECT_EQ(preview_colour(preview, 35, 16), grey200);
+    // Image 2: its rectangle from preview column 65, its number 2, and its
+    // hotspot on the background to its left.
+    EXPECT_EQ(preview_colour(preview, 65, 9), magenta);
+    EXPECT_EQ(preview_colour(preview, 78, 9), magenta);
+    EXPECT_EQ(preview_colour(preview, 66, 1), black);
+    EXPECT_EQ(preview_colour(preview, 67, 1), white);
+    EXPECT_EQ(preview_colour(preview, 77, 11), grey100);
+    EXPECT_EQ(preview_colour(preview, 63, 1), yellow);
+    EXPECT_EQ(preview_colour(preview, 64, 4), yellow);
+
+    const program_result png = sheetpress({"--preview", "--png", "sprites"}, sheet);
+    EXPECT_EQ(png.status, 255);
+    EXPECT_EQ(png.out, "Couldn't open file sprites.png\nNo such file or directory\n");
+    const program_result refused = sheetpress({"--preview", "-p", "game.pcx", "sprites"}, sheet);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "boingle-sheetpress: --preview: draws a sheet alone, without another mode or a palette\n");
 }
 
 } // namespace
