@@ -259,7 +259,8 @@ int build_bank(const command_line &line, const sheet_names &names, sheet_output 
         return status;
     gob_bank bank;
     std::vector<sheet_placement> cuts;
-    status = read_description_for_build(description_name, line.base, sheet.mapping.canvas, bank, cuts, warnings);
+    status = read_description_for_build(description_name, line.base, picture_name, sheet.mapping.canvas, bank, cuts,
+                                        warnings);
     unlock_sheet_pair(lock);
     if (status == 0)
         status = report_stop(line.base);

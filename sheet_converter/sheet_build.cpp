@@ -173,14 +173,18 @@ int read_sheet_for_build(const std::string &name, const std::string &base, bool 
     return 0;
 }
 
-int read_description_for_build(const std::string &name, const std::string &base, const sheet_canvas &canvas,
-                               gob_bank &bank, std::vector<sheet_placement> &cuts, std::vector<std::string> &warnings)
+int read_description_for_build(const std::string &name, const std::string &base, const std::string &picture_name,
+                               const sheet_canvas &canvas, gob_bank &bank, std::vector<sheet_placement> &cuts,
+                               std::vector<std::string> &warnings)
 {
     std::vector<std::string> found;
     const int status =
         report(read_sheet_description(name, canvas, bank, &cuts, &found), name, "sheet description", base);
     add_warnings(warnings, name, found);
-    return status;
+    if (status != 0)
+        return status;
+    const std::string scaled = scaled_sheet_fault(canvas, bank);
+    return scaled.empty() ? 0 : report(sheet_failure(sheet_status::bad_input, scaled), picture_name, "sheet picture");
 }
 
 int check_mapped_images(const sheet_names &names, sheet_read &sheet, const std::vector<sheet_placement> &cuts,
@@ -214,10 +218,13 @@ void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const
     if (more > 0)
         overlaps.push_back(more_warnings_line(more));
     add_warnings(warnings, names.description, overlaps);
-    const std::string stray =
-        find_stray_pixels(sheet.mapping.canvas, through_palette ? &sheet.mapping.missing : nullptr, bank, cuts);
+    const std::vector<uint8_t> *missing = through_palette ? &sheet.mapping.missing : nullptr;
+    const std::string stray = find_stray_pixels(sheet.mapping.canvas, missing, bank, cuts);
     if (!stray.empty())
         add_warnings(warnings, names.picture, {stray});
+    const std::string shifted = shifted_sheet_warning(sheet.mapping.canvas, missing, bank, cuts);
+    if (!shifted.empty())
+        add_warnings(warnings, names.picture, {shifted});
 }
 
 int write_bank(const std::string &name, const std::string &base, const gob_bank &bank, bool checking, sheet_output &gob)

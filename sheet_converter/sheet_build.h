@@ -50,8 +50,10 @@ int read_sheet_for_build(const std::string &name, const std::string &base, bool 
                          const build_palette &through, sheet_read &sheet, std::vector<std::string> &warnings);
 
 // Cuts the images out of the sheet as the description places them.
-int read_description_for_build(const std::string &name, const std::string &base, const sheet_canvas &canvas,
-                               gob_bank &bank, std::vector<sheet_placement> &cuts, std::vector<std::string> &warnings);
+// A sheet that an editor scaled is refused.
+int read_description_for_build(const std::string &name, const std::string &base, const std::string &picture_name,
+                               const sheet_canvas &canvas, gob_bank &bank, std::vector<sheet_placement> &cuts,
+                               std::vector<std::string> &warnings);
 
 // The images cut from a sheet whose indices were found by colour: colours
 // that stand at several entries take the old bank's index where it is one of

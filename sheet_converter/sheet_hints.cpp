@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "sheet_coverage.h"
+#include "sheet_layout.h"
 #include "sheet_report.h"
 #include "stream_handle.h"
 
@@ -53,6 +55,57 @@ void warn_of_newer_pictures(const std::string &base, const std::string &read, bo
                                     : "export it as " + escaped(read) + " to build from it";
         add_warnings(warnings, other, {"it is newer than " + escaped(read) + ", which this build read; " + fix});
     }
+}
+
+std::string scaled_sheet_fault(const sheet_canvas &canvas, const gob_bank &bank)
+{
+    const sheet_layout layout = lay_out_sheet(bank);
+    if (!sheet_layout_fault(layout).empty() || layout.width <= 0 || canvas.width % layout.width != 0 ||
+        canvas.width / layout.width < 2 || layout.height * (canvas.width / layout.width) != canvas.height)
+        return {};
+    const int64_t k = canvas.width / layout.width;
+    const size_t width = static_cast<size_t>(canvas.width);
+    for (size_t y = 0; y < static_cast<size_t>(canvas.height); ++y)
+        for (size_t x = 0; x < width; ++x)
+            if (canvas.bytes[y * width + x] != canvas.bytes[(y - y % k) * width + (x - x % k)])
+                return {};
+    const std::string times = std::to_string(k);
+    return "it is " + sheet_size_name(canvas.width, canvas.height) + ", exactly " + times + " times the " +
+           sheet_size_name(layout.width, layout.height) + " sheet of its description, in blocks of " + times + " x " +
+           times + ": an editor scaled it; scale it back to " + std::to_string(100 / k) +
+           (100 % k == 0 ? "" : "." + std::to_string(1000 / k % 10)) + "% without smoothing";
+}
+
+std::string shifted_sheet_warning(const sheet_canvas &canvas, const std::vector<uint8_t> *missing, const gob_bank &bank,
+                                  const std::vector<sheet_placement> &cuts)
+{
+    if (cuts.empty() || find_stray_pixels(canvas, missing, bank, cuts).empty())
+        return {};
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (dx == 0 && dy == 0)
+                continue;
+            std::vector<sheet_placement> moved = cuts;
+            for (sheet_placement &cut : moved) {
+                cut.x += dx;
+                cut.y += dy;
+            }
+            if (!find_stray_pixels(canvas, missing, bank, moved).empty())
+                continue;
+            std::string where;
+            if (dx != 0)
+                where = dx > 0 ? "right of" : "left of";
+            if (dy != 0)
+                where += std::string(where.empty() ? "" : " and ") + (dy > 0 ? "below" : "above");
+            std::string fix;
+            if (dx != 0)
+                fix = "add " + std::to_string(dx) + " to each \"x:\"";
+            if (dy != 0)
+                fix += (fix.empty() ? "add " : " and ") + std::to_string(dy) + " to each \"y:\"";
+            return "every image sits one pixel " + where + " its record, as after a shift of the sheet: shift it " +
+                   "back, or " + fix;
+        }
+    return {};
 }
 
 void warn_of_rebuilt_pcx_palette(const std::string &name, const sheet_canvas &canvas, std::vector<std::string> &found)

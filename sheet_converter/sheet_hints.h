@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gob_bank.h"
+#include "sheet_description.h"
 #include "sheet_picture.h"
 
 // The sheet picture of the other kind than `png`'s, when it is there: which
@@ -26,6 +28,18 @@ void warn_of_newer_pictures(const std::string &base, const std::string &read, bo
 // editor or an optimiser rebuilt the palette, and the indices may not be the
 // ones drawn.
 void warn_of_rebuilt_png_palette(const sheet_colour_picture &picture, std::vector<std::string> &found);
+
+// Empty, or why the sheet picture is the sheet that the description lays
+// out, scaled: exactly k times its size both ways, in blocks of k x k pixels
+// of one index, as an editor's resize without smoothing makes it. The bank
+// cut from it would hold the top-left corners of the images.
+std::string scaled_sheet_fault(const sheet_canvas &canvas, const gob_bank &bank);
+
+// Empty, or a warning that every record's content sits one pixel off its
+// rectangle, as after an editor shifted the sheet: the drawn pixels that no
+// rectangle takes are all taken once the rectangles move by one pixel.
+std::string shifted_sheet_warning(const sheet_canvas &canvas, const std::vector<uint8_t> *missing, const gob_bank &bank,
+                                  const std::vector<sheet_placement> &cuts);
 
 // The same for a PCX sheet from before the unpack recorded its palette: an
 // editor that rebuilds a palette sets as many entries as the picture has

@@ -1743,11 +1743,14 @@ TEST(sheetpress, warns_when_a_picture_of_the_base_name_is_newer_than_the_sheet)
           {"sprites.bmp", 3000},
           {"sprites.kra", 3000},
           {"sprites.tga", 3000},
+          {"sprites.tif", 3000},
+          {"sprites.webp", 3000},
           {"other.xcf", 3000}},
          "Warning: sprites.pcx: " + png_read + "a build without --png builds from it\n" +
              [&png_read] {
                  std::string lines;
-                 for (const char *kind : {"kra", "ora", "psd", "aseprite", "ase", "jpg", "jpeg", "gif", "bmp"})
+                 for (const char *kind :
+                      {"kra", "ora", "psd", "aseprite", "ase", "jpg", "jpeg", "gif", "bmp", "tga", "tif", "webp"})
                      lines += std::string("Warning: sprites.") + kind + ": " + png_read +
                               "export it as sprites.png to build from it\n";
                  return lines;
