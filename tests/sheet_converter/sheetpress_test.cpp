@@ -1024,23 +1024,24 @@ TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // 1000 images share one 400 x 400 record: a 164 KB file whose bank would
-    // hold 160 MB, read under a 64 MiB address space limit.
-    const int32_t count = 1000;
+    // 10000 images share one 8190 x 2 record: a 56 KB file whose bank would
+    // hold 164 MB, read under a 64 MiB address space limit. Its cells of
+    // 8192 x 4 need three columns of 4096 rows, wider than a sheet may be.
+    const int32_t count = 10000;
     std::string gob = bytes_of({count & 0xFF, count >> 8});
     const int32_t record = 2 + 4 * count;
     for (int32_t i = 0; i < count; ++i)
-        gob += bytes_of({record & 0xFF, (record >> 8) & 0xFF, 0, 0});
-    gob += bytes_of({0x90, 0x01, 0x90, 0x01, 0, 0, 0, 0}) + std::string(400 * 400, '\x05');
+        gob += bytes_of({record & 0xFF, (record >> 8) & 0xFF, (record >> 16) & 0xFF, 0});
+    gob += bytes_of({0xfe, 0x1f, 0x02, 0x00, 0, 0, 0, 0}) + std::string(8190 * 2, '\x05');
     program_run run;
     run.program = "/bin/sh";
     run.args = {"-c", "ulimit -v 65536 && exec \"$0\" -u sprites", SHEETPRESS};
     run.files = {{"sprites.gob", gob}};
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: the sheet would be 402 x 402000 pixels, more than 16384 x "
-                          "16384\nthe cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) "
-                          "plus 2, in 1 column and 1000 rows\n");
+    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: the sheet would be 8192 x 40000 pixels, more than 16384 x "
+                          "16384\nthe cells are 8192 x 4, the largest width 8190 (image 1) and height 2 (image 1) "
+                          "plus 2, in 1 column and 10000 rows\n");
     EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
 #endif
 }
