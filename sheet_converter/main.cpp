@@ -268,7 +268,7 @@ int build_bank(const command_line &line, const sheet_names &names, sheet_output 
         status = check_mapped_images(names, sheet, cuts, through, bank, warnings);
     if (status != 0)
         return status;
-    warn_of_sheet_coverage(sheet, through.colours.has_value(), bank, cuts, names, warnings);
+    warn_of_sheet_coverage(sheet, sheet.by_colour, bank, cuts, names, warnings);
 
     status = write_bank(name, line.base, bank, line.checking, gob);
     if (status != 0)

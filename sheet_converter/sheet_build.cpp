@@ -40,6 +40,19 @@ sheet_result read_sheet_indices(const std::string &name, bool png, bool nearest,
     return result;
 }
 
+// Whether the file is an 8-bit, one-plane, run-length encoded PCX picture,
+// as the unpack writes it, that ends in a palette that is `palette`.
+bool pcx_palette_is(const std::string &name, const sheet_palette &palette)
+{
+    stream_handle picture;
+    uint8_t header[pcx_header_size];
+    sheet_palette own;
+    return open_input_file(name, picture).status == sheet_status::ok &&
+           std::fread(header, 1, sizeof header, picture.get()) == sizeof header && header[pcx_encoding_at] == 1 &&
+           header[pcx_bits_per_pixel_at] == 8 && header[pcx_planes_at] == 1 &&
+           read_end_palette(picture.get(), own).status == sheet_status::ok && own.rgb == palette.rgb;
+}
+
 // The old bank, to settle colours that stand at several entries; false when
 // there is none that can be read, which is no fault of the build's.
 bool read_old_bank(const std::string &name, gob_bank &bank)
@@ -155,8 +168,11 @@ int read_sheet_for_build(const std::string &name, const std::string &base, bool 
                                 .c_str());
         return sheet_exit_failure;
     }
-    const sheet_result read = read_sheet_indices(name, png, nearest, through.colours ? &*through.colours : nullptr,
-                                                 sheet.picture, sheet.mapping);
+    // A PCX sheet whose palette is still the recorded one keeps every index:
+    // its indices alone are read, without a colour for each pixel.
+    const bool as_indices = !through.colours || (!png && through.recorded && pcx_palette_is(name, *through.colours));
+    const sheet_result read =
+        read_sheet_indices(name, png, nearest, as_indices ? nullptr : &*through.colours, sheet.picture, sheet.mapping);
     const int status = report(read, name, "sheet picture", base);
     if (read.status == sheet_status::cannot_open)
         print_other_picture_hint(base, png);
@@ -169,7 +185,8 @@ int read_sheet_for_build(const std::string &name, const std::string &base, bool 
     else if (!through.colours)
         warn_of_rebuilt_pcx_palette(name, sheet.mapping.canvas, found);
     add_warnings(warnings, name, found);
-    sheet.mapped = through.colours && !(through.recorded && sheet.mapping.indices_kept);
+    sheet.by_colour = !as_indices;
+    sheet.mapped = sheet.by_colour && !(through.recorded && sheet.mapping.indices_kept);
     return 0;
 }
 

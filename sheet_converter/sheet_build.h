@@ -32,6 +32,7 @@ struct sheet_read {
     sheet_colour_picture picture;
     palette_mapping mapping; // its canvas: the indices that the images are cut from
     bool mapped = false;     // the indices were found by colour
+    bool by_colour = false;  // the picture was read in colours and mapped; `mapping` marks what it lacks
 };
 
 // Mapping a sheet through its own palette would find every index unchanged,

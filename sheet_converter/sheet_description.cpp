@@ -145,7 +145,7 @@ int next_char(description_input &input)
         c = static_cast<unsigned char>(input.pending.front());
         input.pending.erase(0, 1);
     } else {
-        c = std::getc(input.in);
+        c = getc_unlocked(input.in); // one thread reads the stream
     }
     if (c == '\n')
         ++input.line;

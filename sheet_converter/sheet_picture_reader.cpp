@@ -95,18 +95,19 @@ struct pcx_pixel_stream {
     uint8_t value = 0;
 };
 
-// False at the end of the file or on a read error.
+// False at the end of the file or on a read error. The program reads on one
+// thread, so the stream's lock is not taken for every byte.
 bool next_pixel_byte(pcx_pixel_stream &stream, uint8_t &byte)
 {
     while (stream.repeat == 0) {
-        const int b = std::getc(stream.in);
+        const int b = getc_unlocked(stream.in);
         if (b == EOF)
             return false;
         if (!stream.run_length || b < pcx_run_flag) {
             byte = static_cast<uint8_t>(b);
             return true;
         }
-        const int value = std::getc(stream.in);
+        const int value = getc_unlocked(stream.in);
         if (value == EOF)
             return false;
         // A count of 0 stores nothing; its value byte is still taken.
