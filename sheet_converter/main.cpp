@@ -53,6 +53,21 @@ int refuse_file_clash(const std::vector<std::string> &outputs, const std::vector
     return sheet_exit_failure;
 }
 
+// The one file of a run written complete, then, unless a stop signal came or
+// standard output was lost, given its name.
+template <typename writer> int write_and_publish(const std::string &name, const char *kind, writer write)
+{
+    sheet_output output;
+    int status = write_complete_file(name, kind, {}, output, write);
+    if (status == 0)
+        status = report_stop(name);
+    if (status != 0)
+        return status;
+    if (!flush_standard_output())
+        return sheet_exit_failure;
+    return report(publish_sheet_output(output), name, kind);
+}
+
 // A new sheet never replaces one that is there.
 int refuse_existing_sheet(const std::vector<std::string> &names)
 {
@@ -99,20 +114,8 @@ int export_palette(const command_line &line)
             return sheet_exit_failure;
         }
     }
-    sheet_output output;
-    sheet_result written = open_sheet_output(line.palette_export, output);
-    if (written.status == sheet_status::ok)
-        written = write_palette_export(output.stream.get(), *palette, kind);
-    if (written.status == sheet_status::ok)
-        written = finish_sheet_output(output);
-    status = report(written, line.palette_export, "palette file");
-    if (status == 0)
-        status = report_stop(line.palette_export);
-    if (status != 0)
-        return status;
-    if (!flush_standard_output())
-        return sheet_exit_failure;
-    return report(publish_sheet_output(output), line.palette_export, "palette file");
+    return write_and_publish(line.palette_export, "palette file",
+                             [&](FILE *stream) { return write_palette_export(stream, *palette, kind); });
 }
 
 // --preview: the sheet in its colours with its records marked, beside it.
@@ -139,20 +142,8 @@ int preview(const command_line &line)
     if (status != 0)
         return status;
     const sheet_preview drawn = draw_sheet_preview(picture, bank, cuts);
-    sheet_output output;
-    sheet_result written = open_sheet_output(name, output);
-    if (written.status == sheet_status::ok)
-        written = write_png_rgb(output.stream.get(), drawn.width, drawn.height, drawn.rgb);
-    if (written.status == sheet_status::ok)
-        written = finish_sheet_output(output);
-    status = report(written, name, "preview picture", line.base);
-    if (status == 0)
-        status = report_stop(line.base);
-    if (status != 0)
-        return status;
-    if (!flush_standard_output())
-        return sheet_exit_failure;
-    return report(publish_sheet_output(output), name, "preview picture");
+    return write_and_publish(name, "preview picture",
+                             [&](FILE *stream) { return write_png_rgb(stream, drawn.width, drawn.height, drawn.rgb); });
 }
 
 int unpack(const command_line &line)

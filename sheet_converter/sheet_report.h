@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sheet_output.h"
 #include "sheet_picture.h"
 #include "sheet_status.h"
 
@@ -33,6 +34,21 @@ std::string program_line(const std::string &name, const std::string &reason);
 // with; 0 while none has come. Files not yet published are then discarded,
 // so the old ones stay as they were.
 int report_stop(const std::string &base);
+
+// Starts `output` for `name`, has `write(stream)` fill it and finishes it:
+// complete, but not yet under its name. The exit status, after the report
+// of a failure (`kind` and `base` as for report()).
+template <typename writer>
+int write_complete_file(const std::string &name, const char *kind, const std::string &base, sheet_output &output,
+                        writer write)
+{
+    sheet_result written = open_sheet_output(name, output);
+    if (written.status == sheet_status::ok)
+        written = write(output.stream.get());
+    if (written.status == sheet_status::ok)
+        written = finish_sheet_output(output);
+    return report(written, name, kind, base);
+}
 
 // Each warning of an operation, as a line naming the file it is about.
 void add_warnings(std::vector<std::string> &warnings, const std::string &name, const std::vector<std::string> &found);

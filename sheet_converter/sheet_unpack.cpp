@@ -40,13 +40,9 @@ int write_sheet_picture_file(const std::string &name, const std::string &base, b
                              const std::optional<sheet_palette> &palette, sheet_output &picture)
 {
     const sheet_palette *colours = palette ? &*palette : nullptr;
-    sheet_result written = open_sheet_output(name, picture);
-    if (written.status == sheet_status::ok)
-        written = png ? write_png_sheet(picture.stream.get(), canvas, colours)
-                      : write_sheet_picture(picture.stream.get(), canvas, colours);
-    if (written.status == sheet_status::ok)
-        written = finish_sheet_output(picture);
-    return report(written, name, "sheet picture", base);
+    return write_complete_file(name, "sheet picture", base, picture, [&](FILE *stream) {
+        return png ? write_png_sheet(stream, canvas, colours) : write_sheet_picture(stream, canvas, colours);
+    });
 }
 
 int write_sheet_description_file(const std::string &name, const std::string &base, const gob_bank &bank,
@@ -56,10 +52,7 @@ int write_sheet_description_file(const std::string &name, const std::string &bas
     // The palette the sheet is drawn in goes into the description, where
     // editors leave it, so that a build can map a rebuilt palette back.
     const sheet_palette colours = palette ? *palette : default_sheet_palette();
-    sheet_result written = open_sheet_output(name, description);
-    if (written.status == sheet_status::ok)
-        written = write_sheet_description(description.stream.get(), bank, layout.placements, &colours);
-    if (written.status == sheet_status::ok)
-        written = finish_sheet_output(description);
-    return report(written, name, "sheet description", base);
+    return write_complete_file(name, "sheet description", base, description, [&](FILE *stream) {
+        return write_sheet_description(stream, bank, layout.placements, &colours);
+    });
 }

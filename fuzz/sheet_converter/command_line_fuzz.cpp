@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../command_words.h"
 #include "fuzz_support.h"
 #include "sheet_command_line.h"
 
@@ -38,18 +39,7 @@ reading_result read_words(const std::vector<std::string> &words)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<std::string> words = {"boingle-sheetpress"};
-    std::string word;
-    for (size_t i = 0; i < size && words.size() < 64; ++i) {
-        if (data[i] == 0) {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word.push_back(static_cast<char>(data[i]));
-        }
-    }
-    if (!word.empty())
-        words.push_back(word);
+    const std::vector<std::string> words = command_words("boingle-sheetpress", data, size);
     const reading_result first = read_words(words);
     const command_line_reading &reading = first.reading;
     require(reading.fault.find('\n') == std::string::npos);

@@ -20,18 +20,9 @@
 #include "sheet_description.h"
 #include "sheet_png.h"
 #include "sheet_test_helpers.h"
+#include "sheetpress_run.h"
 
 namespace {
-
-program_result sheetpress(const std::vector<std::string> &args, const file_map &files, const file_map &links = {})
-{
-    program_run run;
-    run.program = SHEETPRESS;
-    run.args = args;
-    run.files = files;
-    run.links = links;
-    return run_program(run);
-}
 
 const gob_bank bank = make_bank({{3, 2, -1, 5, {1, 2, 3, 4, 5, 6}}, {1, 1, 0, 0, {200}}});
 

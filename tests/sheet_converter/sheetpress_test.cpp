@@ -17,22 +17,13 @@
 #include "sheet_layout.h"
 #include "sheet_png.h"
 #include "sheet_test_helpers.h"
+#include "sheetpress_run.h"
 #include "small_tmpfs.h"
 #include "test_png.h"
 
 namespace {
 
 const std::string usage = "Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n";
-
-program_result sheetpress(const std::vector<std::string> &args, const file_map &files = {}, const file_map &links = {})
-{
-    program_run run;
-    run.program = SHEETPRESS;
-    run.args = args;
-    run.files = files;
-    run.links = links;
-    return run_program(run);
-}
 
 std::vector<std::string> names(const file_map &files)
 {
