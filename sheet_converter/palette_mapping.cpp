@@ -343,10 +343,11 @@ std::vector<std::string> settled_colour_warnings(const palette_mapping &mapping,
         }
         warnings.push_back("the colour " + colour_name(colour) + " stands at " + entries_of(mapping.palette, index) +
                            " of the palette " + palette_name + "; its " + pixels_of(count) +
-                           " in the images took the old bank's index at their place (" + by_index +
-                           "), stale where one was repainted: save the sheet indexed, or give those entries "
-                           "distinct colours");
+                           " in the images took the old bank's index at their place (" + by_index + ")");
     }
+    if (!warnings.empty())
+        warnings.push_back("an index that the old bank settled is stale where a pixel was repainted from one such "
+                           "entry to another: save the sheet indexed, or give those entries distinct colours");
     return warnings;
 }
 

@@ -201,6 +201,10 @@ file_map edit_sample_sheet(const editor_case &c)
     return sheet;
 }
 
+// The line after those of the colours whose pixels the old bank settled.
+const std::string settled_fix = "an index that the old bank settled is stale where a pixel was repainted from one such "
+                                "entry to another: save the sheet indexed, or give those entries distinct colours\n";
+
 const std::string mapped_back = "its palette is not the one recorded in sprites.txt; each colour was mapped back to "
                                 "its index there\n";
 
@@ -254,8 +258,7 @@ void expect_edited_sheet_builds(const editor_case &c)
         return "Warning: " + picture + ": the colour " + colour_of(7) + " stands at entries 7 and 250 of the palette " +
                palette + "; its " + std::to_string(drawn_sevens + drawn_250s) +
                " pixels in the images took the old bank's index at their place (7 for " + std::to_string(drawn_sevens) +
-               ", 250 for " + std::to_string(drawn_250s) +
-               "), stale where one was repainted: save the sheet indexed, or give those entries distinct colours\n";
+               ", 250 for " + std::to_string(drawn_250s) + ")\nWarning: " + picture + ": " + settled_fix;
     };
     build = run_in(SHEETPRESS, args, with_old_bank);
     EXPECT_EQ(build.out, "sprites.gob build\n" + settled("game.pcx"));

@@ -1161,12 +1161,14 @@ TEST(sheetpress, builds_through_a_palette)
 
 // The warning that pixels of the colour of entries 7 and 250 took the old
 // bank's index at their place, `sevens` and `others` of them.
-std::string settled_by_old_bank(const std::string &palette, size_t sevens, size_t others)
+std::string settled_by_old_bank(const std::string &picture, const std::string &palette, size_t sevens, size_t others)
 {
-    return "the colour #0759f8 stands at entries 7 and 250 of the palette " + palette + "; its " +
-           std::to_string(sevens + others) + " pixels in the images took the old bank's index at their place (7 for " +
-           std::to_string(sevens) + ", 250 for " + std::to_string(others) +
-           "), stale where one was repainted: save the sheet indexed, or give those entries distinct colours\n";
+    return "Warning: " + picture + ": the colour #0759f8 stands at entries 7 and 250 of the palette " + palette +
+           "; its " + std::to_string(sevens + others) +
+           " pixels in the images took the old bank's index at their place (7 for " + std::to_string(sevens) +
+           ", 250 for " + std::to_string(others) + ")\nWarning: " + picture +
+           ": an index that the old bank settled is stale where a pixel was repainted from one such entry to another: "
+           "save the sheet indexed, or give those entries distinct colours\n";
 }
 
 // With the bank it was unpacked from beside it, a sheet whose colours stand
@@ -1189,7 +1191,7 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
         others += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 250));
     }
     ASSERT_GT(sevens * others, 0u);
-    const std::string settled = "Warning: sprites.pcx: " + settled_by_old_bank("game.pcx", sevens, others);
+    const std::string settled = settled_by_old_bank("sprites.pcx", "game.pcx", sevens, others);
     EXPECT_EQ(build.out, "sprites.gob build\n" + settled);
     EXPECT_EQ(build.files.at("sprites.gob"), original);
 
@@ -1222,14 +1224,14 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
                              " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
                              "picture nor the old bank tells which; 1 pixel in the images are such\n" +
                              plain_build_fix +
-                             "Warning: sprites.pcx: " + settled_by_old_bank("recorded in sprites.txt", sevens, others));
+                             settled_by_old_bank("sprites.pcx", "recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
     files["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 4));
     build = sheetpress({"sprites"}, files);
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.pcx: its palette is not the one recorded in sprites.txt; each colour was mapped "
-                         "back to its index there\nsprites.gob build\nWarning: sprites.pcx: " +
-                             settled_by_old_bank("recorded in sprites.txt", sevens, others));
+                         "back to its index there\nsprites.gob build\n" +
+                             settled_by_old_bank("sprites.pcx", "recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
 }
 
@@ -1313,7 +1315,7 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
     const std::string mapped = "sprites.png: its palette is not the one recorded in sprites.txt; each colour was "
                                "mapped back to its index there\n";
     // Reordered, the picture tells 7 and 250 apart only through the old bank.
-    const std::string settled = "Warning: sprites.png: " + settled_by_old_bank("recorded in sprites.txt", 2, 2);
+    const std::string settled = settled_by_old_bank("sprites.png", "recorded in sprites.txt", 2, 2);
     const std::string unrecorded = without_palette_record(description);
     const std::string rebuilt = ", which the unpack never writes: if an editor rebuilt the palette, these indices are "
                                 "not the ones drawn, and -p PALETTE builds each pixel's index from its colour\n";
