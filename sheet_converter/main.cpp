@@ -204,6 +204,9 @@ int unpack(const command_line &line)
     status = lock_sheet_pair(line.base, true, lock);
     if (status == 0)
         status = report_stop(line.base);
+    // Another run may have published a sheet since the first look.
+    if (status == 0 && line.starting)
+        status = refuse_existing_sheet({picture_name, description_name});
     if (status != 0)
         return status;
     if (!flush_standard_output())
