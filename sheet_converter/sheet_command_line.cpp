@@ -105,7 +105,7 @@ std::string read_operands(int first, int argc, char **argv, command_line &line, 
 
 command_line_reading read_command_line(int argc, char **argv, command_line &line)
 {
-    // The Part's own spelling of the mode, a word that getopt_long would read
+    // The mode spelled out as one word, which getopt_long would read
     // as the letters u, n, p, ...
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
         if (std::strcmp(argv[i], "-unpack") == 0)
