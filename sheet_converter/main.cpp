@@ -2,11 +2,14 @@
 // boingle-sheetpress: unpacks a GOB sprite bank to an editable sprite sheet
 // (base.pcx, or base.png with --png, and base.txt), or builds base.gob back
 // from such a sheet, taking the palette indices as they are or, with -p,
-// finding each pixel's index by its colour in a palette.
+// finding each pixel's index by its colour in a palette; also starts a sheet
+// from nothing (--new), draws a preview of one (--preview) and writes a
+// palette for an editor (--export-palette).
 //
-// Every message goes to standard output, a build's warnings after all else.
-// Exit status: 0 success, 1 usage, 255 any other failure; nothing already
-// written is removed.
+// Every message goes to standard output, a build's warnings after all else,
+// but for the line that names what is wrong with a command line. Exit
+// status: 0 success, 1 usage, 128 + N after stop signal N, 255 any other
+// failure; no file is replaced by an incomplete one.
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -43,7 +46,8 @@ sheet_names find_names(const command_line &line, int &status)
     return names;
 }
 
-// Empty, or the file by which an output would replace an input.
+// 0, or the failure status after naming the output that would replace an
+// input.
 int refuse_file_clash(const std::vector<std::string> &outputs, const std::vector<std::string> &inputs)
 {
     const std::string clash = find_file_clash(outputs, inputs);
