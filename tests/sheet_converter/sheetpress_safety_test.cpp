@@ -168,6 +168,11 @@ child_run run_and_signal(const std::string &dir, const std::vector<std::string> 
     const std::string out_path = dir + "/../out";
     const pid_t pid = fork();
     if (pid == 0) {
+        // As a terminal would start it, whatever the test runner ignores.
+        std::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
