@@ -140,7 +140,7 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
     for (size_t p = 0; p < pixel_count; ++p) {
         bool shared = false;
         int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
-                                    : lowest_index(entries, colour_at(&picture.rgb[3 * p]), shared);
+                                    : lowest_index(entries, pixel_colour(picture, p), shared);
         if (picture.indexed)
             shared = own_index_shared[picture.indices.bytes[p]];
         // A pixel that shows nothing is the sheet's background; one that
@@ -150,7 +150,7 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
             shared = false;
         }
         if (nearest && index < 0) {
-            const uint32_t colour = colour_at(&picture.rgb[3 * p]);
+            const uint32_t colour = pixel_colour(picture, p);
             if (!picture.alpha.empty() && picture.alpha[p] < 128) {
                 index = 0;
             } else {
@@ -205,7 +205,7 @@ std::string place_name(int64_t x, int64_t y)
 // fourth byte.
 std::string pixel_colour_name(const sheet_colour_picture &picture, size_t p)
 {
-    std::string colour = colour_name(colour_at(&picture.rgb[3 * p]));
+    std::string colour = colour_name(pixel_colour(picture, p));
     if (!picture.alpha.empty()) {
         char opacity[3];
         std::snprintf(opacity, sizeof opacity, "%02x", static_cast<unsigned>(picture.alpha[p]));
@@ -303,7 +303,7 @@ std::string nearest_mapping_note(const sheet_colour_picture &picture, const pale
         if (!mapping.moved[p])
             return;
         ++moved;
-        const uint32_t colour = colour_at(&picture.rgb[3 * p]);
+        const uint32_t colour = pixel_colour(picture, p);
         colours.insert(colour);
         const uint8_t index = mapping.canvas.bytes[p];
         const uint32_t distance = squared_distance(colour, colour_at(&mapping.palette.rgb[3 * size_t{index}]));

@@ -86,8 +86,11 @@ sheet_preview draw_sheet_preview(const sheet_colour_picture &picture, const gob_
     preview.rgb.assign(3 * static_cast<size_t>(preview.width) * static_cast<size_t>(preview.height), 0);
     for (int64_t y = 0; y < preview.height; ++y)
         for (int64_t x = 0; x < preview.width; ++x) {
-            const size_t from = 3 * static_cast<size_t>((y / s) * picture.indices.width + x / s);
-            std::copy_n(&picture.rgb[from], 3, &preview.rgb[3 * static_cast<size_t>(y * preview.width + x)]);
+            const uint32_t colour = pixel_colour(picture, static_cast<size_t>((y / s) * picture.indices.width + x / s));
+            uint8_t *to = &preview.rgb[3 * static_cast<size_t>(y * preview.width + x)];
+            to[0] = static_cast<uint8_t>(colour >> 16);
+            to[1] = static_cast<uint8_t>(colour >> 8);
+            to[2] = static_cast<uint8_t>(colour);
         }
     for (const sheet_placement &cut : cuts) {
         if (cut.index < 0 || cut.index >= bank.num_images)
