@@ -7,15 +7,11 @@ CMAKE_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBOINGLE_WERROR=
 # Cases without a timeout of their own get the same as the GoogleTest ones.
 CTEST = ctest --output-on-failure --timeout 300 -j $(JOBS)
 
-.PHONY: all deps deps-test build build-tests build-32 build-san build-fuzz build-package demo
-.PHONY: check test test-64 test-32 test-san test-fuzz test-package-build test-package test-format fuzz install clean uninstall package
+.PHONY: all deps deps-test deps-package build build-tests build-32 build-san build-tsan build-fuzz build-package demo
+.PHONY: check test test-64 test-32 test-san test-tsan test-fuzz test-package-build test-package test-format fuzz install clean uninstall package
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage`; DESTDIR is read from the environment too.
 PREFIX ?= /usr/local
-
-# The package's date, for the dates inside it: the last commit's.
-SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
-export SOURCE_DATE_EPOCH
 
 all: build
 
@@ -25,6 +21,10 @@ deps:
 
 deps-test:
 	scripts/install-deps.sh --test
+
+# deps and what dpkg-buildpackage and debhelper need, for `make package`.
+deps-package:
+	scripts/install-deps.sh --package
 
 # The programs and their pages.
 build: deps
@@ -47,9 +47,9 @@ build-san: deps-test
 	$(CMAKE_CONFIGURE) -B build-san -DBOINGLE_SANITIZE=ON
 	cmake --build build-san -j $(JOBS)
 
-# What the Debian package holds, built as Debian builds a package: the flags
-# of dpkg-buildflags with every hardening feature, installed under /usr, with
-# the tests, which make test-package runs on this very build.
+# A build like the Debian package's (debian/rules): the flags of
+# dpkg-buildflags with every hardening feature and those it lacks, installed
+# under /usr, with the tests, which make test-package-build runs.
 PACKAGE_FLAGS = export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
   cppflags=$$(dpkg-buildflags --get CPPFLAGS); \
   cflags=$$(dpkg-buildflags --get CFLAGS); cxxflags=$$(dpkg-buildflags --get CXXFLAGS); \
@@ -65,15 +65,22 @@ build-package: deps-test
 demo: deps-test build
 	scripts/demo.sh build
 
+# The archive tools, whose extractor writes members side by side, with
+# ThreadSanitizer: a build of its own, as it cannot share one with ASan.
+build-tsan: deps-test
+	$(CMAKE_CONFIGURE) -B build-tsan -DBOINGLE_THREAD_SANITIZE=ON -DBOINGLE_COMPONENTS=archive
+	cmake --build build-tsan -j $(JOBS)
+
 test-64: build-tests
 	cd build && $(CTEST)
 
 # The developer's quick loop: the 64-bit build and its tests labelled quick,
-# which need no peer program, editor, second build or sanitizer; at the end,
-# what it left out. `make test` is the full run.
-LEFT_OUT_LABELS = peer editor race
+# which need no peer program, editor, second build or sanitizer, and those
+# labelled race, which widen a race with a preloaded delay in seconds; at the
+# end, what it left out. `make test` is the full run.
+LEFT_OUT_LABELS = peer editor
 check: build-tests
-	@cd build && { $(CTEST) -L quick; status=$$?; \
+	@cd build && { $(CTEST) -L '^(quick|race)$$'; status=$$?; \
 	  left=; for label in $(LEFT_OUT_LABELS); do \
 	    left="$$left$$(ctest -N -L "^$$label$$" | sed -n 's/^Total Tests: //p') $$label, "; \
 	  done; \
@@ -87,21 +94,26 @@ test-32: build-32
 test-san: build-san
 	cd build-san && ASAN_OPTIONS=detect_leaks=1 $(CTEST)
 
+# halt_on_error: a race fails the case that ran into it.
+test-tsan: build-tsan
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 $(CTEST) -R '^archive_|^extract_|^common'
+
 # The tests on the package's own build.
 test-package-build: build-package
 	cd build-package && $(CTEST)
 
-# The package: its contents, lintian, the hardening of its programs, a second
-# packing byte for byte, and each program run from a scratch root it is
-# unpacked into.
-test-package: package
-	tests/packaging/check_package.sh build-package/package build-package
+# The packages: their contents and dependencies, lintian, the hardening of
+# their programs, each program run from a scratch root they are unpacked
+# into, and a second build from `git archive` under another umask that gives
+# the same bytes.
+test-package: package deps-test
+	tests/packaging/check_package.sh build-deb
 
 # Every tracked C++ file as clang-format lays it out.
 test-format: deps-test
 	scripts/check-format.sh
 
-test: test-64 test-32 test-san test-fuzz test-package-build test-package test-format
+test: test-64 test-32 test-san test-tsan test-fuzz test-package-build test-package test-format
 
 # Coverage-guided fuzzing of the file readers, built with clang in build-fuzz/.
 # `make fuzz` runs every target for FUZZ_SECONDS; `make test` runs each for
@@ -128,10 +140,10 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" scripts/uninstall.sh build/install_manifest.txt
 
-# The Debian package, in build-package/package/.
-package: build-package
-	rm -rf build-package/package
-	cd build-package && cpack -B package
+# The Debian packages, built by dpkg-buildpackage from a clean copy of the
+# tree in build-deb/, where the .debs land.
+package: deps-package
+	DEB_BUILD_OPTIONS="parallel=$(JOBS)" scripts/build-package.sh build-deb
 
 clean:
-	rm -rf build build-32 build-san build-fuzz build-package demo-output bench-output
+	rm -rf build build-32 build-san build-tsan build-fuzz build-package build-deb demo-output bench-output

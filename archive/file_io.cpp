@@ -28,11 +28,18 @@ int close_file(owned_fd &file)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-io_result read_full(int fd, unsigned char *buffer, std::size_t length)
+namespace {
+
+// Reads until `length` bytes have come, from the descriptor's position or,
+// `by_position`, from `offset` on.
+io_result read_until_full(int fd, unsigned char *buffer, std::size_t length, bool by_position, std::uint64_t offset)
 {
     io_result result;
     while (result.done < length) {
-        ssize_t n = ::read(fd, buffer + result.done, length - static_cast<std::size_t>(result.done));
+        unsigned char *into = buffer + result.done;
+        const std::size_t left = length - static_cast<std::size_t>(result.done);
+        ssize_t n = by_position ? ::pread(fd, into, left, static_cast<off_t>(offset + result.done))
+                                : ::read(fd, into, left);
         if (n < 0 && errno == EINTR && stop_signal() == 0)
             continue;
         if (n < 0 && errno == EINTR) {
@@ -51,6 +58,18 @@ io_result read_full(int fd, unsigned char *buffer, std::size_t length)
         result.done += static_cast<std::uint64_t>(n);
     }
     return result;
+}
+
+} // namespace
+
+io_result read_full(int fd, unsigned char *buffer, std::size_t length)
+{
+    return read_until_full(fd, buffer, length, false, 0);
+}
+
+io_result read_full_at(int fd, unsigned char *buffer, std::size_t length, std::uint64_t offset)
+{
+    return read_until_full(fd, buffer, length, true, offset);
 }
 
 io_result write_full(int fd, const unsigned char *buffer, std::size_t length)

@@ -36,6 +36,8 @@ struct io_result {
 };
 
 io_result read_full(int fd, unsigned char *buffer, std::size_t length);
+// As read_full(), from `offset` on, leaving the descriptor's position alone.
+io_result read_full_at(int fd, unsigned char *buffer, std::size_t length, std::uint64_t offset);
 io_result write_full(int fd, const unsigned char *buffer, std::size_t length);
 
 // Reads a whole file of `size` bytes from its start into `into`, which has

@@ -1,107 +1,75 @@
 // SPDX-License-Identifier: MIT
-// audioreport: opens the default OpenAL device, makes a context on it current
-// and prints what the library and the device report about themselves.
-// Command-line arguments are ignored.
+// audioreport: opens the default OpenAL device, or the one named, makes a
+// context on it current and prints what the library and the device report
+// about themselves; with --all, the same for every device the library lists.
 
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
-#include "audio_session.h"
+#include "boingle_version.h"
+#include "command_line.h"
+#include "device_report.h"
 #include "exit_status.h"
 #include "report_output.h"
 #include "standard_streams.h"
+#include "terminal_escape.h"
 
-// Standard output is where every message goes; when it fails, standard error
-// is all that is left to say so.
-static int report_write_failure()
+// --help and --version, on standard output, without opening any device.
+static int answer(report_action action)
 {
-    int error = errno;
-    fprintf(stderr, "audioreport: cannot write the report: %s\n", strerror(error));
-    return exit_failure;
+    if (action == report_action::help)
+        std::fputs(help_text, stdout);
+    else
+        write_version_line(stdout, "audioreport");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("audioreport: standard output");
+        return exit_failure;
+    }
+    return exit_success;
 }
 
-static int report_alc_error(ALCenum code)
+// Each listed device's report after a line that names it, an empty line
+// between two; the status is the first failure's. Without a list, the
+// default device's report.
+static int report_every_device()
 {
-    if (!print_line("Error #%i occured\n", code))
-        return report_write_failure();
-    return alc_error_status(code);
-}
-
-// Says that the device or its context could not be had.
-static int report_missing(const char *line, int status)
-{
-    if (!print_line("%s", line))
-        return report_write_failure();
+    const char *list_key = nullptr;
+    const std::vector<std::string> names = listed_devices(list_key);
+    if (names.empty())
+        return report_device(nullptr).status;
+    int status = exit_success;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!print_line(i == 0 ? "%s = \"%s\"\n" : "\n%s = \"%s\"\n", list_key, names[i].c_str())) {
+            std::perror("audioreport: standard output");
+            return exit_failure;
+        }
+        const report_end end = report_device(names[i].c_str());
+        if (end.output_failed)
+            return end.status;
+        if (status == exit_success)
+            status = end.status;
+    }
     return status;
 }
 
-// The library's four strings and the blank line after them.
-static bool print_library_strings(ALCdevice *device)
-{
-    if (!print_line("AL_VENDOR = \"%s\"\n", shown_string(alGetString(AL_VENDOR))) ||
-        !print_line("AL_RENDERER = \"%s\"\n", shown_string(alGetString(AL_RENDERER))) ||
-        !print_line("AL_VERSION = \"%s\"\n", shown_string(alGetString(AL_VERSION))) ||
-        !print_line("AL_EXTENSIONS = \"%s\"\n", shown_string(alGetString(AL_EXTENSIONS))))
-        return false;
-    // Whatever went wrong so far is not this report's business; clear it so
-    // that the checks after the device's lines see only the ALC queries' own
-    // errors.
-    alcGetError(device);
-    return print_line("\n");
-}
-
-// The device list, when the library can enumerate, the device's version and
-// its extensions.
-static bool print_device_lines(ALCdevice *device)
-{
-    if (alcIsExtensionPresent(nullptr, "ALC_ENUMERATION_EXT") == ALC_TRUE) {
-        // Without a device this is the list of device names, each ended by a
-        // null character; "%s" shows the first of them.
-        if (!print_line("ALC_DEVICE_SPECIFIER = \"%s\"\n", shown_string(alcGetString(nullptr, ALC_DEVICE_SPECIFIER))))
-            return false;
-    }
-    // A failed query may leave the integer as it was; the error check after
-    // the extensions line reports it.
-    ALCint version = 0;
-    alcGetIntegerv(device, ALC_MAJOR_VERSION, 1, &version);
-    if (!print_line("ALC_MAJOR_VERSION = %i\n", version))
-        return false;
-    version = 0;
-    alcGetIntegerv(device, ALC_MINOR_VERSION, 1, &version);
-    return print_line("ALC_MINOR_VERSION = %i\n", version) &&
-           print_line("ALC_EXTENSIONS = \"%s\"\n", shown_string(alcGetString(device, ALC_EXTENSIONS)));
-}
-
-int main()
+int main(int argc, char **argv)
 {
     if (!open_standard_streams())
         return exit_failure;
-    audio_session session;
-
-    session.device = alcOpenDevice(nullptr);
-    if (session.device == nullptr)
-        return report_missing("No default audio device available.\n", exit_no_device);
-    session.context = alcCreateContext(session.device, nullptr);
-    if (session.context == nullptr)
-        return report_missing("Could not create a valid context.\n", exit_no_context);
-    alcMakeContextCurrent(session.context);
-
-    if (!print_library_strings(session.device) || !print_device_lines(session.device))
-        return report_write_failure();
-    ALCenum error = alcGetError(session.device);
-    if (error != ALC_NO_ERROR)
-        return report_alc_error(error);
-
-    if (!print_line("ALC_DEFAULT_DEVICE_SPECIFIER = \"%s\"\n",
-                    shown_string(alcGetString(session.device, ALC_DEFAULT_DEVICE_SPECIFIER))))
-        return report_write_failure();
-    error = alcGetError(session.device);
-    if (error != ALC_NO_ERROR)
-        return report_alc_error(error);
-
-    // The session closes the device on the way out.
-    return exit_success;
+    read_name_charset();
+    const report_request request = read_command_line(argc, argv);
+    switch (request.action) {
+    case report_action::help:
+    case report_action::version:
+        return answer(request.action);
+    case report_action::refused:
+        std::fprintf(stderr, "audioreport: %s\n%s", request.refusal.c_str(), usage_line);
+        return exit_usage;
+    case report_action::report:
+        break;
+    }
+    if (request.all_devices)
+        return report_every_device();
+    return report_device(request.named_device ? request.device_name.c_str() : nullptr).status;
 }

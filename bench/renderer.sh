@@ -4,8 +4,10 @@
 # with MLT's own tool (melt), in turns, and prints per job the median of the
 # paired ratios renderer / melt of wall time and of processor time
 # (user + sys), the ratio of the peak memories, whether the decoded frames of
-# every stream are the same (ffmpeg's framemd5), and how the renderer chose
-# to render and why. A wall time ratio below 1 is a render faster than melt's.
+# every stream are the same (ffmpeg's framemd5; where they are not, whether
+# two renders by melt are), and how the renderer chose to render and why.
+# A wall time ratio below 1 is a render faster than melt's. The cut-up jobs
+# want clips of 8 s or more.
 # Usage: bench/renderer.sh [BUILD_DIR] [ROUNDS] [PROCESSORS] [JOB_PATTERN] [SECONDS_OF_CLIP]
 # PROCESSORS is a taskset list such as 0,1, or "all" for no pinning.
 set -euo pipefail
@@ -50,7 +52,15 @@ while read -r line <&3; do
       "melt wall ${melt_wall}s cpu ${melt_cpu}s peak ${melt_peak} KiB"
   done
   same=different
-  cmp -s <(frame_sums "ours.$job_output") <(frame_sums "melt.$job_output") && same=same
+  if cmp -s <(frame_sums "ours.$job_output") <(frame_sums "melt.$job_output"); then
+    same=same
+  else
+    # A project that melt itself does not render the same twice.
+    measure "${theirs[@]}" >/dev/null
+    frame_sums "melt.$job_output" >"$work/first_melt"
+    measure "${theirs[@]}" >/dev/null
+    cmp -s "$work/first_melt" <(frame_sums "melt.$job_output") || same="different (and so are two melt renders)"
+  fi
   echo "$job_name: ${job_project[*]} -consumer avformat ${job_settings[*]}"
   echo "$job_name: $choice"
   echo "$job_name: frames of every stream: $same; median ratios (renderer / melt): wall" \

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "temp_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -10,10 +11,11 @@
 
 namespace {
 
-// Hidden, and unlikely to meet a name of anyone else's.
+// Hidden, and unlikely to meet a name of anyone else's. Threads may make
+// names at once.
 std::string fresh_name(unsigned attempt)
 {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     char name[64];

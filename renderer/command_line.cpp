@@ -1,88 +1,72 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <framework/mlt.h>
 #include <utility>
 
-#include "boingle_version.h"
-#include "run_options.h"
+namespace {
 
-void write_usage(std::FILE *stream)
+struct level_option {
+    const char *name;
+    int level;
+};
+
+} // namespace
+
+static const level_option level_options[] = {
+    {"-quiet", MLT_LOG_QUIET},
+    {"-verbose", MLT_LOG_VERBOSE},
+    {"-debug", MLT_LOG_DEBUG},
+    {"-timings", MLT_LOG_TIMINGS},
+};
+
+// The options of how the run goes that take no operand; none of them
+// belongs to a saved project.
+static const char *const flag_options[] = {"-quiet", "-verbose", "-debug",      "-silent", "-progress",
+                                           "-help",  "-version", "-no-speedup", "-timings"};
+
+static bool is_option(const char *arg, const char *name)
 {
-    // The continuation lines are indented by 13 spaces whatever the program is called.
-    std::fputs("Usage: reelwright_renderer [ -group [ name=value ]* ]\n"
-               "             [ -consumer id[:arg] [ name=value ]* ]\n"
-               "             [ -filter filter[:arg] [ name=value ] * ]\n"
-               "             [ -attach filter[:arg] [ name=value ] * ]\n"
-               "             [ -mix length [ -mixer transition ]* ]\n"
-               "             [ -transition id[:arg] [ name=value ] * ]\n"
-               "             [ -blank frames ]\n"
-               "             [ -track ]\n"
-               "             [ -split relative-frame ]\n"
-               "             [ -join clips ]\n"
-               "             [ -repeat times ]\n"
-               "             [ producer [ name=value ] * ]+\n",
-               stream);
+    return std::strcmp(arg, name) == 0;
 }
 
-void write_help(std::FILE *stream)
+static bool is_flag_option(const char *arg)
 {
-    write_usage(stream);
-    std::fputs("Options, read where a whole argument is one of these:\n"
-               "  -attach filter[:arg] [name=value]*        filter the output of what comes before\n"
-               "  -attach-cut filter[:arg] [name=value]*    filter the last cut\n"
-               "  -attach-track filter[:arg] [name=value]*  filter the current track\n"
-               "  -attach-clip filter[:arg] [name=value]*   filter the last clip\n"
-               "  -audio-track | -hide-video                start a track that gives sound only\n"
-               "  -video-track | -hide-audio                start a track that gives pictures only\n"
-               "  -null-track | -hide-track                 start a track that gives neither\n"
-               "  -blank frames                             put that many empty frames on the track\n"
-               "  -chain id[:arg] [name=value]*             add a clip as a chain that links act on\n"
-               "  -link id[:arg] [name=value]*              add a link to the last chain\n"
-               "  -consumer id[:arg] [name=value]*          render through this consumer\n"
-               "  -filter filter[:arg] [name=value]*        filter the current track\n"
-               "  -group [name=value]*                      give these settings to each clip that follows\n"
-               "  -join clips                               join the last clips into one cut\n"
-               "  -mix length                               mix the last two cuts over length frames\n"
-               "  -mixer transition[:arg] [name=value]*     the transition of the last mix\n"
-               "  -remove                                   remove the last cut\n"
-               "  -repeat times                             repeat the last cut\n"
-               "  -split relative-frame                     cut the last cut in two\n"
-               "  -swap                                     swap the last two cuts\n"
-               "  -track                                    start a new track\n"
-               "  -transition id[:arg] [name=value]*        put a transition between tracks\n"
-               "  -profile name                             the frame size, rate and more (an MLT profile\n"
-               "                                            or a profile file)\n"
-               "  -serialise [name]                         save the arguments in a .inigo or .melt file,\n"
-               "                                            or write them to standard output\n"
-               "  -repository directory                     load MLT's modules from this directory\n"
-               "  -stall-limit seconds                      end a render MLT makes no progress on for so long\n"
-               "  -no-speedup                               render as MLT's own tool does, with none of\n"
-               "                                            this program's own choices for speed\n"
-               "  -progress                                 show the frames rendered, terminal or not\n"
-               "  -silent                                   show no progress\n"
-               "  -quiet | -verbose | -debug | -timings     MLT's log level (-quiet also shows no\n"
-               "                                            progress; -timings adds timing records)\n"
-               "  -query                                    list MLT's services\n"
-               "  -query consumers | consumer=id            list consumers, or describe one\n"
-               "  -query filters | filter=id                list filters, or describe one\n"
-               "  -query producers | producer=id            list producers, or describe one\n"
-               "  -query transitions | transition=id        list transitions, or describe one\n"
-               "  -query profiles | profile=id              list profiles, or describe one\n"
-               "  -query presets | preset=id                list presets, or describe one\n"
-               "  -query formats | audio_codecs | video_codecs\n"
-               "                                            list what the avformat module can write\n"
-               "  -help                                     show this text\n"
-               "  -version                                  show the program's and MLT's versions\n"
-               "While rendering with a terminal as standard input: q stops, space pauses and resumes.\n",
-               stream);
+    for (const char *name : flag_options)
+        if (is_option(arg, name))
+            return true;
+    return false;
 }
 
-void write_version(std::FILE *stream)
+static void read_flag_option(command_line &line, const char *arg)
 {
-    write_version_line(stream, "reelwright_renderer");
-    std::fprintf(stream, "MLT %s\n", mlt_version_get_string());
+    for (const level_option &option : level_options)
+        if (is_option(arg, option.name))
+            line.log_level = option.level;
+    if (is_option(arg, "-quiet") || is_option(arg, "-silent"))
+        line.silent = true;
+    else if (is_option(arg, "-progress"))
+        line.progress = true;
+    else if (is_option(arg, "-no-speedup"))
+        line.speedup = false;
+    else if (is_option(arg, "-version") && line.standard == standard_option::none && !line.query)
+        line.standard = standard_option::version;
+}
+
+// Whole seconds in decimal digits, nothing else, within the range.
+static bool read_stall_limit(const char *text, long &seconds)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > longest_stall_limit_seconds)
+        return false;
+    seconds = value;
+    return true;
 }
 
 // A "-serialise" name that the project is saved in: one that holds ".inigo"
@@ -93,85 +77,118 @@ static bool names_project_file(const char *name)
     return std::strstr(name, ".inigo") != nullptr || (length >= 5 && std::strcmp(name + length - 5, ".melt") == 0);
 }
 
-bool serialise_has_operand(int count, char *const *args, int i)
+// A "-serialise" followed by operand, or by nothing: the last one that has
+// no name (an argument that begins with a dash, as MLT's own tool reads it)
+// or names a project file decides where the project is saved.
+static void note_serialise(command_line &line, const char *operand)
 {
-    return i + 1 < count && args[i + 1][0] != '-';
+    if (operand == nullptr || operand[0] == '-') {
+        line.save = save_target::standard_output;
+    } else if (names_project_file(operand)) {
+        line.save = save_target::file;
+        line.save_name = operand;
+    }
 }
 
-// The last "-serialise" that has no name or names a project file: 1 + the
-// index of its name, 0 when it has none, -1 when there is no such option.
-static int find_project_serialise(int count, char *const *args)
+// An argument for MLT that a project text holds too.
+static void add_project_argument(command_line &line, char *arg)
 {
-    int found = -1;
+    line.project_args.push_back(arg);
+    line.project_text.push_back(arg);
+    line.text_with_consumers.push_back(arg);
+}
+
+command_line read_command_line(int count, char *const *args)
+{
+    command_line line;
+    if (count == 1 && is_option(args[0], "-help"))
+        line.standard = standard_option::help;
+    // Settings after a "-consumer" are its own until another argument comes.
+    bool consumer_open = false;
     for (int i = 0; i < count; i++) {
-        if (std::strcmp(args[i], "-serialise") != 0)
-            continue;
-        if (!serialise_has_operand(count, args, i)) {
-            found = 0;
+        char *arg = args[i];
+        char *operand = i + 1 < count ? args[i + 1] : nullptr;
+        // Neither these nor their operands are MLT's; a consumer's settings
+        // may go on after them.
+        if (is_option(arg, "-stall-limit")) {
+            const char *limit = operand != nullptr ? operand : "";
+            if (!read_stall_limit(limit, line.stall_limit_seconds) && !line.bad_stall_limit)
+                line.bad_stall_limit = limit;
+            i++;
             continue;
         }
-        i++;
-        if (names_project_file(args[i]))
-            found = i + 1;
+        if (is_option(arg, "-repository")) {
+            if (operand != nullptr)
+                line.repository = operand;
+            i++;
+            continue;
+        }
+        if (consumer_open && is_setting(arg)) {
+            line.consumers.back().settings.push_back(arg);
+            line.project_args.push_back(arg);
+            line.text_with_consumers.push_back(arg);
+            continue;
+        }
+        consumer_open = false;
+        if (is_option(arg, "-consumer")) {
+            consumer_request request;
+            line.project_args.push_back(arg);
+            line.text_with_consumers.push_back(arg);
+            // The consumer text is taken whatever it looks like. Its own
+            // operand left among the clips, a "-serialise" taken for one
+            // still says where the project is saved.
+            if (operand != nullptr) {
+                request.text = operand;
+                line.project_args.push_back(operand);
+                line.text_with_consumers.push_back(operand);
+                i++;
+                if (is_option(operand, "-serialise"))
+                    note_serialise(line, i + 1 < count ? args[i + 1] : nullptr);
+            }
+            line.consumers.push_back(std::move(request));
+            consumer_open = true;
+        } else if (is_option(arg, "-serialise")) {
+            note_serialise(line, operand);
+            // MLT is not given a "-serialise" without a name, or it would
+            // take the next argument for one.
+            if (operand == nullptr || operand[0] == '-')
+                continue;
+            line.project_args.push_back(arg);
+            line.project_args.push_back(operand);
+            i++;
+        } else if (is_option(arg, "-profile")) {
+            add_project_argument(line, arg);
+            if (operand != nullptr) {
+                line.profile_name = std::string(operand);
+                add_project_argument(line, operand);
+                i++;
+            }
+        } else if (is_option(arg, "-query") && line.standard == standard_option::none && !line.query) {
+            line.query = true;
+            add_project_argument(line, arg);
+            // As with MLT's own tool, an option after "-query" is no operand of it.
+            if (operand != nullptr && operand[0] != '-') {
+                line.query_operand = std::string(operand);
+                add_project_argument(line, operand);
+                i++;
+            }
+        } else if (is_flag_option(arg)) {
+            read_flag_option(line, arg);
+            line.project_args.push_back(arg);
+        } else {
+            add_project_argument(line, arg);
+        }
     }
-    return found;
-}
-
-std::optional<std::string> find_project_file_name(int count, char *const *args)
-{
-    const int found = find_project_serialise(count, args);
-    if (found <= 0)
-        return std::nullopt;
-    return std::string(args[found - 1]);
-}
-
-bool writes_project_to_standard_output(int count, char *const *args)
-{
-    return find_project_serialise(count, args) == 0;
+    line.project_count = static_cast<int>(line.project_args.size());
+    // MLT's producer for command lines looks past the end of the list after
+    // an option that lacks its operand, as a trailing "-consumer" does.
+    line.project_args.insert(line.project_args.end(), {nullptr, nullptr, nullptr});
+    return line;
 }
 
 bool project_text_holds_consumers(const std::string &name)
 {
     return name.size() >= 5 && name.compare(name.size() - 5, 5, ".melt") == 0;
-}
-
-std::optional<std::string> find_profile_name(int count, char *const *args)
-{
-    std::optional<std::string> operand;
-    // The operand is stepped over, so it is never taken for the option itself.
-    for (int i = 0; i + 1 < count; i++)
-        if (std::strcmp(args[i], "-profile") == 0)
-            operand = args[++i];
-    return operand;
-}
-
-renderer_arguments scan_arguments(int count, char *const *args)
-{
-    renderer_arguments scanned;
-    for (int i = 0; i < count; i++) {
-        if (std::strcmp(args[i], "-consumer") == 0) {
-            const int first = i;
-            consumer_request request;
-            // The consumer text is taken whatever it looks like.
-            if (i + 1 < count)
-                request.text = args[++i];
-            while (i + 1 < count && is_setting(args[i + 1]))
-                request.settings.push_back(args[++i]);
-            scanned.text_with_consumers.push_back(args[first]);
-            if (request.text != nullptr)
-                scanned.text_with_consumers.push_back(request.text);
-            scanned.text_with_consumers.insert(scanned.text_with_consumers.end(), request.settings.begin(),
-                                               request.settings.end());
-            scanned.consumers.push_back(std::move(request));
-        } else if (std::strcmp(args[i], "-serialise") == 0) {
-            if (serialise_has_operand(count, args, i))
-                i++;
-        } else if (!is_run_option(args[i])) {
-            scanned.project_text.push_back(args[i]);
-            scanned.text_with_consumers.push_back(args[i]);
-        }
-    }
-    return scanned;
 }
 
 consumer_name split_consumer_text(const char *text)

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include "encoder_calls.h"
 #include "monotonic_clock.h"
 #include "render_progress.h"
 #include "start_hold.h"
@@ -128,7 +129,7 @@ static bool consumer_is_done(mlt_producer producer, mlt_consumer consumer, const
     // thread got ahead of its start is marked running for good, so its own
     // word that it stopped is what ends the wait then.
     return mlt_properties_get_int(MLT_PRODUCER_PROPERTIES(producer), "done") != 0 ||
-           mlt_consumer_is_stopped(consumer) != 0 || watch.stopped || watch.failed;
+           mlt_consumer_is_stopped(consumer) != 0 || watch.stopped || watch.failed || encoder_thread_held();
 }
 
 // The sdl consumers, for one, wait on the last frame whatever they are asked;

@@ -147,6 +147,11 @@ escaped_standard_error::~escaped_standard_error()
     write_all(STDERR_FILENO, escaped_lines(text));
 }
 
+bool standard_error_kept_aside()
+{
+    return keeping_standard_error;
+}
+
 void route_mlt_log()
 {
     mlt_log_set_callback(print_mlt_log);

@@ -8,6 +8,9 @@
 // as MLT prints it, by the level set with mlt_log_set_level(), but escaped.
 void route_mlt_log();
 
+// Whether standard error is kept aside now, and so escaped as a whole later.
+bool standard_error_kept_aside();
+
 // While it lives, whatever is printed on standard error (MLT's producer for
 // command lines prints the clips it cannot load there itself, past the log)
 // is kept aside; when it ends, it is printed escaped, line by line, in the

@@ -138,6 +138,7 @@ struct load_watch {
     std::vector<std::string> requests; // services asked for and not yet made, innermost last
     std::vector<unmade_service> unmade;
     std::vector<std::string> project_files;
+    std::vector<std::string> empty_project_files;
     std::vector<std::string> clip_files;
     std::size_t command_line_depth = 0; // of the requests, with the command line's producer innermost
     std::string last_document;
@@ -157,7 +158,7 @@ struct kind_listener {
 // MLT XML documents.
 static bool is_project_producer(const std::string &service)
 {
-    return service == "melt" || service == "melt_file" || service == "xml";
+    return service == "melt" || service == "melt_file" || service == "xml" || service == "xml-string";
 }
 
 // The producers whose resource is a project file.
@@ -211,8 +212,12 @@ static void note_clip(load_watch &watch, const std::string &service, mlt_produce
     const char *made_by = mlt_properties_get(properties, "mlt_service");
     if (!is_generator(made_by != nullptr ? made_by : service))
         watch.clip_files.emplace_back(resource);
-    if (is_project_file_producer(service))
+    if (is_project_file_producer(service)) {
         watch.project_files.emplace_back(resource);
+        // MLT plays one frame of a file that makes none.
+        if (mlt_producer_get_length(made) < 1)
+            watch.empty_project_files.emplace_back(resource);
+    }
     // A clip of the command line itself; the last one counts.
     if (watch.requests.size() == watch.command_line_depth && watch.requests.back() == "melt") {
         watch.last_document = made_by != nullptr && std::strcmp(made_by, "xml") == 0 ? resource : "";
@@ -229,8 +234,13 @@ static void on_done(mlt_properties, void *data, mlt_event_data event_data)
     std::string service = watch->requests.back();
     watch->requests.pop_back();
     void *made = made_service(*event);
-    if (made != nullptr)
-        watch->made.push_back({listener.kind, service});
+    if (made != nullptr) {
+        const char *resource =
+            listener.kind == service_kind::clip
+                ? mlt_properties_get(MLT_PRODUCER_PROPERTIES(static_cast<mlt_producer>(made)), "resource")
+                : nullptr;
+        watch->made.push_back({listener.kind, service, resource != nullptr ? resource : ""});
+    }
     if (made == nullptr) {
         if (watch->requests.empty() || !is_project_producer(watch->requests.back()))
             return;
@@ -264,6 +274,7 @@ project_load make_project(mlt_profile profile, char **args)
         mlt_events_disconnect(events, &listener);
     loaded.unmade = std::move(watch.unmade);
     loaded.project_files = std::move(watch.project_files);
+    loaded.empty_project_files = std::move(watch.empty_project_files);
     loaded.clip_files = std::move(watch.clip_files);
     loaded.last_document = std::move(watch.last_document);
     loaded.services = std::move(watch.made);
@@ -307,15 +318,9 @@ std::optional<profile_setting> find_undividable_setting(mlt_profile profile)
 profile_handle fit_profile(mlt_profile profile, mlt_producer producer)
 {
     profile_handle fitted(mlt_profile_clone(profile));
-    if (fitted == nullptr)
-        return nullptr;
-    mlt_profile_from_producer(fitted.get(), producer);
-    const mlt_profile a = profile, b = fitted.get();
-    bool same = same_frame_format(frame_format_of(a), frame_format_of(b)) && a->progressive == b->progressive &&
-                a->sample_aspect_num == b->sample_aspect_num && a->sample_aspect_den == b->sample_aspect_den &&
-                a->display_aspect_num == b->display_aspect_num && a->display_aspect_den == b->display_aspect_den &&
-                a->colorspace == b->colorspace;
-    return same ? nullptr : std::move(fitted);
+    if (fitted != nullptr)
+        mlt_profile_from_producer(fitted.get(), producer);
+    return fitted;
 }
 
 // The consumer settings that act on the profile a consumer shares.
@@ -369,9 +374,14 @@ profile_outcome settle_render_profile(render_objects &run, bool profile_named, c
     }
     if (profile_named)
         return profile_outcome::settled;
+    // MLT reads the project's format off a frame it renders, and the clips
+    // keep what they made for it: a still's or a title's image, made at its
+    // own size, is what their later frames are scaled from (other sample
+    // aspects, another text size than melt's). The project is made again
+    // whether the profile changed or not, as melt's frames show it does.
     profile_handle fitted = fit_profile(run.profile.get(), run.producer.get());
     if (fitted == nullptr)
-        return profile_outcome::settled;
+        return profile_outcome::no_project;
     // Both were made for the old profile, and a consumer copies some of it.
     run.consumer.reset();
     run.producer.reset();

@@ -47,19 +47,22 @@ struct unmade_service {
     std::string name;
 };
 
-// A service that MLT made, by kind and service name.
+// A service that MLT made, by kind and service name; a clip with the
+// resource MLT made it from.
 struct project_service {
     service_kind kind;
     std::string name;
+    std::string resource{};
 };
 
 // What making the project found.
 struct project_load {
     producer_handle producer;
-    std::vector<unmade_service> unmade;     // in the order MLT tried them
-    std::vector<std::string> project_files; // every project file that was read, by its name
-    std::vector<project_service> services;  // every service MLT made for the project, nested ones too
-    std::vector<std::string> clip_files;    // the files of the clips made, project files too
+    std::vector<unmade_service> unmade;           // in the order MLT tried them
+    std::vector<std::string> project_files;       // every project file that was read, by its name
+    std::vector<std::string> empty_project_files; // those that make no frame
+    std::vector<project_service> services;        // every service MLT made for the project, nested ones too
+    std::vector<std::string> clip_files;          // the files of the clips made, project files too
     // The last clip of the command line when it is an MLT XML document, by
     // its name; empty when it is not.
     std::string last_document;
@@ -103,8 +106,9 @@ struct profile_setting {
 std::optional<profile_setting> find_undividable_setting(mlt_profile profile);
 
 // A profile fitted to the project's first clip, as MLT's own tool fits its
-// default; null when that changes nothing (a colour, a sound, or another clip
-// without a video format of its own keeps the default).
+// default (a colour, a sound, or another clip without a video format of its
+// own keeps the default); null when it cannot be made. Fitting renders a
+// frame of the project, which its clips remember.
 profile_handle fit_profile(mlt_profile profile, mlt_producer producer);
 
 // The MLT objects of a render, closed in the reverse order of these members.
@@ -130,7 +134,7 @@ enum class profile_outcome { settled, rebuilt, undividable, no_project, no_consu
 // does. Settings that change the frame rate or size re-time the project: it
 // is made again for them, so that none of its end is lost. Otherwise MLT's
 // default profile is fitted to the project, which is then made again, with
-// its consumer, for the fitted profile. What making it again found is left
-// in rebuilt, whose producer is then run's.
+// its consumer, for the fitted profile, changed or not. What making it
+// again found is left in rebuilt, whose producer is then run's.
 profile_outcome settle_render_profile(render_objects &run, bool profile_named, char **args,
                                       const std::vector<consumer_request> &requests, project_load &rebuilt);

@@ -13,6 +13,7 @@
 #include <climits>
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,19 @@ void note_failure(int fd, int error)
     const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
     first_failure = {file.st_dev, file.st_ino, error, length > 0 ? std::string(path, length) : link, fd};
     noted = true;
+}
+
+// A regular file takes less than it is given when the disk is full, or when
+// the write reached the process's limit on file sizes (ulimit -f), which
+// the next write would be refused with.
+int short_write_error(int fd)
+{
+    rlimit limit;
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end >= 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(end) >= limit.rlim_cur)
+        return EFBIG;
+    return ENOSPC;
 }
 
 } // namespace
@@ -78,14 +92,13 @@ extern "C" ssize_t write(int fd, const void *buffer, size_t size)
     if (!watching || fd == STDERR_FILENO)
         return written;
     const int error = errno;
-    // A regular file takes less than it is given only when it runs out of
-    // room; ffmpeg drops the rest of such a write without a word.
+    // ffmpeg drops the rest of a short write without a word.
     if (written < 0 && error != EINTR && error != EAGAIN && error != EWOULDBLOCK)
         note_failure(fd, error);
     else if (written >= 0 && static_cast<size_t>(written) < size && size > 0) {
         struct stat file;
         if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
-            note_failure(fd, ENOSPC);
+            note_failure(fd, short_write_error(fd));
     }
     errno = error;
     return written;

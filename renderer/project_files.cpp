@@ -9,6 +9,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "file_kind.h"
+
 std::optional<file_identity> identity_of(const std::string &name)
 {
     struct stat file;
@@ -24,7 +26,9 @@ bool same_file(const file_identity &a, const file_identity &b)
 
 namespace {
 
-enum class project_kind { none, command_lines, xml };
+// A document of MLT XML given as the text itself ("xml-string") is no file,
+// but it may name files in turn.
+enum class project_kind { none, command_lines, xml, xml_text };
 
 // A clip that names a project file: which kind, and the file's name.
 struct project_reference {
@@ -65,6 +69,14 @@ static bool takes_operand(const std::string &arg)
     return false;
 }
 
+// MLT takes "service:text" for a clip even when the text holds an "=", as
+// an inline document's attributes do.
+static bool is_clip_argument(const std::string &arg)
+{
+    const std::size_t equals = arg.find('=');
+    return !arg.empty() && arg[0] != '-' && (equals == std::string::npos || arg.find(':') < equals);
+}
+
 std::vector<std::string> clip_arguments(const std::vector<std::string> &args)
 {
     std::vector<std::string> clips;
@@ -72,7 +84,7 @@ std::vector<std::string> clip_arguments(const std::vector<std::string> &args)
         const std::string &arg = args[i];
         if (takes_operand(arg))
             i++;
-        else if (!arg.empty() && arg[0] != '-' && arg.find('=') == std::string::npos)
+        else if (is_clip_argument(arg))
             clips.push_back(arg);
     }
     return clips;
@@ -92,23 +104,39 @@ static project_kind kind_of_service(const std::string &service)
         return project_kind::command_lines;
     if (service == "xml" || service == "xml-nogl")
         return project_kind::xml;
+    if (service == "xml-string")
+        return project_kind::xml_text;
     return project_kind::none;
 }
 
-static project_reference reference_of(const std::string &clip)
+// MLT's loaders drop a query ("?…") after a file's name, unless the whole
+// text names a file.
+static std::string without_query(const std::string &name)
 {
-    const std::size_t colon = clip.find(':');
+    const std::size_t question = name.find('?');
+    struct stat file;
+    if (question == std::string::npos || stat(name.c_str(), &file) == 0)
+        return name;
+    return name.substr(0, question);
+}
+
+static project_reference reference_of(const std::string &argument)
+{
+    const std::size_t colon = argument.find(':');
+    if (colon != std::string::npos && kind_of_service(argument.substr(0, colon)) == project_kind::xml_text)
+        return {project_kind::xml_text, argument.substr(colon + 1), argument};
+    const std::string clip = without_query(argument);
     if (colon != std::string::npos) {
         const project_kind kind = kind_of_service(clip.substr(0, colon));
         if (kind != project_kind::none)
-            return {kind, clip.substr(colon + 1), clip.substr(colon + 1)};
+            return {kind, clip.substr(colon + 1), argument.substr(colon + 1)};
     }
     for (const char *end : {".inigo", ".melt"})
         if (ends_with(clip, end))
-            return {project_kind::command_lines, clip, clip};
+            return {project_kind::command_lines, clip, argument};
     for (const char *end : {".mlt", ".westley", ".kdenlive", ".xml", ".jfx", ".jef", ".kino", ".story", ".graphics"})
         if (ends_with(clip, end))
-            return {project_kind::xml, clip, clip};
+            return {project_kind::xml, clip, argument};
     return {};
 }
 
@@ -121,10 +149,11 @@ static std::vector<std::string> lines_of(const std::string &path)
     return lines;
 }
 
+constexpr int document_options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
 static document_handle read_document(const std::string &path)
 {
-    return document_handle(
-        xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    return document_handle(xmlReadFile(path.c_str(), nullptr, document_options));
 }
 
 static std::string text_of(xmlNodePtr node)
@@ -183,11 +212,11 @@ static void find_elements(xmlNodePtr node, const char *name, std::vector<xmlNode
 }
 
 // The project files a document's producers name. MLT's XML reader finds a
-// relative name in the document's "root", else beside the document.
-static std::vector<project_reference> document_references(const std::string &path)
+// relative name in the document's "root", else beside the document (the
+// working directory for a document given as text, path "").
+static std::vector<project_reference> document_references(const document_handle &document, const std::string &path)
 {
     std::vector<project_reference> references;
-    document_handle document = read_document(path);
     xmlNodePtr root = document != nullptr ? xmlDocGetRootElement(document.get()) : nullptr;
     if (root == nullptr)
         return references;
@@ -203,12 +232,14 @@ static std::vector<project_reference> document_references(const std::string &pat
         const auto properties = properties_of(producer);
         const std::string service = property_of(properties, "mlt_service");
         const std::string resource = property_of(properties, "resource");
-        project_reference reference = {kind_of_service(service), resource, resource};
-        if (reference.kind == project_kind::none && (service.empty() || service == "loader"))
+        project_reference reference = {kind_of_service(service), without_query(resource), resource};
+        if (reference.kind == project_kind::xml_text)
+            reference = {project_kind::xml_text, resource, resource};
+        else if (reference.kind == project_kind::none && (service.empty() || service == "loader"))
             reference = reference_of(resource);
         if (reference.kind == project_kind::none || reference.name.empty())
             continue;
-        if (reference.name[0] != '/')
+        if (reference.kind != project_kind::xml_text && reference.name[0] != '/')
             reference.name = base + "/" + reference.name;
         references.push_back(reference);
     }
@@ -225,24 +256,51 @@ static bool is_listed(const std::vector<file_identity> &files, const file_identi
 
 static void follow_references(const std::vector<project_reference> &references, follow_state &state);
 
+// Why MLT cannot be given the project file to read, "" when it can: MLT
+// reads a project file whole, and a device or a pipe may never end.
+static std::string unreadable_reason(const struct stat &file)
+{
+    if (!S_ISREG(file.st_mode))
+        return "it is " + file_kind_name(file.st_mode) + ", not a regular file";
+    if (file.st_size > longest_project_file)
+        return "it is larger than " + std::to_string(longest_project_file >> 20) + " MiB";
+    return "";
+}
+
 static void follow(const project_reference &reference, follow_state &state)
 {
-    const std::optional<file_identity> identity = identity_of(reference.name);
-    // A file that cannot be read is MLT's to report.
-    if (!identity || is_listed(state.done, *identity))
+    if (reference.kind == project_kind::xml_text) {
+        if (reference.name.size() > static_cast<std::size_t>(longest_project_file))
+            return;
+        const document_handle document(xmlReadMemory(reference.name.data(), static_cast<int>(reference.name.size()),
+                                                     nullptr, nullptr, document_options));
+        follow_references(document_references(document, ""), state);
         return;
+    }
+    struct stat file;
+    // A file that cannot be read is MLT's to report.
+    if (reference.name.empty() || stat(reference.name.c_str(), &file) != 0)
+        return;
+    const file_identity identity = {file.st_dev, file.st_ino};
+    if (is_listed(state.done, identity))
+        return;
+    const std::string reason = unreadable_reason(file);
+    if (!reason.empty()) {
+        state.found.unreadable = unreadable_project{reference.shown, reason};
+        return;
+    }
     for (std::size_t i = 0; i < state.path.size(); i++) {
-        if (!same_file(state.path[i].identity, *identity))
+        if (!same_file(state.path[i].identity, identity))
             continue;
         for (std::size_t k = i; k < state.path.size(); k++)
             state.found.loop.push_back(state.path[k].shown);
         state.found.loop.push_back(reference.shown);
         return;
     }
-    state.found.files.push_back(*identity);
-    state.path.push_back({*identity, reference.shown});
+    state.found.files.push_back(identity);
+    state.path.push_back({identity, reference.shown});
     if (reference.kind == project_kind::xml) {
-        follow_references(document_references(reference.name), state);
+        follow_references(document_references(read_document(reference.name), reference.name), state);
     } else {
         std::vector<project_reference> references;
         for (const std::string &clip : clip_arguments(lines_of(reference.name)))
@@ -250,14 +308,14 @@ static void follow(const project_reference &reference, follow_state &state)
         follow_references(references, state);
     }
     state.path.pop_back();
-    if (state.found.loop.empty())
-        state.done.push_back(*identity);
+    if (state.found.loop.empty() && !state.found.unreadable)
+        state.done.push_back(identity);
 }
 
 static void follow_references(const std::vector<project_reference> &references, follow_state &state)
 {
     for (const project_reference &reference : references) {
-        if (!state.found.loop.empty())
+        if (!state.found.loop.empty() || state.found.unreadable)
             return;
         if (reference.kind != project_kind::none)
             follow(reference, state);

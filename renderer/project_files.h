@@ -21,17 +21,30 @@ std::optional<file_identity> identity_of(const std::string &name);
 
 bool same_file(const file_identity &a, const file_identity &b);
 
-// What following the project files found.
+// The longest project file given to MLT, which reads one whole.
+constexpr long long longest_project_file = 64LL << 20;
+
+// A project file that MLT is not given to read, and why.
+struct unreadable_project {
+    std::string name; // as the command line or a file names it
+    std::string reason;
+};
+
+// What following the project files found. Following stops at the first
+// loop or unreadable file.
 struct project_files {
     std::vector<file_identity> files; // every project file reached, once each
     // A project file that loads itself: the names from it to itself again,
     // as the command line and the files name them. Empty when none does.
     std::vector<std::string> loop;
+    // A device, a pipe or a file of more than the longest.
+    std::optional<unreadable_project> unreadable;
 };
 
 // Follows every clip of the arguments (those of a command line or of a
 // project text) that names a project file, and the project files those
-// files name in turn.
+// files name in turn, in documents given as text ("xml-string") too, with
+// or without a query after the name.
 project_files follow_project_files(const std::vector<std::string> &args);
 
 // The arguments of a command line that MLT's producer for command lines

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "terminal_escape.h"
+
 project_file::~project_file()
 {
     if (in_place && fd >= 0)
@@ -60,8 +62,16 @@ bool open_project_file(project_file &file, const std::string &name, std::string 
     int error = 0;
     if (exists && !S_ISREG(old.st_mode)) {
         file.in_place = true;
-        file.fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Opened so, a FIFO that nothing reads refuses at once instead of
+        // waiting for a reader.
+        file.fd = open(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
         error = file.fd < 0 ? errno : 0;
+        if (error == ENXIO && S_ISFIFO(old.st_mode)) {
+            reason = "it is a FIFO that nothing reads";
+            return false;
+        }
+        if (error == 0 && fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+            error = errno;
     } else {
         // A new file gets the permissions that opening it for writing would give.
         error = create_replacement(name, exists ? &old : nullptr, 0666, file.replacement);
@@ -122,9 +132,9 @@ bool save_project_text(project_file &file, const std::vector<const char *> &proj
 {
     std::string reason;
     if (!write_project_text(file, project_text, reason)) {
-        std::fprintf(messages, "Cannot write project file %s: %s\n", file.name.c_str(), reason.c_str());
+        std::fprintf(messages, "Cannot write project file %s: %s\n", escaped_name(file.name).c_str(), reason.c_str());
         return false;
     }
-    std::fprintf(messages, "Project saved as %s.\n", file.name.c_str());
+    std::fprintf(messages, "Project saved as %s.\n", escaped_name(file.name).c_str());
     return true;
 }

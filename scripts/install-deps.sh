@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian 12 packages that building needs, and with --test also
-# those that the tests, the demo, the package checks and the benchmarks need;
+# Installs the Debian 12 packages that building needs; with --package also
+# those that building the Debian packages needs, and with --test those that
+# the tests, the demo, the package checks and the benchmarks need;
 # does nothing when all of them are already present. Not root, it uses sudo;
 # with no sudo either it says what to run as root.
-# Usage: scripts/install-deps.sh [--test]
+# Usage: scripts/install-deps.sh [--package | --test]
 set -euo pipefail
 
 # The programs and their pages.
@@ -17,6 +18,10 @@ build_packages=(
   # audioreport
   libopenal-dev
 )
+
+# dpkg-buildpackage and debhelper, for `make package` (debian/control's
+# Build-Depends are the build packages above).
+package_packages=(dpkg-dev debhelper devscripts)
 
 test_packages=(
   # the unit tests (built from Debian's GoogleTest source), the 32-bit build,
@@ -33,17 +38,17 @@ test_packages=(
   imagemagick graphicsmagick gimp netpbm python3-pil pngquant optipng pngcrush
   # manual page checks
   groff-base man-db mandoc
-  # the Debian package: build flags and dpkg-shlibdeps, file for CPack,
-  # lintian, and hardening-check
-  dpkg-dev file lintian devscripts
+  # the Debian packages' checks: lintian, hardening-check, file
+  lintian devscripts file
   # the format check
   clang-format
 )
 
 case "${1:-}" in
   "") packages=("${build_packages[@]}") ;;
-  --test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "Usage: scripts/install-deps.sh [--test]" >&2; exit 1 ;;
+  --package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
+  --test) packages=("${build_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "Usage: scripts/install-deps.sh [--package | --test]" >&2; exit 1 ;;
 esac
 
 # A name without an architecture means the machine's own one (or "all"),

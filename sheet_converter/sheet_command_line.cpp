@@ -6,10 +6,12 @@
 #include <getopt.h>
 #include <vector>
 
+#include "refused_option.h"
 #include "sheet_report.h"
 
 namespace {
 
+// Above every letter, as refused_option() needs.
 enum long_only_option {
     png_option = 256,
     check_option,
@@ -34,37 +36,25 @@ const option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// A long option that getopt_long refused, as typed up to any "=": one it
-// does not know, one short for several, or one given a value it does not take.
-std::string refused_long_option(const char *word, bool &has_value, size_t &matches)
+// The line that refuses the option getopt_long has just turned down: a
+// short one by its letter (getopt_long stores a byte of 0x80 and above as a
+// negative char), a long one as typed up to any "=" with why: unknown,
+// short for several, or given a value it does not take.
+std::string option_fault(char **argv)
 {
-    const char *equals = std::strchr(word, '=');
-    const std::string typed = equals == nullptr ? std::string(word) : std::string(word, equals);
-    has_value = equals != nullptr;
-    matches = 0;
+    const std::string written = refused_option(argv, optind, optopt);
+    if (optopt != 0 && optopt < 256)
+        return program_line(written, optopt == 'p' ? "needs a palette file after it" : "unknown option");
+    const size_t equals = written.find('=');
+    const std::string typed = written.substr(0, equals);
     const std::string stem = typed.size() > 2 ? typed.substr(2) : std::string();
+    size_t matches = 0;
     for (const option *o = long_options; o->name != nullptr; ++o)
         if (std::strncmp(o->name, stem.c_str(), stem.size()) == 0)
             ++matches;
-    return typed;
-}
-
-// The line that refuses the option getopt_long has just turned down.
-std::string option_fault(char **argv)
-{
-    // A short option's letter; getopt_long stores a byte of 0x80 and above
-    // as a negative char. Long options have 0 (unknown or ambiguous) or
-    // their value, 256 and above.
-    if (optopt != 0 && optopt < 256) {
-        const std::string word = std::string("-") + static_cast<char>(optopt);
-        return program_line(word, optopt == 'p' ? "needs a palette file after it" : "unknown option");
-    }
-    bool has_value = false;
-    size_t matches = 0;
-    const std::string word = refused_long_option(argv[optind - 1], has_value, matches);
     if (matches > 1)
-        return program_line(word, "is short for more than one option");
-    return program_line(word, matches == 1 && has_value ? "takes no value" : "unknown option");
+        return program_line(typed, "is short for more than one option");
+    return program_line(typed, matches == 1 && equals != std::string::npos ? "takes no value" : "unknown option");
 }
 
 // "-" names standard input or output, which none of the converter's files

@@ -8,19 +8,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-std::string file_kind_name(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a special file";
-}
-
 sheet_result open_input_file(const std::string &path, stream_handle &stream)
 {
     // Without O_NONBLOCK, opening a FIFO waits until something opens it for

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "file_kind.h"
 #include "sheet_status.h"
 
 struct file_closer {
@@ -27,9 +28,6 @@ inline stream_handle open_file(const std::string &path, const char *mode)
 // directory, a socket) is cannot_open, with what it is: opening it does not
 // wait for a writer, and reading it could wait for ever.
 sheet_result open_input_file(const std::string &path, stream_handle &stream);
-
-// "a FIFO", "a directory" and the like for a file that is not regular.
-std::string file_kind_name(mode_t mode);
 
 // cannot_open with the system's reason, for use right after open_file failed.
 sheet_result open_failure();

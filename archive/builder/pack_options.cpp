@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "datafile.h"
@@ -22,26 +23,82 @@ int find_output_option(int argc, char **argv)
     return 0;
 }
 
+namespace {
+
+void note_problem(pack_options &options, pack_options_problem problem, const std::string &bad)
+{
+    if (options.problem != pack_options_problem::none)
+        return;
+    options.problem = problem;
+    options.bad = bad;
+}
+
+// "--help" or "--version", or a prefix of one (never of both), as
+// getopt_long takes them.
+standard_request standard_word(const char *arg)
+{
+    const std::size_t length = std::strlen(arg);
+    if (length < 3 || arg[0] != '-' || arg[1] != '-')
+        return standard_request::none;
+    if (std::strncmp(arg, "--help", length) == 0)
+        return standard_request::help;
+    if (std::strncmp(arg, "--version", length) == 0)
+        return standard_request::version;
+    return standard_request::none;
+}
+
+void note_standard(pack_options &options, standard_request request)
+{
+    if (options.standard == standard_request::none)
+        options.standard = request;
+}
+
+} // namespace
+
 pack_options read_pack_options(int argc, char **argv)
 {
     pack_options options;
     const int option = find_output_option(argc, argv);
+    const int before = option == 0 ? argc : option;
+    bool ended = false; // by "--"
+    for (int i = 1; i < before; ++i) {
+        const char *arg = argv[i];
+        if (ended || arg[0] != '-' || arg[1] == '\0')
+            continue;
+        if (std::strcmp(arg, "--") == 0) {
+            ended = true;
+        } else if (standard_word(arg) != standard_request::none) {
+            note_standard(options, standard_word(arg));
+        } else if (arg[1] == 'C' || arg[1] == 'T') {
+            const char *value = arg[2] != '\0' ? arg + 2 : i + 1 < before ? argv[++i] : nullptr;
+            if (value == nullptr)
+                note_problem(options, pack_options_problem::missing_value, std::string(arg, 2));
+            else if (arg[1] == 'C')
+                options.source_dir = value;
+            else
+                options.name_list = value;
+        } else {
+            note_problem(options, pack_options_problem::unknown_option,
+                         arg[1] == '-' ? std::string(arg) : std::string(arg, 2));
+        }
+    }
     if (option == 0)
         return options;
-    if (argv[option][2] != '\0') {
+    int first_member = option + 1;
+    if (argv[option][2] != '\0')
         options.datafile = argv[option] + 2;
-        options.first_member = option + 1;
-    } else if (option + 1 < argc) {
-        options.datafile = argv[option + 1];
-        options.first_member = option + 2;
-    } else {
-        return options;
-    }
-    for (int i = 1; i + 1 < option; ++i) {
-        if (std::strcmp(argv[i], "-C") == 0)
-            options.source_dir = argv[++i];
-        else if (std::strcmp(argv[i], "-T") == 0)
-            options.name_list = argv[++i];
+    else if (option + 1 < argc)
+        options.datafile = argv[first_member++];
+    for (int i = first_member; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (!ended && std::strcmp(arg, "--") == 0) {
+            ended = true;
+            continue;
+        }
+        if (!ended && standard_word(arg) != standard_request::none)
+            note_standard(options, standard_word(arg));
+        options.standard_input_member = options.standard_input_member || (!ended && std::strcmp(arg, "-") == 0);
+        options.members.push_back(arg);
     }
     return options;
 }
@@ -157,8 +214,18 @@ name_list_result read_name_list(const char *path, std::vector<std::string> &name
         result.error = errno;
         return result;
     }
+    struct stat status;
+    if (fstat(file.fd, &status) != 0) {
+        name_list_result result;
+        result.problem = name_list_problem::open_failed;
+        result.error = errno;
+        return result;
+    }
     try {
-        return read_names(file.fd, names);
+        name_list_result result = read_names(file.fd, names);
+        result.device = status.st_dev;
+        result.inode = status.st_ino;
+        return result;
     } catch (const std::bad_alloc &) {
         name_list_result result;
         result.problem = name_list_problem::out_of_memory;

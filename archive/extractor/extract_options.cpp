@@ -1,40 +1,78 @@
 // SPDX-License-Identifier: MIT
 #include "extract_options.h"
 
-#include <cstring>
+#include <getopt.h>
+
+#include "refused_option.h"
+
+namespace {
+
+// Above every letter, as refused_option() needs.
+enum long_only { tsv_option = 256, sync_option, help_option, version_option };
+
+const struct option long_options[] = {
+    {"tsv", no_argument, nullptr, tsv_option},
+    {"sync", no_argument, nullptr, sync_option},
+    {"help", no_argument, nullptr, help_option},
+    {"version", no_argument, nullptr, version_option},
+    {nullptr, 0, nullptr, 0},
+};
+
+void note_problem(extract_options &options, options_problem problem, const std::string &bad)
+{
+    if (options.problem != options_problem::none)
+        return;
+    options.problem = problem;
+    options.bad = bad;
+}
+
+} // namespace
 
 extract_options read_extract_options(int argc, char **argv)
 {
     extract_options options;
-    bool options_ended = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        const bool option = !options_ended && arg[0] == '-' && arg[1] != '\0';
-        if (option && std::strcmp(arg, "--") == 0) {
-            options_ended = true;
-        } else if (option && std::strcmp(arg, "-t") == 0) {
+    // Its messages are the program's own; 0 starts each read afresh.
+    opterr = 0;
+    optind = 0;
+    int option;
+    while ((option = getopt_long(argc, argv, ":tndC:", long_options, nullptr)) != -1) {
+        switch (option) {
+        case 't':
             options.list_only = true;
-        } else if (option && std::strcmp(arg, "-n") == 0) {
+            break;
+        case 'n':
             options.names_only = true;
-        } else if (option && std::strcmp(arg, "-d") == 0) {
+            break;
+        case 'd':
             options.make_directories = true;
-        } else if (option && std::strcmp(arg, "-C") == 0) {
-            if (i + 1 == argc) {
-                options.problem = options_problem::missing_value;
-                options.bad = arg;
-                return options;
-            }
-            options.target = argv[++i];
-        } else if (option && options.datafile == nullptr) {
-            const bool standard = std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0;
-            options.problem = standard ? options_problem::not_alone : options_problem::unknown_option;
-            options.bad = arg;
-            return options;
-        } else if (options.datafile == nullptr) {
-            options.datafile = arg;
-        } else {
-            options.members.push_back(arg);
+            break;
+        case 'C':
+            options.target = optarg;
+            break;
+        case tsv_option:
+            options.tsv = true;
+            break;
+        case sync_option:
+            options.durable = true;
+            break;
+        case help_option:
+        case version_option:
+            if (options.standard == standard_request::none)
+                options.standard = option == help_option ? standard_request::help : standard_request::version;
+            break;
+        case ':':
+            note_problem(options, options_problem::missing_value, refused_option(argv, optind, optopt));
+            break;
+        default:
+            note_problem(options, options_problem::unknown_option, refused_option(argv, optind, optopt));
+            break;
         }
+    }
+    for (int i = optind; i < argc; ++i) {
+        if (options.datafile == nullptr)
+            options.datafile = argv[i];
+        else
+            options.members.push_back(argv[i]);
     }
     return options;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "unpack.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -147,15 +148,13 @@ io_result copy_through_window(unpack_source &datafile, const datafile_entry &ent
 {
     const std::uint64_t end = static_cast<std::uint64_t>(entry.offset) + entry.size;
     if (entry.offset < datafile.window_at || end > datafile.window_at + datafile.window.size()) {
-        datafile.window.resize(copy_buffer_size);
+        std::uint64_t length = copy_buffer_size;
+        if (datafile.window_until >= end)
+            length = std::min<std::uint64_t>(length, datafile.window_until - entry.offset);
+        datafile.window.resize(static_cast<std::size_t>(length));
         datafile.window_at = entry.offset;
-        io_result got;
-        if (lseek(datafile.fd, static_cast<off_t>(entry.offset), SEEK_SET) < 0) {
-            got.failure = io_failure::read;
-            got.error = errno;
-        } else {
-            got = read_full(datafile.fd, datafile.window.data(), datafile.window.size());
-        }
+        // By position: several threads read the one descriptor.
+        io_result got = read_full_at(datafile.fd, datafile.window.data(), datafile.window.size(), entry.offset);
         datafile.window.resize(static_cast<std::size_t>(got.done));
         if (got.failure != io_failure::none && got.failure != io_failure::short_input)
             return got;
@@ -175,8 +174,8 @@ unpack_result failure(unpack_problem problem, int error = 0)
     return result;
 }
 
-// Opens the directory that `name` leads to beneath `target_fd` (left as it
-// is for a name without one) and finds the name's last part, `leaf`.
+} // namespace
+
 unpack_result open_member_directory(int target_fd, const std::string &name, bool make_directories, owned_fd &parent,
                                     int &dir_fd, std::string &leaf)
 {
@@ -206,6 +205,8 @@ unpack_result open_member_directory(int target_fd, const std::string &name, bool
     dir_fd = parent.fd;
     return unpack_result();
 }
+
+namespace {
 
 // Copies the entry's bytes from the datafile into the new file `out_fd`.
 unpack_result copy_member(unpack_source &datafile, const datafile_entry &entry, int out_fd)
@@ -247,10 +248,24 @@ unpack_result copy_member(unpack_source &datafile, const datafile_entry &entry, 
     return unpack_result();
 }
 
-// Gives the complete member its name, replacing what stands there unless
-// that may not be replaced.
+} // namespace
+
+unpack_result write_member(unpack_source &datafile, int dir_fd, const datafile_entry &entry, temp_file &member)
+{
+    int created = create_temp_file(dir_fd, member, 0644);
+    if (created != 0)
+        return failure(unpack_problem::open_failed, created);
+    unpack_result copied = copy_member(datafile, entry, member.fd);
+    if (copied.problem != unpack_problem::none)
+        discard_temp_file(member);
+    return copied;
+}
+
 unpack_result publish_member(temp_file &member, int dir_fd, const std::string &leaf, const unpack_source &datafile)
 {
+    // A member that a stop request cut short of its name is not given one.
+    if (stop_signal() != 0)
+        return failure(unpack_problem::interrupted);
     publish_result published = publish_temp_file(member, leaf, false);
     if (published.outcome == publish_outcome::name_taken) {
         int error = 0;
@@ -267,8 +282,6 @@ unpack_result publish_member(temp_file &member, int dir_fd, const std::string &l
     return unpack_result();
 }
 
-} // namespace
-
 unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
                              const std::string &name, bool make_directories)
 {
@@ -279,14 +292,8 @@ unpack_result extract_member(unpack_source &datafile, int target_fd, const dataf
     if (step.problem != unpack_problem::none)
         return step;
     temp_file member;
-    int created = create_temp_file(dir_fd, member, 0644);
-    if (created != 0)
-        return failure(unpack_problem::open_failed, created);
-    step = copy_member(datafile, entry, member.fd);
+    step = write_member(datafile, dir_fd, entry, member);
     if (step.problem != unpack_problem::none)
         return step;
-    // A member that a stop request cut short of its name is not given one.
-    if (stop_signal() != 0)
-        return failure(unpack_problem::interrupted);
     return publish_member(member, dir_fd, leaf, datafile);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "datafile.h"
+#include "file_io.h"
+#include "temp_file.h"
 
 // What the extractor knows of the datafile it reads, and the window of it
 // that small members are copied from: they lie back to back, so one read
@@ -20,6 +22,9 @@ struct unpack_source {
     bool may_have_holes = false;
     std::vector<unsigned char> window;
     std::uint64_t window_at = 0;
+    // A window need not reach past here (0: no bound): the end of the
+    // members a thread has taken, where another thread's begin.
+    std::uint64_t window_until = 0;
 };
 
 enum class unpack_problem {
@@ -52,3 +57,22 @@ struct unpack_result {
 // less the umask) under the same rules.
 unpack_result extract_member(unpack_source &datafile, int target_fd, const datafile_entry &entry,
                              const std::string &name, bool make_directories);
+
+// The steps of extract_member(), for a caller that takes them for many
+// members at once.
+//
+// Opens the directory that `name` leads to beneath `target_fd` into `parent`
+// and sets `dir_fd` to it (to `target_fd` for a name without one), and finds
+// the name's last part, `leaf`. Refuses the names extract_member() refuses
+// before anything is written.
+unpack_result open_member_directory(int target_fd, const std::string &name, bool make_directories, owned_fd &parent,
+                                    int &dir_fd, std::string &leaf);
+
+// Writes the entry's bytes into `member`, a new file under no name in
+// `dir_fd`; on a failure nothing is left of it.
+unpack_result write_member(unpack_source &datafile, int dir_fd, const datafile_entry &entry, temp_file &member);
+
+// Gives the complete `member` its name `leaf` in `dir_fd` and closes it,
+// replacing what stands there unless that may not be replaced; after a stop
+// signal it is given none, and fails as interrupted.
+unpack_result publish_member(temp_file &member, int dir_fd, const std::string &leaf, const unpack_source &datafile);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reads arbitrary command lines (the input's NUL-separated words after the
 // program's name) as boingle-extract does, and checks what was read against
-// the words themselves: every datafile, member and directory is one of the
-// words, in order; a word that reads as an option is one only while no "--"
-// stands before it; a refused word is named.
+// the words themselves: the datafile, the members and the directory are
+// words of the line, the datafile and the members in the order given; every
+// other word is an option or an option's value; a refused word is named.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,15 +12,6 @@
 #include "../command_words.h"
 #include "../require.h"
 #include "extract_options.h"
-
-namespace {
-
-bool is_option_word(const std::string &word)
-{
-    return word == "-t" || word == "-n" || word == "-d" || word == "-C" || word == "--";
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -31,66 +22,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
 
+    // getopt may reorder argv; the words themselves stay where they are.
     const extract_options options = read_extract_options(argc, argv.data());
     auto index_of = [&](const char *arg) {
-        for (int i = 1; i < argc; ++i)
-            if (argv[static_cast<size_t>(i)] == arg)
-                return i;
+        for (size_t i = 1; i < words.size(); ++i)
+            if (words[i].data() == arg)
+                return static_cast<int>(i);
         __builtin_trap();
     };
-    // The first "--" that ends the options: one that is no -C directory.
-    int ended = argc;
-    for (int i = 1; i < argc && ended == argc; ++i) {
-        if (words[static_cast<size_t>(i)] == "--")
-            ended = i;
-        else if (words[static_cast<size_t>(i)] == "-C")
-            ++i;
-    }
-
     if (options.problem != options_problem::none) {
-        const int bad = index_of(options.bad);
-        require(bad < ended && options.bad[0] == '-' && options.bad[1] != '\0');
+        require(options.bad.size() >= 2 && options.bad[0] == '-');
         if (options.problem == options_problem::missing_value)
-            require(bad == argc - 1 && std::strcmp(options.bad, "-C") == 0);
-        else
-            require(options.datafile == nullptr && !is_option_word(options.bad));
+            require(options.bad == "-C");
         return 0;
     }
-    std::vector<bool> claimed(static_cast<size_t>(argc), false);
+    std::vector<bool> claimed(words.size(), false);
     int last = 0;
-    if (options.datafile != nullptr) {
-        last = index_of(options.datafile);
-        claimed[static_cast<size_t>(last)] = true;
-        const bool dashed = options.datafile[0] == '-' && options.datafile[1] != '\0';
-        require(!dashed || last > ended);
-    }
     require(options.datafile != nullptr || options.members.empty());
-    for (const char *member : options.members) {
-        const int at = index_of(member);
+    std::vector<const char *> operands;
+    if (options.datafile != nullptr)
+        operands.push_back(options.datafile);
+    operands.insert(operands.end(), options.members.begin(), options.members.end());
+    for (const char *operand : operands) {
+        const int at = index_of(operand);
         require(at > last);
-        require(!is_option_word(member) || at > ended);
         claimed[static_cast<size_t>(at)] = true;
         last = at;
     }
-    // Every other word is an option or the directory of the -C before it;
-    // the last such directory is the target, and each flag was set by its
-    // own word.
-    const char *target = nullptr;
-    bool flags[3] = {false, false, false};
-    for (int i = 1; i < argc; ++i) {
-        const std::string &w = words[static_cast<size_t>(i)];
-        if (claimed[static_cast<size_t>(i)])
-            continue;
-        require(is_option_word(w) && i <= ended);
-        if (w == "-C" && i < ended) {
-            require(i + 1 < argc && !claimed[static_cast<size_t>(i + 1)]);
-            target = argv[static_cast<size_t>(++i)];
+    // The directory is a word of its own after -C, or the rest of the word
+    // after its C ("-Cdir", "-tCdir").
+    if (options.target != nullptr) {
+        bool found = false;
+        for (size_t i = 1; i < words.size() && !found; ++i) {
+            const char *begin = words[i].data();
+            if (options.target == begin) {
+                claimed[i] = true;
+                found = true;
+            } else if (options.target > begin + 1 && options.target <= begin + words[i].size() && begin[0] == '-') {
+                found = options.target[-1] == 'C';
+            }
         }
-        flags[0] = flags[0] || w == "-t";
-        flags[1] = flags[1] || w == "-n";
-        flags[2] = flags[2] || w == "-d";
+        require(found);
     }
-    require(options.target == target);
-    require(flags[0] == options.list_only && flags[1] == options.names_only && flags[2] == options.make_directories);
+    // What is left begins with "-" and is more than "-" (options, and
+    // "--"), or is the directory of a -C before it.
+    for (size_t i = 1; i < words.size(); ++i)
+        require(claimed[i] || (words[i].size() >= 2 && words[i][0] == '-') ||
+                (i > 1 && words[i - 1].size() >= 2 && words[i - 1][0] == '-' && words[i - 1].back() == 'C'));
     return 0;
 }

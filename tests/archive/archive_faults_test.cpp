@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
@@ -46,7 +47,7 @@ TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_membe
     program_result packed = run_program(pack);
     EXPECT_EQ(packed.status, 1);
     EXPECT_EQ(packed.out, "1 files to pack\nOpened full/out.dat\nadding big ");
-    EXPECT_EQ(packed.err, "writing packfile full/out.dat: No space left on device\n");
+    EXPECT_EQ(packed.err, "boingle-archive: full/out.dat: cannot write the packfile: No space left on device\n");
     EXPECT_EQ(entries_below(full.path), (file_map{{"big", "old member"}, {"out.dat", "old datafile"}}));
 
     write_file(dir.path + "/d.dat", datafile_bytes({{"a", "xyz"}, {"big", big}, {"c", "c"}}));
@@ -58,7 +59,7 @@ TEST(archive_faults, a_full_file_system_keeps_the_old_datafile_and_the_old_membe
     program_result unpacked = run_program(unpack);
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
-    EXPECT_EQ(unpacked.err, "writing big: No space left on device\n");
+    EXPECT_EQ(unpacked.err, "boingle-extract: big: cannot write: No space left on device\n");
     EXPECT_EQ(entries_below(full.path), (file_map{{"a", "xyz"}, {"big", "old member"}, {"out.dat", "old datafile"}}));
 }
 
@@ -176,7 +177,11 @@ TEST(archive_faults, a_stop_signal_in_a_large_copy_leaves_everything_as_it_was)
                  {true, SIGSEGV}, {true, SIGBUS},   {true, SIGILL},  {true, SIGTRAP}};
     for (const auto &c : cases) {
         // A sanitizer keeps its own handlers for these.
+#ifdef __SANITIZE_THREAD__
+        const bool sanitized = true;
+#else
         const bool sanitized = std::string(ASAN_RUNTIME) != "";
+#endif
         if (sanitized && (c.signal == SIGSEGV || c.signal == SIGBUS))
             continue;
         std::vector<std::string> launcher;
@@ -263,11 +268,11 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
         {"grow",
          {"a", "big"},
          "2 files to pack\nOpened out.dat\nadding a  OK\nadding big ",
-         "big grew while it was packed\n"},
+         "boingle-archive: big: grew while it was packed\n"},
         {"enospc",
          {"big"},
          "1 files to pack\nOpened out.dat\nadding big ",
-         "writing packfile out.dat: No space left on device\n"},
+         "boingle-archive: out.dat: cannot write the packfile: No space left on device\n"},
     };
     program_run pack;
     pack.program = ARCHIVE;
@@ -300,7 +305,7 @@ TEST(archive_faults, kernel_copies_that_stop_short_or_run_out_of_room)
     program_result unpacked = run_program(unpack);
     EXPECT_EQ(unpacked.status, 1);
     EXPECT_EQ(unpacked.out.substr(unpacked.out.find("Extracting")), "Extracting a OK\nExtracting big ");
-    EXPECT_EQ(unpacked.err, "writing big: No space left on device\n");
+    EXPECT_EQ(unpacked.err, "boingle-extract: big: cannot write: No space left on device\n");
     EXPECT_EQ(entries_below(dir.path + "/out"), (file_map{{"a", std::string(4096 - 44, 'a')}, {"big", "old member"}}));
 }
 
@@ -516,4 +521,116 @@ TEST(archive_faults, standard_output_that_breaks_ends_the_run_before_the_next_me
     // The listing fits in the buffer, and goes out with the first member's
     // line, before that member is written.
     EXPECT_EQ(entries_below(dir.path + "/out"), file_map{});
+}
+
+namespace {
+
+// Runs `args` in `dir` under the fault shim in `mode`, with standard output
+// onto /dev/null and standard error a terminal; returns what the terminal
+// showed, and the exit status in `status`.
+std::string on_a_terminal(const std::string &dir, const std::vector<std::string> &args, const std::string &mode,
+                          int &status)
+{
+    int terminal = -1, other_end = -1;
+    if (openpty(&terminal, &other_end, nullptr, nullptr, nullptr) != 0)
+        return "openpty failed";
+    std::vector<std::string> environment = fault_shim(mode);
+    std::vector<std::string> text = args;
+    std::vector<char *> argv;
+    for (std::string &arg : text)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (chdir(dir.c_str()) != 0 || dup2(null, 1) < 0 || dup2(other_end, 2) < 0)
+            _exit(127);
+        close(terminal);
+        for (const std::string &setting : environment)
+            putenv(const_cast<char *>(setting.c_str()));
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(other_end);
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // EIO once the program has closed its end
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(terminal);
+    status = end_status(pid);
+    return shown;
+}
+
+} // namespace
+
+TEST(archive_faults, a_long_pack_or_unpack_shows_a_progress_line_on_a_terminal_only)
+{
+    // Thousands of members, each opened or linked 2 ms late: seconds of
+    // work, with standard error a terminal and standard output a file.
+    std::vector<fixture_member> members;
+    std::string list;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        members.push_back({"m" + std::to_string(i), "x"});
+        list += members.back().name + "\n";
+    }
+    temp_dir dir;
+    for (const fixture_member &member : members)
+        write_file(dir.path + "/" + member.name, member.contents);
+    write_file(dir.path + "/list", list);
+    int status = -1;
+    const std::string packing = on_a_terminal(dir.path, {ARCHIVE, "-T", "list", "-o", "d.dat"}, "slow-open", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(dir.path + "/d.dat"), datafile_bytes(members));
+
+    for (std::uint32_t i = 2000; i < 8000; ++i)
+        members.push_back({"m" + std::to_string(i), "x"});
+    write_file(dir.path + "/d.dat", datafile_bytes(members));
+    fs::create_directories(dir.path + "/out");
+    const std::string unpacking = on_a_terminal(dir.path + "/out", {EXTRACT, "../d.dat"}, "slow-link", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(entries_below(dir.path + "/out").size(), members.size());
+
+    // Redrawn in place, and erased at the end.
+    const struct {
+        const std::string &shown;
+        const char *program;
+        const char *count;
+    } lines[] = {{packing, "boingle-archive", " of 2000 members, 0 of 0 MiB ("},
+                 {unpacking, "boingle-extract", " of 8000 members, 0 of 0 MiB ("}};
+    for (const auto &line : lines) {
+        EXPECT_EQ(line.shown.rfind(std::string("\r") + line.program + ": ", 0), 0u) << line.shown.substr(0, 200);
+        EXPECT_NE(line.shown.find(line.count), std::string::npos) << line.shown.substr(0, 200);
+        ASSERT_GE(line.shown.size(), 4u);
+        EXPECT_EQ(line.shown.substr(line.shown.size() - 4), "\r\033[K");
+        EXPECT_EQ(line.shown.find('\n'), std::string::npos);
+    }
+}
+
+TEST(archive_faults, a_datafile_is_never_written_to_a_terminal)
+{
+    temp_dir dir;
+    write_file(dir.path + "/a", "xyz");
+    int terminal = -1, other_end = -1;
+    ASSERT_EQ(openpty(&terminal, &other_end, nullptr, nullptr, nullptr), 0);
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    pid_t pid = start_in(dir.path, {ARCHIVE, "-o", "-", "a"}, other_end, err[1]);
+    close(other_end);
+    close(err[1]);
+    EXPECT_EQ(end_status(pid), 1);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    close(err[0]);
+    EXPECT_EQ(said, "1 files to pack\nboingle-archive: -: standard output is a terminal; a datafile is binary\n");
+    // Nothing reached the terminal.
+    int flags = fcntl(terminal, F_GETFL);
+    ASSERT_EQ(fcntl(terminal, F_SETFL, flags | O_NONBLOCK), 0);
+    EXPECT_LE(read(terminal, buffer, sizeof buffer), 0);
+    close(terminal);
 }

@@ -129,7 +129,8 @@ TEST(archive_large_files, a_huge_directory_is_listed_in_bounded_memory_before_an
     program_result result = run_in(
         dir.path, "/bin/sh", {"-c", std::string("/usr/bin/time -f %M -o peak.txt ") + EXTRACT + " d.dat | tail -n 2"});
     EXPECT_EQ(result.out, "9999998:\t (0 bytes)\n9999999:\tlast (200000004 bytes)\n");
-    EXPECT_EQ(result.err, "damaged datafile d.dat: entry 9999999 (last) runs past the end of the file\n");
+    EXPECT_EQ(result.err,
+              "boingle-extract: d.dat: damaged datafile: entry 9999999 (last) runs past the end of the file\n");
     const std::string peak = read_file(dir.path + "/peak.txt");
     EXPECT_NE(peak.find("Command exited with non-zero status 1"), std::string::npos) << peak;
 #ifndef __SANITIZE_ADDRESS__
@@ -145,9 +146,13 @@ TEST(archive_large_files, members_past_the_32_bit_limit_are_refused_first)
         std::vector<std::string> members;
         const char *err;
     } cases[] = {
-        {0xFFFFFFFFull - 44 - 4, {"big", "tail"}, "tail would end the packfile past 4294967295 bytes\n"},
-        {0xFFFFFFFFull - 24 + 1, {"big", "tail"}, "big would end the packfile past 4294967295 bytes\n"},
-        {5ull << 32, {"tail", "big"}, "big would end the packfile past 4294967295 bytes\n"},
+        {0xFFFFFFFFull - 44 - 4,
+         {"big", "tail"},
+         "boingle-archive: tail: would end the packfile past 4294967295 bytes\n"},
+        {0xFFFFFFFFull - 24 + 1,
+         {"big", "tail"},
+         "boingle-archive: big: would end the packfile past 4294967295 bytes\n"},
+        {5ull << 32, {"tail", "big"}, "boingle-archive: big: would end the packfile past 4294967295 bytes\n"},
     };
     for (const auto &c : cases) {
         temp_dir dir;

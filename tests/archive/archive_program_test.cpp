@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "boingle_version.h"
 #include "datafile_fixture.h"
 #include "other_user.h"
 #include "run_program.h"
@@ -34,23 +35,25 @@ const std::string xyz_datafile("\x01\0\0\0"
 
 TEST(boingle_archive, usage_complaints_create_nothing)
 {
+    const std::string usage = archive({"--help"}).out;
     const struct {
         std::vector<std::string> args;
-        const char *out;
+        std::string out;
+        std::string err;
     } cases[] = {
-        {{}, "You must specify output filename with -o\n"},
-        {{"a", "b"}, "You must specify output filename with -o\n"},
-        {{"-o"}, "You must specify output filename with -o\n"},
-        {{"a", "-ofile"}, "You must specify some files to pack, duh\n"},
-        {{"-C", "a", "-T", "-o"}, "You must specify output filename with -o\n"},
-        {{"-o", "out.dat"}, "You must specify some files to pack, duh\n"},
-        {{"a", "-x", "-o", "out.dat"}, "You must specify some files to pack, duh\n"},
+        {{}, "You must specify output filename with -o\n", ""},
+        {{"a", "b"}, "You must specify output filename with -o\n", ""},
+        {{"-o"}, "You must specify output filename with -o\n", ""},
+        {{"a", "-ofile"}, "You must specify some files to pack, duh\n", ""},
+        {{"-o", "out.dat"}, "You must specify some files to pack, duh\n", ""},
+        {{"-C", "a", "-T", "-o"}, "", "boingle-archive: -T: needs a value before -o\n" + usage},
+        {{"a", "-x", "-o", "out.dat"}, "", "boingle-archive: -x: unknown option\n" + usage},
     };
     for (const auto &c : cases) {
         program_result result = archive(c.args, {{"a", "x"}});
         EXPECT_EQ(result.status, 1) << c.args.size();
         EXPECT_EQ(result.out, c.out) << c.args.size();
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.files.size(), 1u) << c.args.size();
     }
 }
@@ -80,7 +83,7 @@ TEST(boingle_archive, option_scan_and_member_names)
     std::map<std::string, std::string> files{
         {"ign1", "1"}, {"m1", "one"}, {"-oz", "dash"}, {"sub/f", "in sub"}, {"twelve_bytes", "12"}};
     program_result result =
-        archive({"ign1", "missing", "-x", "-o", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
+        archive({"ign1", "missing", "-", "-o", "out.dat", "m1", "-oz", "sub/f", "twelve_bytes", "m1"}, files);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "5 files to pack\nOpened out.dat\nadding m1  OK\nadding -oz  OK\nadding sub/f  OK\n"
                           "adding twelve_bytes  OK\nadding m1  OK\n");
@@ -101,19 +104,20 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         {{"missing_and_long"}, "missing_and_long is not accessible: No such file or directory\n"},
         {{"a/x"}, "a/x is not accessible: Not a directory\n"},
         {{"thirteen_byte", "missing"}, "filename thirteen_byte is longer than 12 chars\n"},
-        {{"a", "dir"}, "dir is not a regular file\n"},
-        {{"/dev/null"}, "/dev/null is not a regular file\n"},
-        {{"a", "fifo"}, "fifo is not a regular file\n"},
-        {{"a", "out.dat"}, "out.dat is the packfile itself\n"},
-        {{"same"}, "same is the packfile itself\n"},
-        {{"a", "/etc/passwd"}, "/etc/passwd cannot be stored: the name leads outside the current directory\n"},
-        {{"dir/../a"}, "dir/../a cannot be stored: the name leads outside the current directory\n"},
+        {{"a", "dir"}, "boingle-archive: dir: not a regular file\n"},
+        {{"/dev/null"}, "boingle-archive: /dev/null: not a regular file\n"},
+        {{"a", "fifo"}, "boingle-archive: fifo: not a regular file\n"},
+        {{"a", "out.dat"}, "boingle-archive: out.dat: is the packfile itself\n"},
+        {{"same"}, "boingle-archive: same: is the packfile itself\n"},
+        {{"a", "/etc/passwd"},
+         "boingle-archive: /etc/passwd: cannot be stored: the name leads outside the current directory\n"},
+        {{"dir/../a"}, "boingle-archive: dir/../a: cannot be stored: the name leads outside the current directory\n"},
         {{"e\033]0;t\a\n"}, "e\\033]0;t\\007\\n is not accessible: No such file or directory\n"},
         // Datafile paths that are not regular files, before any member.
-        {{"missing"}, "packfile full is not a regular file\n", "full"},
-        {{"missing"}, "packfile fifo is not a regular file\n", "fifo"},
-        {{"missing"}, "packfile dir is not a regular file\n", "dir"},
-        {{"missing"}, "packfile /dev/null is not a regular file\n", "/dev/null"},
+        {{"missing"}, "boingle-archive: full: the packfile is not a regular file\n", "full"},
+        {{"missing"}, "boingle-archive: fifo: the packfile is not a regular file\n", "fifo"},
+        {{"missing"}, "boingle-archive: dir: the packfile is not a regular file\n", "dir"},
+        {{"missing"}, "boingle-archive: /dev/null: the packfile is not a regular file\n", "/dev/null"},
     };
     for (const auto &c : cases) {
         temp_dir dir;
@@ -134,6 +138,70 @@ TEST(boingle_archive, first_pass_refusals_leave_the_datafile_alone)
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.files["out.dat"], old_datafile) << c.err;
         EXPECT_EQ(result.files.size(), 3u) << c.err;
+    }
+}
+
+TEST(boingle_archive, a_datafile_on_standard_output)
+{
+    // Into a pipe and into a file, with the progress on standard error and
+    // a sparse member's holes written out as zeros.
+    const std::string expected = datafile_bytes({{"a", "xyz"}, {"big", std::string(70000, '\0') + "end"}});
+    const std::string progress = "2 files to pack\nOpened -\nadding a  OK\nadding big  OK\n";
+    for (const char *into : {"| cat > out.dat", "> out.dat"}) {
+        program_run run;
+        run.program = "/bin/sh";
+        run.args = {"-c", std::string("truncate -s 70000 big && printf end >> big && \"$0\" -o - a big ") + into,
+                    ARCHIVE};
+        run.files = {{"a", "xyz"}};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 0) << into;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, progress);
+        EXPECT_TRUE(result.files["out.dat"] == expected) << into;
+    }
+    // Refused by name: standard output as a member's own file or the list,
+    // "-" as a member or as -C's directory.
+    const struct {
+        const char *command;
+        const char *err;
+    } refused[] = {
+        {"\"$0\" -o - a b >> a", "boingle-archive: a: is the packfile itself\n"},
+        {"\"$0\" -T list -o - >> list", "boingle-archive: list: the name list is the packfile itself\n"},
+        {"\"$0\" -o - a - > out.dat",
+         "boingle-archive: -: standard input cannot be a member; a file of that name goes after --\n"},
+        {"\"$0\" -C - -o - a > out.dat",
+         "boingle-archive: -: a directory cannot be standard input; one of that name is ./-\n"},
+    };
+    for (const auto &c : refused) {
+        program_run run;
+        run.program = "/bin/sh";
+        run.args = {"-c", c.command, ARCHIVE};
+        run.files = {{"a", "xyz"}, {"b", "bee"}, {"list", "a\n"}};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1) << c.command;
+        const std::string err = c.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - std::min(result.err.size(), err.size())), err) << c.command;
+        EXPECT_EQ(result.files["a"], "xyz");
+        EXPECT_EQ(result.files["list"], "a\n");
+        EXPECT_EQ(result.files["out.dat"], "");
+    }
+}
+
+TEST(boingle_archive, a_name_list_that_is_the_packfile_is_refused_before_anything_is_written)
+{
+    // The datafile named as itself, and through a link to it.
+    for (const char *datafile : {"list", "same"}) {
+        program_run run;
+        run.program = ARCHIVE;
+        run.args = {"-T", "list", "-o", datafile, "a"};
+        run.files = {{"a", "xyz"}, {"list", "a\n"}};
+        run.links = {{"same", "list"}};
+        run.timeout_seconds = 10;
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, 1) << datafile;
+        EXPECT_EQ(result.out, "2 files to pack\n");
+        EXPECT_EQ(result.err, "boingle-archive: list: the name list is the packfile itself\n");
+        EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}, {"list", "a\n"}}));
     }
 }
 
@@ -193,7 +261,7 @@ TEST(boingle_archive, member_that_delivers_less_than_its_size)
     program_result result = archive({"-o", "out.dat", "a", "sys", "a"}, {{"a", "xyz"}}, {{"sys", attribute}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "3 files to pack\nOpened out.dat\nadding a  OK\nadding sys ");
-    EXPECT_EQ(result.err.rfind("reading sys: file ended after ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.rfind("boingle-archive: sys: file ended after ", 0), 0u) << result.err;
     EXPECT_NE(result.err.find(" of its 4096 bytes\n"), std::string::npos) << result.err;
 }
 
@@ -230,7 +298,7 @@ TEST(boingle_archive, member_that_cannot_be_read_is_refused_in_the_first_pass)
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "3 files to pack\n");
-    EXPECT_EQ(result.err, "b is not readable: Permission denied\n");
+    EXPECT_EQ(result.err, "boingle-archive: b: not readable: Permission denied\n");
     EXPECT_EQ(read_file(dir.path + "/out.dat"), "old datafile");
 }
 
@@ -283,7 +351,7 @@ TEST(boingle_archive, member_that_grows_while_packed_fails_and_keeps_the_old_dat
                                     {{"grows", "/proc/self/status"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "2 files to pack\nOpened out.dat\nadding a  OK\nadding grows ");
-    EXPECT_EQ(result.err, "grows grew while it was packed\n");
+    EXPECT_EQ(result.err, "boingle-archive: grows: grew while it was packed\n");
     EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}, {"out.dat", "old datafile"}}));
 }
 
@@ -321,7 +389,7 @@ TEST(boingle_archive, without_unnamed_files_a_named_temporary_file_is_used_and_n
         run.timeout_seconds = 20;
         program_result result = run_program(run);
         EXPECT_EQ(result.status, c.grows ? 1 : 0) << c.what << ": " << result.err;
-        EXPECT_EQ(result.err, c.grows ? "grows grew while it was packed\n" : "") << c.what;
+        EXPECT_EQ(result.err, c.grows ? "boingle-archive: grows: grew while it was packed\n" : "") << c.what;
         EXPECT_EQ(result.files, c.left) << c.what;
     }
 }
@@ -410,11 +478,11 @@ TEST(boingle_archive, a_replaced_datafile_keeps_its_owner_and_permissions)
     }
 }
 
-TEST(boingle_archive, help_and_version_only_as_the_one_argument)
+TEST(boingle_archive, help_and_version_anywhere_answer_and_do_nothing_else)
 {
     program_result result = archive({"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "boingle-archive (boingle tools) 1.2.0\n");
+    EXPECT_EQ(result.out, std::string("boingle-archive (boingle tools) ") + boingle_version + "\n");
     EXPECT_EQ(result.err, "");
 
     result = archive({"--help"});
@@ -422,20 +490,34 @@ TEST(boingle_archive, help_and_version_only_as_the_one_argument)
     EXPECT_EQ(result.out.rfind("Usage: boingle-archive ", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
 
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--help", "x"}, std::vector<std::string>{"--version", "--help"}}) {
-        result = archive(args);
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, "You must specify output filename with -o\n");
+    const std::string usage = result.out;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--help", "-o", "x.dat", "a"}, usage},
+        {{"-o", "x.dat", "a", "--help"}, usage},
+        {{"--version", "-o", "x.dat", "a"}, std::string("boingle-archive (boingle tools) ") + boingle_version + "\n"},
+        {{"-v", "--vers", "-o", "x.dat", "a", "--help"},
+         std::string("boingle-archive (boingle tools) ") + boingle_version + "\n"},
+        {{"--help", "x"}, usage},
+    };
+    for (const auto &c : cases) {
+        result = archive(c.args, {{"a", "xyz"}});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"a", "xyz"}}));
     }
-    // As a member, the word is a file name like any other.
-    result = archive({"-o", "out.dat", "--help"}, {{"--help", "xyz"}});
+    // After "--", the word is a file name like any other.
+    result = archive({"-o", "out.dat", "--", "--help"}, {{"--help", "xyz"}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "1 files to pack\nOpened out.dat\nadding --help  OK\n");
 }
 
 TEST(boingle_archive, command_lines)
 {
+    const std::string usage = archive({"--help"}).out;
     const std::map<std::string, std::string> files{
         {"a", "xyz"},        {"b", "bee"},        {"in/c", "see"},    {"in/a", "inner a"}, {"t\tab", "tab"},
         {"names", "a\nb\n"}, {"in/names", "c\n"}, {"c_names", "c\n"}, {"bad", "a\n\\q\n"}, {"esc", "t\\tab\na"}};
@@ -508,8 +590,8 @@ TEST(boingle_archive, command_lines)
          "",
          "game.dat",
          {{"c", "see"}}},
-        // Options that stand after the datafile are members; one without
-        // its value before the option is ignored.
+        // Options that stand after the datafile are members; "--" ends the
+        // options.
         {{"-o", "game.dat", "-T", "names"},
          "",
          1,
@@ -517,34 +599,51 @@ TEST(boingle_archive, command_lines)
          "-T is not accessible: No such file or directory\n",
          "",
          {}},
-        {{"-C", "-o", "game.dat", "a"},
+        {{"-o", "game.dat", "--", "a"},
          "",
          0,
          "1 files to pack\nOpened game.dat\nadding a  OK\n",
          "",
          "game.dat",
          {{"a", "xyz"}}},
+        // An unknown option, or one without its value before the datafile:
+        // refused with the usage, before anything is read.
+        {{"-C", "-o", "game.dat", "a"}, "", 1, "", "boingle-archive: -C: needs a value before -o\n" + usage, "", {}},
+        {{"-v", "-o", "game.dat", "a"}, "", 1, "", "boingle-archive: -v: unknown option\n" + usage, "", {}},
+        {{"ign", "--verbose", "-o", "game.dat", "a"},
+         "",
+         1,
+         "",
+         "boingle-archive: --verbose: unknown option\n" + usage,
+         "",
+         {}},
         // Failures, before anything is created.
         {{"-T", "missing", "-o", "game.dat", "a"},
          "",
          1,
          "",
-         "opening name list missing: No such file or directory\n",
+         "boingle-archive: missing: cannot open the name list: No such file or directory\n",
          "",
          {}},
-        {{"-T", "in", "-o", "game.dat"}, "", 1, "", "reading name list in: Is a directory\n", "", {}},
+        {{"-T", "in", "-o", "game.dat"},
+         "",
+         1,
+         "",
+         "boingle-archive: in: cannot read the name list: Is a directory\n",
+         "",
+         {}},
         {{"-T", "bad", "-o", "game.dat"},
          "",
          1,
          "",
-         "name list bad: line 2 holds a bad escape or a NUL byte\n",
+         "boingle-archive: bad: name list line 2 holds a bad escape or a NUL byte\n",
          "",
          {}},
         {{"-C", "nodir", "-o", "game.dat", "a"},
          "",
          1,
          "",
-         "opening directory nodir: No such file or directory\n",
+         "boingle-archive: nodir: cannot open the directory: No such file or directory\n",
          "",
          {}},
         {{"-C", "in", "-o", "game.dat", "b"},
@@ -581,10 +680,12 @@ TEST(boingle_archive, an_endless_name_list_fails_at_its_first_line_that_cannot_b
         const char *source; // a shell command that feeds standard input
         std::string err;
     } cases[] = {
-        {"/dev/zero", ":", "name list /dev/zero: line 1 holds a bad escape or a NUL byte\n"},
-        {"-", "yes ''", "name list -: line 1 is empty, and no member has an empty name\n"},
-        {"-", "printf 'a\\nb\\n'; yes x | tr -d '\\n'", "name list -: line 3 holds a name longer than 12 chars\n"},
-        {"-", "printf 'a\\n'; yes 1234567890123", "name list -: line 2 holds a name longer than 12 chars\n"},
+        {"/dev/zero", ":", "boingle-archive: /dev/zero: name list line 1 holds a bad escape or a NUL byte\n"},
+        {"-", "yes ''", "boingle-archive: -: name list line 1 is empty, and no member has an empty name\n"},
+        {"-", "printf 'a\\nb\\n'; yes x | tr -d '\\n'",
+         "boingle-archive: -: name list line 3 holds a name longer than 12 chars\n"},
+        {"-", "printf 'a\\n'; yes 1234567890123",
+         "boingle-archive: -: name list line 2 holds a name longer than 12 chars\n"},
     };
     for (const auto &c : cases) {
         program_run run;

@@ -46,7 +46,11 @@ TEST(read_extract_options, options_stand_before_and_after_the_datafile)
         {{"-C", "x"}, {"", "x", nullptr, {}}},
         {{"d.dat", "a", "-t", "sub/b", "a"}, {"t", nullptr, "d.dat", {"a", "sub/b", "a"}}},
         {{"-", "a"}, {"", nullptr, "-", {"a"}}},
-        {{"d.dat", "-", "-x", "-oz", "--help"}, {"", nullptr, "d.dat", {"-", "-x", "-oz", "--help"}}},
+        {{"d.dat", "-", "--", "-x", "-oz", "--help"}, {"", nullptr, "d.dat", {"-", "-x", "-oz", "--help"}}},
+        // As getopt reads them: letters combined, a value attached.
+        {{"-t", "-tn", "d.dat"}, {"tn", nullptr, "d.dat", {}}},
+        {{"-dCout", "d.dat"}, {"d", "out", "d.dat", {}}},
+        {{"d.dat", "-tdC", "x", "m"}, {"td", "x", "d.dat", {"m"}}},
         {{"--", "-t", "-d"}, {"", nullptr, "-t", {"-d"}}},
         {{"-t", "d.dat", "--", "-n", "--"}, {"t", nullptr, "d.dat", {"-n", "--"}}},
         {{"-d", "--", "--"}, {"d", nullptr, "--", {}}},
@@ -68,7 +72,12 @@ TEST(read_extract_options, options_stand_before_and_after_the_datafile)
         EXPECT_EQ(std::vector<std::string>(options.members.begin(), options.members.end()), c.expected.members)
             << shown;
         EXPECT_EQ(options.problem, options_problem::none) << shown;
+        EXPECT_EQ(options.standard, standard_request::none) << shown;
     }
+    // The long options, and a prefix of one that no other shares.
+    const extract_options options = read_command_line({"--tsv", "d.dat", "--sy", "-t"});
+    EXPECT_TRUE(options.tsv && options.durable && options.list_only);
+    EXPECT_STREQ(options.datafile, "d.dat");
 }
 
 TEST(read_extract_options, refused_command_lines_name_the_argument)
@@ -78,21 +87,34 @@ TEST(read_extract_options, refused_command_lines_name_the_argument)
         options_problem problem;
         const char *bad;
     } cases[] = {
-        {{"-xf", "d.dat"}, options_problem::unknown_option, "-xf"},
+        {{"-xf", "d.dat"}, options_problem::unknown_option, "-x"},
         {{"-x"}, options_problem::unknown_option, "-x"},
-        {{"-t", "-tn", "d.dat"}, options_problem::unknown_option, "-tn"},
-        {{"-Cout", "d.dat"}, options_problem::unknown_option, "-Cout"},
+        {{"-t", "-tx", "d.dat"}, options_problem::unknown_option, "-x"},
+        {{"d.dat", "-x", "-y"}, options_problem::unknown_option, "-x"},
         {{"---", "d.dat"}, options_problem::unknown_option, "---"},
+        {{"--sync=now", "d.dat"}, options_problem::unknown_option, "--sync=now"},
         {{"-C"}, options_problem::missing_value, "-C"},
         {{"d.dat", "-C"}, options_problem::missing_value, "-C"},
         {{"-t", "-C"}, options_problem::missing_value, "-C"},
-        {{"--help", "d.dat"}, options_problem::not_alone, "--help"},
-        {{"-t", "--version"}, options_problem::not_alone, "--version"},
     };
     for (const auto &c : cases) {
         const extract_options options = read_command_line(c.args);
         const std::string shown = ::testing::PrintToString(c.args);
         EXPECT_EQ(options.problem, c.problem) << shown;
-        EXPECT_EQ(options.bad ? std::string(options.bad) : "(none)", c.bad) << shown;
+        EXPECT_EQ(options.bad, c.bad) << shown;
     }
+}
+
+TEST(read_extract_options, help_and_version_anywhere_before_the_end_of_the_options)
+{
+    const struct {
+        std::vector<std::string> args;
+        standard_request standard;
+    } cases[] = {
+        {{"--help"}, standard_request::help},       {{"-t", "d.dat", "--version", "-x"}, standard_request::version},
+        {{"-C"}, standard_request::none},           {{"-x", "--help", "--version"}, standard_request::help},
+        {{"--", "--help"}, standard_request::none},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(read_command_line(c.args).standard, c.standard) << ::testing::PrintToString(c.args);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "boingle_version.h"
 #include "datafile_fixture.h"
 #include "run_program.h"
 
@@ -57,9 +58,9 @@ TEST(boingle_extract, datafiles_that_are_not_regular_files)
         const char *path;
         const char *err;
     } cases[] = {
-        {"dir", "reading datafile dir: Is a directory\n"},
-        {"fifo", "reading datafile fifo: Illegal seek\n"},
-        {"/dev/null", "damaged datafile /dev/null: shorter than its 4-byte header\n"},
+        {"dir", "boingle-extract: dir: cannot read the datafile: Is a directory\n"},
+        {"fifo", "boingle-extract: fifo: cannot read the datafile: Illegal seek\n"},
+        {"/dev/null", "boingle-extract: /dev/null: damaged datafile: shorter than its 4-byte header\n"},
     };
     for (const auto &c : cases) {
         program_run run;
@@ -158,8 +159,8 @@ TEST(boingle_extract, member_files_that_fail)
     program_result result = extract(datafile_bytes({{"a", "xyz"}, {"nodir/b", "b"}, {"c", "c"}}));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting nodir/b ");
-    EXPECT_EQ(result.err,
-              "cant open file: No such file or directory\nnodir/b: its directory does not exist; -d creates it\n");
+    EXPECT_EQ(result.err, "cant open file: No such file or directory\nboingle-extract: nodir/b: its directory does not "
+                          "exist; -d creates it\n");
     EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
 
     // A directory of the member's name.
@@ -185,18 +186,18 @@ TEST(boingle_extract, damaged_datafiles_extract_nothing)
         const char *out;
         const char *err;
     } cases[] = {
-        {"", "", "damaged datafile d.dat: shorter than its 4-byte header\n"},
-        {std::string("\x01\0\0", 3), "", "damaged datafile d.dat: shorter than its 4-byte header\n"},
+        {"", "", "boingle-extract: d.dat: damaged datafile: shorter than its 4-byte header\n"},
+        {std::string("\x01\0\0", 3), "", "boingle-extract: d.dat: damaged datafile: shorter than its 4-byte header\n"},
         {le32(2) + entry_bytes("a", 44, 0), "2 entries in datafile\n",
-         "damaged datafile d.dat: directory of 2 entries runs past the end of the file\n"},
+         "boingle-extract: d.dat: damaged datafile: directory of 2 entries runs past the end of the file\n"},
         {le32(0x7FFFFFFF) + entry_bytes("a", 24, 0), "2147483647 entries in datafile\n",
-         "damaged datafile d.dat: directory of 2147483647 entries runs past the end of the file\n"},
+         "boingle-extract: d.dat: damaged datafile: directory of 2147483647 entries runs past the end of the file\n"},
         {le32(2) + entry_bytes("a", 44, 3) + entry_bytes("b", 47, 3) + "xyzab",
          "2 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\n01:\tb (3 bytes)\n",
-         "damaged datafile d.dat: entry 01 (b) runs past the end of the file\n"},
+         "boingle-extract: d.dat: damaged datafile: entry 01 (b) runs past the end of the file\n"},
         {le32(1) + entry_bytes("a", 0xFFFFFFF0u, 0x20u),
          "1 entries in datafile\nDirectory Listing:\n00:\ta (32 bytes)\n",
-         "damaged datafile d.dat: entry 00 (a) runs past the end of the file\n"},
+         "boingle-extract: d.dat: damaged datafile: entry 00 (a) runs past the end of the file\n"},
     };
     for (const auto &c : cases) {
         program_result result = extract(c.datafile);
@@ -247,8 +248,8 @@ TEST(boingle_extract, names_that_would_land_outside_are_refused)
         EXPECT_EQ(run.result.out.substr(run.result.out.find("Extracting")),
                   "Extracting a OK\nExtracting " + std::string(name) + " ")
             << name;
-        EXPECT_EQ(run.result.err,
-                  "refusing to extract " + std::string(name) + ": the name leads outside the current directory\n");
+        EXPECT_EQ(run.result.err, "boingle-extract: " + std::string(name) +
+                                      ": refused: the name leads outside the current directory\n");
         EXPECT_EQ(run.result.files, (file_map{{"a", "xyz"}})) << name;
         EXPECT_TRUE(run.outside.empty()) << name;
     }
@@ -269,7 +270,7 @@ TEST(boingle_extract, a_member_that_is_the_datafile_is_refused)
         program_result result = run_program(run);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out.substr(result.out.find("Extracting")), "Extracting a OK\nExtracting d.dat ");
-        EXPECT_EQ(result.err, "refusing to extract d.dat: it would overwrite the datafile\n");
+        EXPECT_EQ(result.err, "boingle-extract: d.dat: refused: it would overwrite the datafile\n");
         EXPECT_EQ(result.files[through_link ? "real.dat" : "d.dat"], datafile);
         EXPECT_EQ(result.files["a"], "xyz");
         EXPECT_EQ(result.files.count("c"), 0u);
@@ -282,7 +283,7 @@ TEST(boingle_extract, empty_stored_name_is_refused)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "2 entries in datafile\nDirectory Listing:\n00:\ta (3 bytes)\n01:\t (8 bytes)\n"
                           "Extracting a OK\nExtracting  ");
-    EXPECT_EQ(result.err, "refusing to extract entry 01: its stored name is empty\n");
+    EXPECT_EQ(result.err, "boingle-extract: entry 01: refused: its stored name is empty\n");
     EXPECT_EQ(result.files, (file_map{{"a", "xyz"}}));
 }
 
@@ -398,8 +399,9 @@ TEST(boingle_extract, whatever_stands_at_a_name_is_replaced_never_written_throug
             // part is refused, even one that stays inside.
             if (older_kernel && std::string(c.name).find('/') != std::string::npos) {
                 EXPECT_EQ(result.status, 1) << c.what;
-                EXPECT_EQ(result.err, "refusing to extract " + std::string(c.name) +
-                                          ": a symbolic link on its path leads outside the current directory\n")
+                EXPECT_EQ(result.err,
+                          "boingle-extract: " + std::string(c.name) +
+                              ": refused: a symbolic link on its path leads outside the current directory\n")
                     << c.what;
                 continue;
             }
@@ -442,8 +444,8 @@ TEST(boingle_extract, names_that_reach_outside_through_links_are_refused)
             EXPECT_EQ(result.out.substr(result.out.find("Extracting")),
                       "Extracting a OK\nExtracting " + std::string(c.name) + " ")
                 << c.what;
-            EXPECT_EQ(result.err, "refusing to extract " + std::string(c.name) +
-                                      ": a symbolic link on its path leads outside the current directory\n")
+            EXPECT_EQ(result.err, "boingle-extract: " + std::string(c.name) +
+                                      ": refused: a symbolic link on its path leads outside the current directory\n")
                 << c.what;
             EXPECT_EQ(run.outside_state(), untouched_outside) << c.what;
             EXPECT_FALSE(fs::exists(run.work + "/c")) << c.what;
@@ -499,7 +501,7 @@ TEST(boingle_extract, names_in_messages_are_escaped_and_written_raw)
     // In refusals too.
     program_result result = extract(datafile_bytes({{"\033[2J/../x", "xyz"}}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "refusing to extract \\033[2J/../x: the name leads outside the current directory\n");
+    EXPECT_EQ(result.err, "boingle-extract: \\033[2J/../x: refused: the name leads outside the current directory\n");
 }
 
 TEST(boingle_extract, list_only_and_another_directory)
@@ -528,17 +530,17 @@ TEST(boingle_extract, list_only_and_another_directory)
     // Refusals name the directory that the member would leave.
     result = extract(datafile_bytes({{"../a", "xyz"}}), {"-C", "there", "d.dat"}, {{"there/keep", ""}});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "refusing to extract ../a: the name leads outside there\n");
+    EXPECT_EQ(result.err, "boingle-extract: ../a: refused: the name leads outside there\n");
 
     result = extract(datafile, {"-C", "missing", "d.dat"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "opening directory missing: No such file or directory\n");
+    EXPECT_EQ(result.err, "boingle-extract: missing: cannot open the directory: No such file or directory\n");
 
     // -t lists damage as an extraction does.
     result = extract(le32(1) + entry_bytes("a", 24, 5) + "xyz", {"-t", "d.dat"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "damaged datafile d.dat: entry 00 (a) runs past the end of the file\n");
+    EXPECT_EQ(result.err, "boingle-extract: d.dat: damaged datafile: entry 00 (a) runs past the end of the file\n");
 
     // Without a datafile after them, the options leave nothing to unpack.
     for (const std::vector<std::string> &args : {std::vector<std::string>{"-t"}, std::vector<std::string>{"-C", "x"},
@@ -582,16 +584,25 @@ TEST(boingle_extract, help_version_and_failed_standard_output)
 {
     program_result result = extract("", {"--version"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "boingle-extract (boingle tools) 1.2.0\n");
+    EXPECT_EQ(result.out, std::string("boingle-extract (boingle tools) ") + boingle_version + "\n");
     result = extract("", {"--help"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("Usage: boingle-extract ", 0), 0u) << result.out;
     EXPECT_EQ(result.err, "");
-    // With more arguments it is refused like any other option.
-    result = extract("", {"--help", "d.dat"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.rfind("boingle-extract: --help stands alone\nUsage: boingle-extract ", 0), 0u) << result.out;
-    EXPECT_EQ(result.err, "");
+    // Anywhere before "--", whatever else the line holds, it is answered
+    // and nothing else is done.
+    const std::string usage = result.out;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--help", "d.dat"}, std::vector<std::string>{"d.dat", "-x", "--help", "-C"}}) {
+        result = extract(datafile_bytes({{"a", "xyz"}}), args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, usage);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.files, file_map{});
+    }
+    result = extract(datafile_bytes({{"a", "xyz"}}), {"d.dat", "--vers"});
+    EXPECT_EQ(result.out, std::string("boingle-extract (boingle tools) ") + boingle_version + "\n");
+    EXPECT_EQ(result.files, file_map{});
 
     // Lost at the first line, which is found before any member is written,
     // with -d and -C too.
@@ -645,29 +656,45 @@ TEST(boingle_extract, command_lines)
          {},
          1,
          listing + "Extracting a OK\nExtracting c OK\n",
-         "nope: not found in datafile\nsub/: not found in datafile\n",
+         "boingle-extract: nope: not found in datafile\nboingle-extract: sub/: not found in datafile\n",
          {{"a", "xyz"}, {"c", "see"}}},
-        {{"-t", "d.dat", "\033[2J"}, {}, 1, listing, "\\033[2J: not found in datafile\n", {}},
-        {{"d.dat", "-x"}, {}, 1, listing, "-x: not found in datafile\n", {}},
+        {{"-t", "d.dat", "\033[2J"}, {}, 1, listing, "boingle-extract: \\033[2J: not found in datafile\n", {}},
+        {{"d.dat", "--", "-x"}, {}, 1, listing, "boingle-extract: -x: not found in datafile\n", {}},
         {{"d.dat", "--", "-t", "a"},
          {},
          1,
          listing + "Extracting a OK\n",
-         "-t: not found in datafile\n",
+         "boingle-extract: -t: not found in datafile\n",
          {{"a", "xyz"}}},
         // -n: the names alone.
         {{"-n", "d.dat"}, {}, 0, "a\nsub/b\nc\n", "", {}},
-        {{"d.dat", "-n", "-t", "c", "gone"}, {}, 1, "a\nsub/b\nc\n", "gone: not found in datafile\n", {}},
+        {{"d.dat", "-n", "-t", "c", "gone"},
+         {},
+         1,
+         "a\nsub/b\nc\n",
+         "boingle-extract: gone: not found in datafile\n",
+         {}},
         // -- ends the options; "-" alone is a name.
         {{"--", "-t"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
-        {{"-t", "-"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
-        // Unknown options before the datafile, and -C without its directory.
-        {{"-xf", "d.dat"}, {}, 1, "boingle-extract: unknown option -xf\n" + usage, "", {}},
-        {{"-x"}, {}, 1, "boingle-extract: unknown option -x\n" + usage, "", {}},
-        {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "boingle-extract: unknown option -\\033]0;t\\007\n" + usage, "", {}},
-        {{"d.dat", "-C"}, {}, 1, "boingle-extract: option -C needs a directory\n" + usage, "", {}},
-        {{"-C"}, {}, 1, "boingle-extract: option -C needs a directory\n" + usage, "", {}},
-        {{"--version", "d.dat"}, {}, 1, "boingle-extract: --version stands alone\n" + usage, "", {}},
+        {{"--", "./-"}, {}, 1, "", "open datafile: No such file or directory\n", {}},
+        // "-" is standard input, here an empty file.
+        {{"-t", "-"}, {}, 1, "", "boingle-extract: -: damaged datafile: shorter than its 4-byte header\n", {}},
+        // Unknown options anywhere, and -C without its directory: nothing
+        // is read.
+        {{"-xf", "d.dat"}, {}, 1, "", "boingle-extract: -x: unknown option\n" + usage, {}},
+        {{"-x"}, {}, 1, "", "boingle-extract: -x: unknown option\n" + usage, {}},
+        {{"d.dat", "-d", "--bogus", "a"}, {}, 1, "", "boingle-extract: --bogus: unknown option\n" + usage, {}},
+        {{"-t", "-\033]0;t\a", "d.dat"}, {}, 1, "", "boingle-extract: -\\033: unknown option\n" + usage, {}},
+        {{"d.dat", "-C"}, {}, 1, "", "boingle-extract: -C: needs a directory\n" + usage, {}},
+        {{"-C"}, {}, 1, "", "boingle-extract: -C: needs a directory\n" + usage, {}},
+        {{"-C", "-", "d.dat"},
+         {},
+         1,
+         "",
+         "boingle-extract: -: a directory cannot be standard output; one of that name is ./-\n",
+         {}},
+        // The listing as fields.
+        {{"--tsv", "d.dat"}, {}, 0, "0\t3\ta\n1\t3\tsub/b\n2\t3\tc\n", "", {}},
         // -d makes the directories a member needs.
         {{"d.dat", "-d", "sub/b"}, {}, 0, listing + "Extracting sub/b OK\n", "", {{"sub/b", "bee"}}},
     };
@@ -681,13 +708,28 @@ TEST(boingle_extract, command_lines)
     }
 }
 
+TEST(boingle_extract, a_datafile_on_standard_input_is_read_from_a_file_never_a_pipe)
+{
+    const std::string datafile = datafile_bytes({{"a", "xyz"}, {"b", "bee"}});
+    program_run run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "\"$0\" --tsv - < d.dat && \"$0\" -C out - b < d.dat > /dev/null && cat d.dat | \"$0\" -",
+                EXTRACT};
+    run.files = {{"d.dat", datafile}, {"out/keep", ""}};
+    program_result result = run_program(run);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "0\t3\ta\n1\t3\tb\n");
+    EXPECT_EQ(result.err, "boingle-extract: -: standard input is not a regular file; the datafile is read by offset\n");
+    EXPECT_EQ(result.files, (file_map{{"d.dat", datafile}, {"out/keep", ""}, {"out/b", "bee"}}));
+}
+
 TEST(boingle_extract, selection_and_names_of_a_datafile_without_entries)
 {
     const std::string empty = le32(0);
     program_result result = extract(empty, {"d.dat", "a"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "0 entries in datafile\nDirectory Listing:\n");
-    EXPECT_EQ(result.err, "a: not found in datafile\n");
+    EXPECT_EQ(result.err, "boingle-extract: a: not found in datafile\n");
 
     result = extract(empty, {"-n", "d.dat"});
     EXPECT_EQ(result.status, 0);
@@ -723,30 +765,32 @@ TEST(boingle_extract, directories_made_by_d_stay_beneath_the_target)
              fs::create_directories(r.work + "/sub");
              fs::create_directory_symlink("sub", r.work + "/in");
          },
-         "", "refusing to extract in/new/m: a symbolic link on its path leads outside the current directory\n"},
+         "", "boingle-extract: in/new/m: refused: a symbolic link on its path leads outside the current directory\n"},
         {"a link to the outside directory", "dl/new/m",
          [](const planted_run &r) { fs::create_directory_symlink("../outside", r.work + "/dl"); },
-         "refusing to extract dl/new/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+         "boingle-extract: dl/new/m: refused: a symbolic link on its path leads outside the current directory\n",
+         nullptr},
         {"an absolute link to the outside directory", "dl/new/m",
          [](const planted_run &r) { fs::create_directory_symlink(r.outside, r.work + "/dl"); },
-         "refusing to extract dl/new/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+         "boingle-extract: dl/new/m: refused: a symbolic link on its path leads outside the current directory\n",
+         nullptr},
         {"a dangling link that leads outside", "dl/m",
          [](const planted_run &r) { fs::create_symlink("../outside/made", r.work + "/dl"); },
-         "refusing to extract dl/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+         "boingle-extract: dl/m: refused: a symbolic link on its path leads outside the current directory\n", nullptr},
         {"a link deeper down to the outside", "sub/dl/new/m",
          [](const planted_run &r) {
              fs::create_directories(r.work + "/sub");
              fs::create_directory_symlink("../../outside/dir", r.work + "/sub/dl");
          },
-         "refusing to extract sub/dl/new/m: a symbolic link on its path leads outside the current directory\n",
+         "boingle-extract: sub/dl/new/m: refused: a symbolic link on its path leads outside the current directory\n",
          nullptr},
         {"a link to an outside file", "dl/m",
          [](const planted_run &r) { fs::create_symlink("../outside/target", r.work + "/dl"); },
-         "refusing to extract dl/m: a symbolic link on its path leads outside the current directory\n", nullptr},
+         "boingle-extract: dl/m: refused: a symbolic link on its path leads outside the current directory\n", nullptr},
         {"a dangling link that stays inside", "in/m",
          [](const planted_run &r) { fs::create_symlink("missing", r.work + "/in"); },
          "cant open file: No such file or directory\n",
-         "refusing to extract in/m: a symbolic link on its path leads outside the current directory\n"},
+         "boingle-extract: in/m: refused: a symbolic link on its path leads outside the current directory\n"},
         {"a file", "f/new/m", [](const planted_run &r) { write_file(r.work + "/f", "file"); },
          "cant open file: Not a directory\n", nullptr},
     };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Preloaded in place of the C library's copy_file_range and ppoll, to bring
-// about on demand what happens only now and then:
+// Preloaded in place of the C library's copy_file_range, ppoll, linkat and
+// openat, to bring about on demand what happens only now and then:
 //   BOINGLE_FAULT_SHIM=enospc  every kernel copy fails with ENOSPC, as on a
 //                              full file system;
 //   BOINGLE_FAULT_SHIM=grow    the first kernel copy appends a byte to its
@@ -10,9 +10,13 @@
 //                              about to wait for standard input (in ppoll, or
 //                              in a read of it): after its last look at its
 //                              stop flag, where a signal is missed unless it
-//                              is held off until the wait.
+//                              is held off until the wait;
+//   BOINGLE_FAULT_SHIM=slow-link  every linkat takes 2 ms longer, so that an
+//                              unpack of many members lasts seconds;
+//   BOINGLE_FAULT_SHIM=slow-open  every openat does, for a pack.
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,4 +96,36 @@ extern "C" int __ppoll_chk(struct pollfd *fds, nfds_t count, const struct timesp
 extern "C" ssize_t __read_chk(int fd, void *buffer, size_t length, size_t)
 {
     return read(fd, buffer, length);
+}
+
+extern "C" int linkat(int from_dir, const char *from, int to_dir, const char *to, int flags)
+{
+    const char *mode = std::getenv("BOINGLE_FAULT_SHIM");
+    if (mode != nullptr && std::strcmp(mode, "slow-link") == 0)
+        usleep(2000);
+    return static_cast<int>(syscall(SYS_linkat, from_dir, from, to_dir, to, flags));
+}
+
+// Where files are 64-bit on a 32-bit system, the header names this openat64,
+// which the program calls there.
+extern "C" int openat(int dir, const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    const char *shim_mode = std::getenv("BOINGLE_FAULT_SHIM");
+    if (shim_mode != nullptr && std::strcmp(shim_mode, "slow-open") == 0)
+        usleep(2000);
+    return static_cast<int>(syscall(SYS_openat, dir, path, flags | O_LARGEFILE, mode));
+}
+
+// What a fortified build calls for an openat without a mode whose flags it
+// cannot see.
+extern "C" int __openat_2(int dir, const char *path, int flags)
+{
+    return openat(dir, path, flags);
 }

@@ -29,50 +29,93 @@ TEST(find_output_option, first_argument_that_begins_with_dash_o)
     }
 }
 
+namespace {
+
+// Reads `args` as the words after the program's name. The options point
+// into words that live as long as the test.
+pack_options read_command_line(const std::vector<std::string> &args)
+{
+    static std::vector<std::string> text;
+    text = {"boingle-archive"};
+    text.insert(text.end(), args.begin(), args.end());
+    static std::vector<char *> argv;
+    argv = argv_of(text);
+    return read_pack_options(static_cast<int>(text.size()), argv.data());
+}
+
+} // namespace
+
 TEST(read_pack_options, datafile_members_and_the_options_before_it)
 {
     const struct {
         std::vector<std::string> args;
         const char *datafile; // null: none
-        int first_member;
+        std::vector<std::string> members;
         const char *source_dir;
         const char *name_list;
+        standard_request standard = standard_request::none;
     } cases[] = {
-        {{}, nullptr, 0, nullptr, nullptr},
-        {{"-o"}, nullptr, 0, nullptr, nullptr},
-        {{"a", "-o"}, nullptr, 0, nullptr, nullptr},
-        {{"-o", "g.dat"}, "g.dat", 3, nullptr, nullptr},
-        {{"-o", "g.dat", "m"}, "g.dat", 3, nullptr, nullptr},
-        {{"-og.dat", "m", "n"}, "g.dat", 2, nullptr, nullptr},
-        {{"x", "-output", "m"}, "utput", 3, nullptr, nullptr},
-        {{"-o-o", "-o"}, "-o", 2, nullptr, nullptr},
-        {{"-C", "in", "-T", "list", "-o", "g.dat"}, "g.dat", 7, "in", "list"},
-        {{"-T", "list", "ign", "-C", "in", "-og.dat", "-C", "x"}, "g.dat", 7, "in", "list"},
-        {{"-C", "one", "-C", "two", "-o", "g"}, "g", 7, "two", nullptr},
-        // A value must stand before the option; an option without one is ignored.
-        {{"-C", "-o", "g.dat", "m"}, "g.dat", 4, nullptr, nullptr},
-        {{"-T", "-og.dat", "m"}, "g.dat", 3, nullptr, nullptr},
-        {{"-T", "-C", "x", "-o", "g"}, "g", 6, nullptr, "-C"},
-        {{"-c", "x", "-t", "y", "-Cx", "-o", "g"}, "g", 8, nullptr, nullptr},
-        // After the datafile every argument is a member.
-        {{"-o", "g.dat", "-C", "in", "-T", "list"}, "g.dat", 3, nullptr, nullptr},
+        {{}, nullptr, {}, nullptr, nullptr},
+        {{"-o"}, nullptr, {}, nullptr, nullptr},
+        {{"a", "-o"}, nullptr, {}, nullptr, nullptr},
+        {{"-o", "g.dat"}, "g.dat", {}, nullptr, nullptr},
+        {{"-o", "g.dat", "m"}, "g.dat", {"m"}, nullptr, nullptr},
+        {{"-og.dat", "m", "n"}, "g.dat", {"m", "n"}, nullptr, nullptr},
+        {{"x", "-output", "m"}, "utput", {"m"}, nullptr, nullptr},
+        {{"-o-o", "-o"}, "-o", {"-o"}, nullptr, nullptr},
+        {{"-o", "-", "m"}, "-", {"m"}, nullptr, nullptr},
+        {{"-C", "in", "-T", "list", "-o", "g.dat"}, "g.dat", {}, "in", "list"},
+        {{"-T", "list", "ign", "-C", "in", "-og.dat", "-C", "x"}, "g.dat", {"-C", "x"}, "in", "list"},
+        {{"-C", "one", "-C", "two", "-o", "g"}, "g", {}, "two", nullptr},
+        {{"-Cin", "-Tlist", "-", "-o", "g"}, "g", {}, "in", "list"},
+        // As getopt takes a value: the next argument, whatever it is.
+        {{"-T", "-C", "x", "-o", "g"}, "g", {}, nullptr, "-C"},
+        // The first "--" ends the options: after it, arguments that begin
+        // with "-" are ignored before the datafile and members after it.
+        {{"--", "-x", "-o", "g", "--", "m"}, "g", {"--", "m"}, nullptr, nullptr},
+        {{"-o", "g.dat", "--", "-C", "--help", "--"}, "g.dat", {"-C", "--help", "--"}, nullptr, nullptr},
+        // After the datafile every argument is a member, --help and --version
+        // among them, which are answered too.
+        {{"-o", "g.dat", "-C", "in", "-T", "list"}, "g.dat", {"-C", "in", "-T", "list"}, nullptr, nullptr},
+        {{"-o", "g.dat", "a", "--help"}, "g.dat", {"a", "--help"}, nullptr, nullptr, standard_request::help},
+        {{"--vers", "-o", "g.dat", "--help"}, "g.dat", {"--help"}, nullptr, nullptr, standard_request::version},
     };
     for (const auto &c : cases) {
-        std::vector<std::string> text{"boingle-archive"};
-        text.insert(text.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv = argv_of(text);
-        const pack_options options = read_pack_options(static_cast<int>(text.size()), argv.data());
+        const pack_options options = read_command_line(c.args);
         const std::string shown = ::testing::PrintToString(c.args);
         EXPECT_EQ(options.datafile ? std::string(options.datafile) : "(none)", c.datafile ? c.datafile : "(none)")
             << shown;
-        if (c.datafile) {
-            EXPECT_EQ(options.first_member, c.first_member) << shown;
-        }
+        EXPECT_EQ(std::vector<std::string>(options.members.begin(), options.members.end()), c.members) << shown;
         EXPECT_EQ(options.source_dir ? std::string(options.source_dir) : "(none)",
                   c.source_dir ? c.source_dir : "(none)")
             << shown;
         EXPECT_EQ(options.name_list ? std::string(options.name_list) : "(none)", c.name_list ? c.name_list : "(none)")
             << shown;
+        EXPECT_EQ(options.standard, c.standard) << shown;
+        EXPECT_EQ(options.problem, pack_options_problem::none) << shown;
+    }
+}
+
+TEST(read_pack_options, unknown_options_and_missing_values_name_the_argument)
+{
+    const struct {
+        std::vector<std::string> args;
+        pack_options_problem problem;
+        const char *bad;
+    } cases[] = {
+        {{"-v", "-o", "g.dat", "a"}, pack_options_problem::unknown_option, "-v"},
+        {{"-xyz", "-o", "g.dat"}, pack_options_problem::unknown_option, "-x"},
+        {{"--verbose", "-C", "in", "-o", "g.dat"}, pack_options_problem::unknown_option, "--verbose"},
+        {{"-c", "x", "-t", "y"}, pack_options_problem::unknown_option, "-c"},
+        {{"-C", "-o", "g.dat", "m"}, pack_options_problem::missing_value, "-C"},
+        {{"-T", "-og.dat", "m"}, pack_options_problem::missing_value, "-T"},
+        {{"a", "-C"}, pack_options_problem::missing_value, "-C"},
+    };
+    for (const auto &c : cases) {
+        const pack_options options = read_command_line(c.args);
+        const std::string shown = ::testing::PrintToString(c.args);
+        EXPECT_EQ(options.problem, c.problem) << shown;
+        EXPECT_EQ(options.bad, c.bad) << shown;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "boingle_version.h"
 #include "run_program.h"
 
 namespace {
@@ -95,7 +96,8 @@ TEST(audioreport_real_library, null_output_report_matches_the_library)
     ASSERT_FALSE(answers.values["vendor"].empty());
     lines expected = expected_report(answers);
 
-    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"-h", "--version", "extra words"}}) {
+    // The default device, and the null output's one device by name.
+    for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"No Output"}}) {
         program_run run;
         run.program = AUDIOREPORT;
         run.args = args;
@@ -106,6 +108,18 @@ TEST(audioreport_real_library, null_output_report_matches_the_library)
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(result.files.empty());
     }
+}
+
+TEST(audioreport_real_library, all_devices_of_the_null_output)
+{
+    lines expected = joined({{"ALC_ALL_DEVICES_SPECIFIER = \"No Output\""}, expected_report(ask_reference("null"))});
+    program_run run;
+    run.program = AUDIOREPORT;
+    run.args = {"--all"};
+    run.env = {"ALSOFT_DRIVERS=null"};
+    program_result result = run_program(run);
+    EXPECT_EQ(split_lines(result.out), expected);
+    EXPECT_EQ(result.status, 0) << result.err;
 }
 
 TEST(audioreport_real_library, closed_standard_streams_keep_the_report_out_of_the_log_file)
@@ -121,7 +135,7 @@ TEST(audioreport_real_library, closed_standard_streams_keep_the_report_out_of_th
         program_result result = run_program(run);
         EXPECT_EQ(result.status, fd == 1 ? 1 : 0) << fd;
         EXPECT_EQ(split_lines(result.out), fd == 1 ? lines{} : expected) << fd;
-        EXPECT_EQ(result.err, fd == 1 ? "audioreport: cannot write the report: Bad file descriptor\n" : "") << fd;
+        EXPECT_EQ(result.err, fd == 1 ? "audioreport: standard output: Bad file descriptor\n" : "") << fd;
         ASSERT_EQ(result.files.count("openal.log"), 1u) << fd;
         EXPECT_EQ(result.files["openal.log"].find("AL_VENDOR"), std::string::npos) << fd;
     }
@@ -190,7 +204,19 @@ struct stand_in_case {
     lines report;
     int status;
     lines calls;
+    std::vector<std::string> args = {};
+    std::string err = "";
 };
+
+// The calls of a whole report on a device opened by name.
+lines named_calls(const std::string &name)
+{
+    lines calls = full_calls;
+    calls[0] = "alcOpenDevice " + name;
+    return calls;
+}
+
+const lines all_list_calls = {"alcIsExtensionPresent null ALC_ENUMERATE_ALL_EXT", "alcGetString null 0x1013"};
 
 const stand_in_case stand_in_cases[] = {
     {"everything_answered", {}, full_report, 0, full_calls},
@@ -251,6 +277,51 @@ const stand_in_case stand_in_cases[] = {
               "Error #40964 occured"}}),
      4,
      joined({open_calls, al_calls, device_call, alc_calls, release_calls})},
+    {"a_device_by_name", {}, full_report, 0, named_calls("Second Device"), {"Second Device"}},
+    {"a_device_by_name_after_the_end_of_options", {}, full_report, 0, named_calls("--all"), {"--", "--all"}},
+    {"a_named_device_that_cannot_be_opened",
+     {"STAND_IN_MISSING_DEVICE=Gone\x1b[2J"},
+     {},
+     255,
+     {"alcOpenDevice Gone\x1b[2J"},
+     {"Gone\x1b[2J"},
+     "audioreport: Gone\\033[2J: no such audio device, or it cannot be opened\n"},
+    {"every_device_listed_for_all",
+     {"STAND_IN_ALL_DEVICES=One|Two"},
+     joined({{"ALC_ALL_DEVICES_SPECIFIER = \"One\""},
+             full_report,
+             {"", "ALC_ALL_DEVICES_SPECIFIER = \"Two\""},
+             full_report}),
+     0,
+     joined({all_list_calls, named_calls("One"), named_calls("Two")}),
+     {"--all"}},
+    {"all_goes_on_past_a_device_that_cannot_be_opened",
+     {"STAND_IN_ALL_DEVICES=One|Two", "STAND_IN_MISSING_DEVICE=One"},
+     joined({{"ALC_ALL_DEVICES_SPECIFIER = \"One\"", "", "ALC_ALL_DEVICES_SPECIFIER = \"Two\""}, full_report}),
+     255,
+     joined({all_list_calls, {"alcOpenDevice One"}, named_calls("Two")}),
+     {"--all"},
+     "audioreport: One: no such audio device, or it cannot be opened\n"},
+    {"all_without_the_list_of_every_device_takes_the_device_list",
+     {"STAND_IN_DEVICE_LIST=Only"},
+     joined(
+         {{"ALC_DEVICE_SPECIFIER = \"Only\""}, al_lines, {"ALC_DEVICE_SPECIFIER = \"Only\""}, alc_lines, default_line}),
+     0,
+     joined({{"alcIsExtensionPresent null ALC_ENUMERATE_ALL_EXT", "alcIsExtensionPresent null ALC_ENUMERATION_EXT",
+              "alcGetString null 0x1005"},
+             named_calls("Only")}),
+     {"--all"}},
+    {"all_without_any_list_reports_the_default_device",
+     {"STAND_IN_NO_ENUMERATION=1"},
+     joined({al_lines, alc_lines, default_line}),
+     0,
+     joined({{"alcIsExtensionPresent null ALC_ENUMERATE_ALL_EXT", "alcIsExtensionPresent null ALC_ENUMERATION_EXT"},
+             open_calls,
+             al_calls,
+             alc_calls,
+             default_calls,
+             release_calls}),
+     {"--all"}},
     // Killed at the first error check: what was fetched before is on the output.
     {"lines_before_a_crash_are_written",
      {"STAND_IN_KILL_AT_CALL=14"},
@@ -272,6 +343,7 @@ TEST_P(audioreport_stand_in, report_status_and_calls)
     const stand_in_case &c = GetParam();
     program_run run;
     run.program = AUDIOREPORT;
+    run.args = c.args;
     run.env = c.env;
     run.env.push_back("LD_PRELOAD=" + stand_in_preload());
     run.env.push_back("STAND_IN_LOG=calls.log");
@@ -279,7 +351,7 @@ TEST_P(audioreport_stand_in, report_status_and_calls)
     EXPECT_EQ(split_lines(result.out), c.report);
     EXPECT_TRUE(result.out.empty() || result.out.back() == '\n');
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(split_lines(result.files["calls.log"]), c.calls);
     EXPECT_EQ(result.files.size(), 1u);
 }
@@ -297,9 +369,55 @@ TEST(audioreport_stand_in_output, unwritable_output_fails)
     run.env = {"STAND_IN_LOG=calls.log"};
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "audioreport: cannot write the report: No space left on device\n");
+    EXPECT_EQ(result.err, "audioreport: standard output: No space left on device\n");
     EXPECT_EQ(split_lines(result.files["calls.log"]),
               joined({open_calls, {"alcMakeContextCurrent context", "alGetString 0xb001"}, release_calls}));
+}
+
+// --help and --version answer wherever they stand, and a refused command
+// line says what it refused: neither opens a device or makes any other call.
+TEST(audioreport_command_line, answers_and_refusals_make_no_call)
+{
+    const std::string usage = "Usage: audioreport [--all] [DEVICE]\n";
+    const std::string help = usage + "Prints what OpenAL and an audio device report about themselves: the\n"
+                                     "default device, the device named DEVICE, or with --all every device that\n"
+                                     "the library lists, each after a line that names it.\n"
+                                     "  --all      report every device the library lists\n"
+                                     "  --help     show this text\n"
+                                     "  --version  show the program's version\n";
+    const std::string version = std::string("audioreport (boingle tools) ") + boingle_version + "\n";
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{"--help"}, 0, help, ""},
+        {{"--all", "Some Device", "--help"}, 0, help, ""},
+        {{"--he"}, 0, help, ""},
+        {{"--version"}, 0, version, ""},
+        {{"--bogus", "--version"}, 0, version, ""},
+        {{"--version", "--help"}, 0, version, ""},
+        {{"-h"}, 1, "", "audioreport: -h: unknown option\n" + usage},
+        {{"--alll"}, 1, "", "audioreport: --alll: unknown option\n" + usage},
+        {{"--all=yes"}, 1, "", "audioreport: --all=yes: unknown option\n" + usage},
+        {{"-ax"}, 1, "", "audioreport: -a: unknown option\n" + usage},
+        {{"--all", "-xy"}, 1, "", "audioreport: -x: unknown option\n" + usage},
+        {{"--all", "--version=2"}, 1, "", "audioreport: --version=2: unknown option\n" + usage},
+        {{"One", "Two"}, 1, "", "audioreport: Two: extra operand\n" + usage},
+        {{"One", "--", "-x"}, 1, "", "audioreport: -x: extra operand\n" + usage},
+        {{"--all", "One"}, 1, "", "audioreport: One: a device name and --all exclude each other\n" + usage},
+    };
+    for (const auto &c : cases) {
+        program_run run;
+        run.program = AUDIOREPORT;
+        run.args = c.args;
+        run.env = {"LD_PRELOAD=" + stand_in_preload(), "STAND_IN_LOG=calls.log"};
+        program_result result = run_program(run);
+        EXPECT_EQ(result.status, c.status) << c.args[0];
+        EXPECT_EQ(result.out, c.out) << c.args[0];
+        EXPECT_EQ(result.err, c.err) << c.args[0];
+        EXPECT_TRUE(result.files.empty()) << c.args[0];
+    }
 }
 
 } // namespace

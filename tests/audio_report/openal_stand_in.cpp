@@ -10,6 +10,9 @@
 //                                 (0 once the list is used up)
 //   STAND_IN_NO_ENUMERATION=1     "ALC_ENUMERATION_EXT" is not present
 //   STAND_IN_DEVICE_LIST=a|b|...  the device list, names separated by '|'
+//   STAND_IN_ALL_DEVICES=a|b|...  "ALC_ENUMERATE_ALL_EXT" is present, and the
+//                                 list of every device is this one
+//   STAND_IN_MISSING_DEVICE=name  alcOpenDevice gives no device for this name
 //   STAND_IN_NULL_STRINGS=1       every string query returns null
 //   STAND_IN_UNWRITTEN_INTEGERS=1 alcGetIntegerv leaves its integer alone
 //   STAND_IN_KILL_AT_CALL=n       the process is killed on the n-th call
@@ -82,9 +85,9 @@ const char *stand_in_string(const char *value)
 
 // The configured list with each name ended by a null character and the list
 // by a second one.
-const char *stand_in_device_list()
+const char *stand_in_device_list(const char *variable)
 {
-    const char *names = getenv("STAND_IN_DEVICE_LIST");
+    const char *names = getenv(variable);
     if (names == nullptr)
         names = "Stand-in Device";
     memset(device_list, 0, sizeof device_list);
@@ -100,6 +103,9 @@ extern "C" {
 ALCdevice *alcOpenDevice(const ALCchar *name)
 {
     record(std::string("alcOpenDevice ") + (name == nullptr ? "null" : name));
+    const char *missing = getenv("STAND_IN_MISSING_DEVICE");
+    if (name != nullptr && missing != nullptr && strcmp(name, missing) == 0)
+        return nullptr;
     return enabled("STAND_IN_NO_DEVICE") ? nullptr : stand_in_device;
 }
 
@@ -164,6 +170,8 @@ ALCenum alcGetError(ALCdevice *device)
 ALCboolean alcIsExtensionPresent(ALCdevice *device, const ALCchar *name)
 {
     record("alcIsExtensionPresent " + device_name(device) + " " + (name == nullptr ? "null" : name));
+    if (name != nullptr && strcmp(name, "ALC_ENUMERATE_ALL_EXT") == 0)
+        return getenv("STAND_IN_ALL_DEVICES") != nullptr ? ALC_TRUE : ALC_FALSE;
     if (name == nullptr || strcmp(name, "ALC_ENUMERATION_EXT") != 0)
         return ALC_FALSE;
     return enabled("STAND_IN_NO_ENUMERATION") ? ALC_FALSE : ALC_TRUE;
@@ -173,7 +181,9 @@ const ALCchar *alcGetString(ALCdevice *device, ALCenum param)
 {
     record("alcGetString " + device_name(device) + " " + hex(param));
     if (device == nullptr && param == ALC_DEVICE_SPECIFIER)
-        return stand_in_string(stand_in_device_list());
+        return stand_in_string(stand_in_device_list("STAND_IN_DEVICE_LIST"));
+    if (device == nullptr && param == ALC_ALL_DEVICES_SPECIFIER)
+        return stand_in_string(stand_in_device_list("STAND_IN_ALL_DEVICES"));
     if (device == stand_in_device && param == ALC_EXTENSIONS)
         return stand_in_string("ALC_ENUMERATION_EXT ALC_STAND_IN");
     if (param == ALC_DEFAULT_DEVICE_SPECIFIER)

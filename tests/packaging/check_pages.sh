@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Every manual page, as the build made it, renders without a single warning
-# through groff and through man, names the build's version and has the
+# through groff and through man, names the build's version and date and has the
 # sections a reader looks for, in man-pages(7) order; with --lint instead,
 # it passes mandoc's lint.
-# Usage: check_pages.sh VERSION PAGE...   or   check_pages.sh --lint PAGE...
+# Usage: check_pages.sh VERSION DATE PAGE...   or   check_pages.sh --lint PAGE...
 set -uo pipefail
 version=$1
 shift
@@ -20,6 +20,8 @@ if [ "$version" = --lint ]; then
   done
   exit $failed
 fi
+date=$1
+shift
 
 for page in "$@"; do
   warnings=$(groff -ww -z -man "$page" 2>&1 >/dev/null)
@@ -31,8 +33,8 @@ for page in "$@"; do
   [ -z "$long" ] || fail "lines wider than 80 columns: $long"
 
   name=$(basename "$page" .1)
-  grep -m 1 "^\.TH" "$page" | grep -q "^\.TH ${name^^} 1 .*\"boingle tools $version\"" ||
-    fail "its .TH line does not name ${name^^}, section 1 and boingle tools $version"
+  grep -m 1 "^\.TH" "$page" | grep -q "^\.TH ${name^^} 1 $date \"boingle tools $version\"" ||
+    fail "its .TH line does not name ${name^^}, section 1, $date and boingle tools $version"
   for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "REPORTING BUGS" COPYRIGHT "SEE ALSO"; do
     grep -q "^\.SH \"\?$section\"\?$" "$page" || fail "has no $section section"
   done

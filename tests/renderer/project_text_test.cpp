@@ -76,7 +76,7 @@ TEST(project_reads_its_file, compares_the_files_not_the_names)
         for (auto &arg : args)
             pointers.push_back(arg.data());
         return project_reads_its_file(name,
-                                      scan_arguments(static_cast<int>(args.size()), pointers.data()).project_text);
+                                      read_command_line(static_cast<int>(args.size()), pointers.data()).project_text);
     };
     EXPECT_TRUE(reads(path, {same, "-filter", "greyscale", "-serialise", path}));
     EXPECT_FALSE(reads(path, {other, "-serialise", path}));

@@ -5,8 +5,9 @@
 // a file. There the thread
 //   - sends the process the signal BOINGLE_FAULT_SIGNAL, if set, and then
 //   - with BOINGLE_FAULT_STALL, waits: "stop" until the program asks MLT to
-//     stop a consumer, "stderr" until standard error is a pipe nobody reads,
-//     "long" for two minutes; none of these waits longer than that.
+//     stop a consumer once frames were asked for, "stderr" until standard
+//     error is a pipe nobody reads, "long" for two minutes; none of these
+//     waits longer than that.
 // Each fault happens once.
 
 #include <atomic>
@@ -75,7 +76,10 @@ extern "C" void *mlt_consumer_get_frame(void *consumer)
 extern "C" int mlt_consumer_stop(void *consumer)
 {
     static const auto real = reinterpret_cast<stop_function>(dlsym(RTLD_NEXT, "mlt_consumer_stop"));
-    stop_asked = true;
+    // A consumer closed before the render asked for a frame (one made for
+    // a profile that fitting then replaced) stops none.
+    if (frames_asked > 0)
+        stop_asked = true;
     return real(consumer);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The renderer and MLT's own command-line tool, given the same project,
-// hand MLT's xml consumer the same document. Only the output file name
-// differs between the two command lines.
+// hand MLT's xml consumer the same document and render the same frames.
+// Only the output file name differs between the two command lines.
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -98,3 +98,90 @@ TEST(renderer_and_melt_clip, write_the_same_document_with_and_without_a_given_pr
     EXPECT_NE(read_file(dir.path + "/ours.xml").find("<profile description=\"automatic\" width=\"64\" height=\"48\""),
               std::string::npos);
 }
+
+namespace {
+
+// Stills, image sequences and titles, which MLT shapes to the profile, on
+// every track, with MLT's default profile fitted to the project.
+struct stills : testing::Test {
+    static temp_dir *dir;
+
+    static void SetUpTestSuite()
+    {
+        dir = new temp_dir;
+        make_clip(dir->path, "still.png", {"-f", "lavfi", "-i", "testsrc=size=320x240", "-frames:v", "1"});
+        make_clip(dir->path, "seq%04d.png", {"-f", "lavfi", "-i", "testsrc=size=200x150:rate=25", "-frames:v", "3"});
+        // Of MLT's default profile's format: fitting changes nothing.
+        make_clip(dir->path, "pal.mkv",
+                  {"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-frames:v", "20", "-c:v", "ffv1"});
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+};
+
+temp_dir *stills::dir = nullptr;
+
+struct renderer_and_melt_frames : stills, testing::WithParamInterface<compared_project> {};
+
+} // namespace
+
+// The frames, rendered with and without the renderer's speed-up, are melt's.
+TEST_P(renderer_and_melt_frames, are_the_same)
+{
+    const compared_project &c = GetParam();
+    const auto command = [&](const std::string &output) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-consumer", "avformat:" + output, "vcodec=ffv1", "acodec=pcm_s16le"});
+        return args;
+    };
+    program_result melt = run_melt(command("melt.mkv"), dir->path, c.env);
+    ASSERT_EQ(melt.status, 0) << melt.err;
+    const std::string expected = frame_md5s(dir->path + "/melt.mkv");
+    ASSERT_NE(expected, "");
+    for (const char *option : {"-verbose", "-no-speedup"}) {
+        std::vector<std::string> args = command("ours.mkv");
+        args.push_back(option);
+        program_result ours = run_renderer({args, {}, {}, c.env, dir->path});
+        ASSERT_EQ(ours.status, 0) << option << "\n" << ours.err;
+        EXPECT_EQ(frame_md5s(dir->path + "/ours.mkv"), expected) << option;
+    }
+}
+
+// MLT's Qt module wants a display, though it draws off screen.
+static const std::vector<std::string> qt_env = {"DISPLAY=:99", "QT_QPA_PLATFORM=offscreen"};
+
+INSTANTIATE_TEST_SUITE_P(
+    projects, renderer_and_melt_frames,
+    testing::Values(compared_project{"still", {"still.png", "out=9"}, {}, {}},
+                    compared_project{"still_on_a_track_with_luma",
+                                     {"colour:blue", "out=19", "-track", "still.png", "out=19", "-transition", "luma",
+                                      "a_track=0", "b_track=1"},
+                                     {},
+                                     {}},
+                    compared_project{
+                        "sequence_on_a_track", {"colour:blue", "out=19", "-track", "seq%04d.png", "out=19"}, {}, {}},
+                    compared_project{"sequence_first_with_luma",
+                                     {"seq%04d.png", "out=19", "-track", "colour:red", "out=19", "-transition", "luma"},
+                                     {},
+                                     {}},
+                    compared_project{"pango_title", {"pango:", "text=Hello", "out=9"}, {}, {}},
+                    compared_project{"pango_on_a_track_with_composite",
+                                     {"colour:blue", "out=19", "-track", "pango:", "text=Hello", "out=19",
+                                      "-transition", "composite", "a_track=0", "b_track=1"},
+                                     {},
+                                     {}},
+                    compared_project{"still_and_title_over_a_clip",
+                                     {"pal.mkv", "-track", "still.png", "out=19", "-track", "pango:", "text=Hi",
+                                      "out=19", "-transition", "luma", "a_track=0", "b_track=1"},
+                                     {},
+                                     {}},
+                    compared_project{"qtext_title", {"qtext:", "text=Hello", "out=9"}, {}, qt_env},
+                    compared_project{"qtext_on_a_track_with_luma",
+                                     {"pal.mkv", "-track", "qtext:", "text=Hi", "out=19", "-transition", "luma"},
+                                     {},
+                                     qt_env}),
+    [](const testing::TestParamInfo<compared_project> &info) { return std::string(info.param.name); });

@@ -344,25 +344,32 @@ static long long last_progress_frame(const std::string &shown)
     return at == std::string::npos ? -1 : std::stoll(shown.substr(at + 6));
 }
 
+// Twenty colour clips of 15000 frames (a colour clip's most): the null
+// consumer renders one in about 2.5 seconds, so that a render of one could
+// reach its end, status 0, before a key typed by a test process that a loaded
+// machine runs a second late.
+static const std::vector<std::string> long_colour_project = {"colour:red", "out=14999", "-repeat",
+                                                             "20",         "-consumer", "null"};
+
 TEST(renderer, q_on_the_terminal_stops_the_render_as_an_interrupt_does)
 {
     temp_dir dir;
-    typed_run run =
-        run_renderer_typing({"colour:red", "out=999999", "-consumer", "null"}, dir.path, {{" fps", 0, 'q'}});
+    typed_run run = run_renderer_typing(long_colour_project, dir.path, {{" fps", 0, 'q'}});
     EXPECT_FALSE(run.result.timed_out);
     EXPECT_EQ(run.result.status, 130) << run.result.err;
     const std::string::size_type at = run.result.err.find("Interrupted at frame ");
     ASSERT_NE(at, std::string::npos) << run.result.err;
     EXPECT_GT(std::stoll(run.result.err.substr(at + 21)), 0) << run.result.err;
-    // A colour clip is 15000 frames long at most.
-    EXPECT_NE(run.result.err.find(" of 15000", at), std::string::npos) << run.result.err;
+    EXPECT_NE(run.result.err.find(" of 300000", at), std::string::npos) << run.result.err;
 }
 
 TEST(renderer, space_on_the_terminal_pauses_and_resumes_the_render)
 {
     temp_dir dir;
-    typed_run run = run_renderer_typing({"colour:red", "out=999999", "-consumer", "null"}, dir.path,
-                                        {{" fps", 0, ' '}, {"", 700, 0}, {"", 1500, 0}, {"", 0, ' '}, {"", 1500, 'q'}});
+    // The pause is looked at well after it took hold, and again later; the
+    // render is stopped with "q" once it has shown that it goes on.
+    typed_run run = run_renderer_typing(
+        long_colour_project, dir.path, {{" fps", 0, ' '}, {"", 1500, 0}, {"", 1500, 0}, {"", 0, ' '}, {"", 1500, 'q'}});
     EXPECT_FALSE(run.result.timed_out);
     EXPECT_EQ(run.result.status, 130) << run.result.err;
     ASSERT_EQ(run.shown.size(), 5u) << run.result.err;
@@ -370,6 +377,7 @@ TEST(renderer, space_on_the_terminal_pauses_and_resumes_the_render)
     EXPECT_GT(paused, 0) << run.shown[1];
     EXPECT_EQ(last_progress_frame(run.shown[2]), paused) << run.shown[2];
     EXPECT_GT(last_progress_frame(run.shown[4]), paused) << run.shown[4];
+    EXPECT_NE(run.result.err.find(" of 300000"), std::string::npos) << run.result.err;
 }
 
 TEST(renderer, keys_are_not_read_from_standard_input_that_is_no_terminal)

@@ -201,7 +201,9 @@ TEST(renderer, position_report_follows_stats_on)
         EXPECT_EQ(quiet.out, "");
     }
 
-    program_result loud = run_renderer({{"colour:red", "out=99", "-consumer", "null", "stats_on=1"}});
+    // Long enough that the polls, 10 ms apart, see the render move however
+    // fast the machine renders a colour.
+    program_result loud = run_renderer({{"colour:red", "out=999", "-consumer", "null", "stats_on=1"}});
     EXPECT_EQ(loud.status, 0);
     EXPECT_EQ(loud.out, "");
     ASSERT_GE(loud.err.size(), 1u);
@@ -220,7 +222,7 @@ TEST(renderer, position_report_follows_stats_on)
         ASSERT_EQ(field.find_first_not_of("0123456789", digits), std::string::npos) << line;
         int position = std::stoi(field.substr(digits));
         EXPECT_GT(position, last);
-        EXPECT_LE(position, 99);
+        EXPECT_LE(position, 999);
         last = position;
         count++;
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "renderer_test_support.h"
@@ -109,6 +110,46 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"a.inigo", "sub/doc.mlt\n"}, {"sub/doc.mlt", mlt_document({{"melt_file", "../back.inigo"}})}},
                      {{"back.inigo", "a.inigo"}},
                      "Project file a.inigo loads itself: a.inigo -> sub/doc.mlt -> ../back.inigo\n"},
+        refusal_case{"mlt_document_naming_itself_with_a_query",
+                     with({"q.mlt"}, to_xml),
+                     {{"q.mlt", mlt_document({{"", "xml:q.mlt?"}})}},
+                     {},
+                     "Project file q.mlt loads itself: q.mlt -> q.mlt?\n"},
+        refusal_case{"mlt_document_naming_itself_with_a_query_of_settings",
+                     with({"qs.mlt"}, to_xml),
+                     {{"qs.mlt", mlt_document({{"", "qs.mlt?x=1"}})}},
+                     {},
+                     "Project file qs.mlt loads itself: qs.mlt -> qs.mlt?x=1\n"},
+        refusal_case{
+            "inigo_holding_a_document_as_text_that_names_it",
+            with({"x.inigo"}, to_xml),
+            {{"x.inigo", "xml-string:<mlt><producer id=\"a\"><property name=\"resource\">x.inigo</property>"
+                         "</producer><playlist><entry producer=\"a\" in=\"0\" out=\"9\"/></playlist></mlt>\n"}},
+            {},
+            "Project file x.inigo loads itself: x.inigo -> x.inigo\n"},
+        refusal_case{"mlt_document_holding_a_document_as_text_that_names_it",
+                     with({"xs.mlt"}, to_xml),
+                     {{"xs.mlt", mlt_document({{"xml-string", "&lt;mlt&gt;&lt;producer&gt;&lt;property "
+                                                              "name=\"resource\"&gt;xs.mlt&lt;/property&gt;&lt;/"
+                                                              "producer&gt;&lt;/mlt&gt;"}})}},
+                     {},
+                     "Project file xs.mlt loads itself: xs.mlt -> xs.mlt\n"},
+        // Project files MLT would read for ever.
+        refusal_case{"project_file_of_random_bytes",
+                     with({"u.inigo"}, to_xml),
+                     {},
+                     {{"u.inigo", "/dev/urandom"}},
+                     "Cannot read project file u.inigo: it is a device, not a regular file\n"},
+        refusal_case{"document_of_zeros_in_a_project",
+                     with({"colour:red", "out=2", "a.inigo"}, to_xml),
+                     {{"a.inigo", "z.mlt\n"}},
+                     {{"z.mlt", "/dev/zero"}},
+                     "Cannot read project file z.mlt: it is a device, not a regular file\n"},
+        refusal_case{"directory_named_as_a_project",
+                     with({"dir.inigo"}, to_xml),
+                     {{"dir.inigo/x", ""}},
+                     {},
+                     "Cannot read project file dir.inigo: it is a directory, not a regular file\n"},
         // Outputs that are files the project reads.
         refusal_case{"serialise_into_the_project_it_loads",
                      {"melt_file:p.inigo", "-serialise", "p.inigo"},
@@ -158,6 +199,55 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      "Cannot load clip \"/nonexistent/clip.mp4\"\n",
                      true},
+        refusal_case{"document_as_text_with_a_clip_mlt_cannot_load",
+                     {"xml-string:<mlt><producer id=\"a\"><property name=\"resource\">nonexist.mp4</property>"
+                      "</producer><playlist><entry producer=\"a\" in=\"0\" out=\"9\"/></playlist></mlt>",
+                      "-consumer", "avformat:miss.mp4"},
+                     {},
+                     {},
+                     "Cannot load clip \"nonexist.mp4\"\n",
+                     true},
+        // Project files without a frame, which MLT plays as one.
+        refusal_case{"empty_inigo",
+                     with({"empty.inigo"}, to_mkv),
+                     {{"empty.inigo", ""}},
+                     {},
+                     "Project file empty.inigo has no frames\n"},
+        refusal_case{"inigo_of_blank_lines",
+                     with({"blank.inigo"}, to_mkv),
+                     {{"blank.inigo", "\n\n\n"}},
+                     {},
+                     "Project file blank.inigo has no frames\n"},
+        // Settings that ffmpeg's encoders refuse, after which MLT would crash.
+        refusal_case{"mpeg_output_of_an_interlaced_profile",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.mpg"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder mpeg1video: Invalid argument\n",
+                     true},
+        refusal_case{"unknown_extension_taken_for_mpeg",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.xyz"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder mpeg1video: Invalid argument\n",
+                     true},
+        refusal_case{"unknown_x264_preset",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.mp4", "vcodec=libx264", "preset=bogus"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder libx264: Invalid argument\n",
+                     true},
+        refusal_case{"ffv1_slices_it_cannot_make",
+                     {"colour:red", "out=3", "-consumer", "avformat:o.mkv", "vcodec=ffv1", "level=3", "slices=7"},
+                     {},
+                     {},
+                     "Consumer \"avformat\" cannot open encoder ffv1: Function not implemented\n",
+                     true},
+        refusal_case{"frames_of_days",
+                     with({"colour:red", "out=3"}, with(to_mkv, {"frame_rate_num=1", "frame_rate_den=1000000"})),
+                     {},
+                     {},
+                     "Cannot use frame rate 1/1000000: a frame may last 60 s at most\n"},
         // Frame rates and sizes MLT divides by.
         refusal_case{"frame_rate_den_of_zero",
                      with({"colour:red", "out=3"}, with(to_mkv, {"frame_rate_den=0"})),
@@ -192,6 +282,122 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      {"MLT_PROFILE=zero.profile"}}),
     [](const testing::TestParamInfo<refusal_case> &info) { return std::string(info.param.name); });
+
+// An output that reaches a file the project reads, by any spelling: the
+// consumer is refused before a byte is written, and the file is as it was.
+struct overwrite_case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string output; // as the refusal names it
+    std::vector<std::string> env{};
+};
+
+void PrintTo(const overwrite_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class renderer_output_over_input : public testing::TestWithParam<overwrite_case> {};
+
+// A 4x4 grey ramp, a picture for a clip, a watermark or a luma wipe.
+const std::string ramp_pgm =
+    "P5\n4 4\n255\n" + std::string("\x00\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0\xd0\xe0\xf0", 16);
+const std::string small_profile = "description=small\nframe_rate_num=25\nframe_rate_den=1\nwidth=64\nheight=48\n"
+                                  "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
+                                  "display_aspect_num=4\ndisplay_aspect_den=3\ncolorspace=601\n";
+
+TEST_P(renderer_output_over_input, leaves_the_input_as_it_was)
+{
+    const overwrite_case &c = GetParam();
+    temp_dir dir;
+    // A video clip of the renderer's own making.
+    program_result made = run_renderer(
+        {{"colour:red", "out=4", "-consumer", "avformat:in.mkv", "vcodec=ffv1", "an=1", "width=64", "height=48"},
+         {},
+         {},
+         {},
+         dir.path});
+    ASSERT_EQ(made.status, 0) << made.err;
+    program_result picture = run_renderer({{"colour:blue", "out=0", "-consumer", "avformat:img001.png", "f=image2",
+                                            "vcodec=png", "width=64", "height=48"},
+                                           {},
+                                           {},
+                                           {},
+                                           dir.path});
+    ASSERT_EQ(picture.status, 0) << picture.err;
+    write_file(dir.path + "/wipe.pgm", ramp_pgm);
+    write_file(dir.path + "/myprof", small_profile);
+    write_file(dir.path + "/p.mlt", red_document);
+    write_file(dir.path + "/keep.inigo", "colour:red\nout=9\n");
+    ASSERT_EQ(symlink("in.mkv", (dir.path + "/link.mkv").c_str()), 0);
+    const files_left before = entries_below(dir.path);
+    std::vector<std::string> env;
+    for (const std::string &setting : c.env)
+        env.push_back(setting == "MLT_PROFILE" ? "MLT_PROFILE=" + dir.path + "/myprof" : setting);
+    program_result result = run_renderer({c.args, {}, {}, env, dir.path});
+    EXPECT_EQ(result.status, 1) << result.err;
+    const std::string refusal = "Consumer \"avformat\" cannot write " + c.output + ", which the project reads\n";
+    ASSERT_GE(result.err.size(), refusal.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - refusal.size()), refusal) << result.err;
+    EXPECT_EQ(entries_below(dir.path), before);
+}
+
+const std::vector<std::string> as_mkv = {"f=matroska", "vcodec=ffv1", "an=1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, renderer_output_over_input,
+    testing::Values(
+        overwrite_case{"file_protocol_output", with({"in.mkv", "-consumer", "avformat:file:in.mkv"}, as_mkv), "in.mkv"},
+        overwrite_case{"file_protocol_clip", with({"file:in.mkv", "-consumer", "avformat:in.mkv"}, as_mkv), "in.mkv"},
+        overwrite_case{"tee_output", with({"in.mkv", "-consumer", "avformat:tee:in.mkv"}, as_mkv), "in.mkv"},
+        overwrite_case{"absolute_name_through_a_link",
+                       with({"link.mkv", "-consumer", "avformat:file:./in.mkv"}, as_mkv), "./in.mkv"},
+        overwrite_case{"mlt_document", with({"p.mlt", "-consumer", "avformat:file:p.mlt"}, as_mkv), "p.mlt"},
+        overwrite_case{"inigo_project", with({"keep.inigo", "-consumer", "avformat:file:keep.inigo"}, as_mkv),
+                       "keep.inigo"},
+        overwrite_case{"image_sequence",
+                       {"img001.png", "out=5", "-consumer", "avformat:img%03d.png", "f=image2", "vcodec=png"},
+                       "img001.png"},
+        overwrite_case{
+            "watermark_picture",
+            with({"colour:red", "out=9", "-filter", "watermark:wipe.pgm", "-consumer", "avformat:file:wipe.pgm"},
+                 as_mkv),
+            "wipe.pgm"},
+        overwrite_case{"luma_wipe_of_a_mix",
+                       with({"colour:red", "out=9", "colour:blue", "out=9", "-mix", "5", "-mixer", "luma",
+                             "resource=wipe.pgm", "-consumer", "avformat:tee:wipe.pgm"},
+                            as_mkv),
+                       "wipe.pgm"},
+        overwrite_case{"profile_of_mlt_profile",
+                       with({"colour:red", "out=9", "-consumer", "avformat:file:myprof"}, as_mkv),
+                       "myprof",
+                       {"MLT_PROFILE"}},
+        overwrite_case{"profile_of_the_command_line",
+                       with({"-profile", "myprof", "colour:red", "out=9", "-consumer", "avformat:file:myprof"}, as_mkv),
+                       "myprof"}),
+    [](const testing::TestParamInfo<overwrite_case> &info) { return std::string(info.param.name); });
+
+TEST(renderer_project_checks, an_encoder_that_refuses_a_frame_fails_the_run)
+{
+    if (std::string(ASAN_RUNTIME) != "")
+        GTEST_SKIP() << "MLT's avformat consumer reads past its sample buffer for a blank's frames";
+    // A blank plays no sound at all, which the AAC encoder refuses.
+    program_result result = run_renderer({{"-blank", "10", "-consumer", "avformat:bl.mp4"}});
+    EXPECT_EQ(result.status, 1);
+    const std::string reason = "Consumer \"avformat\" could not encode the project: Invalid argument\n";
+    ASSERT_GE(result.err.size(), reason.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - reason.size()), reason);
+}
+
+TEST(renderer_project_checks, what_a_library_prints_by_itself_is_escaped)
+{
+    // x264 reports a preset it does not know with its own fprintf.
+    program_result result =
+        run_renderer({{"colour:red", "out=3", "-consumer", "avformat:o.mp4", "vcodec=libx264", "preset=\x1b[2J"}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("x264 [error]: invalid preset '\\033[2J'\n"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+}
 
 TEST(renderer_project_checks, a_colours_resource_is_no_file_it_reads)
 {
@@ -238,6 +444,19 @@ TEST(renderer_project_checks, an_output_that_cannot_be_written_fails_the_run)
         {{"colour:blue", "out=24", "-consumer", "avformat:/dev/full", "f=matroska", "vcodec=ffv1", "an=1"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "\nConsumer \"avformat\" could not write /dev/full: No space left on device\n");
+}
+
+TEST(renderer_project_checks, a_file_size_limit_fails_the_run_as_too_large)
+{
+    renderer_run run{{"colour:red", "out=200", "-consumer", "avformat:big.mkv", "vcodec=ffv1", "an=1"}};
+    // 64 KiB at most, as "ulimit -f 64" gives in a shell.
+    run.launcher = {BASH, "-c", "ulimit -f 64 && exec \"$0\" \"$@\""};
+    program_result result = run_renderer(run);
+    EXPECT_EQ(result.status, 1);
+    const std::string reason = "Consumer \"avformat\" could not write big.mkv: File too large\n";
+    ASSERT_GE(result.err.size(), reason.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - reason.size()), reason);
+    EXPECT_EQ(result.files["big.mkv"].size(), 64u << 10);
 }
 
 TEST(renderer_project_checks, a_full_disk_fails_the_run)

@@ -168,6 +168,15 @@ TEST(renderer_save, a_project_the_user_may_not_write_is_refused_and_kept)
     }
 }
 
+TEST(renderer_save, the_name_saved_in_is_shown_escaped)
+{
+    const std::string name = "p\x1b[2J.inigo";
+    program_result result = run_renderer({{"colour:red", "-serialise", name}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "Project saved as p\\033[2J.inigo.\n");
+    EXPECT_EQ(result.files[name], "colour:red\n");
+}
+
 TEST(renderer_save, an_argument_with_a_line_feed_is_not_saved)
 {
     // One a line, the argument would load back as two.

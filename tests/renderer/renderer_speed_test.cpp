@@ -107,42 +107,40 @@ TEST_P(frames_rendered_side_by_side, are_the_frames_rendered_one_after_another)
 
 INSTANTIATE_TEST_SUITE_P(
     projects, frames_rendered_side_by_side,
-    testing::Values(speed_case{"x264_three_filters",
-                               {"a.mp4", "-filter", "greyscale", "-filter", "boxblur", "-filter", "frei0r.glow"},
-                               {"vcodec=libx264", "acodec=aac"},
-                               ".mp4",
-                               " frames side by side: "},
-                    speed_case{"ffv1_brightness_and_frei0r",
-                               {"a.mp4", "-filter", "brightness", "level=0.7", "-filter", "frei0r.sharpness"},
-                               {"vcodec=ffv1"},
-                               ".mkv",
-                               " frames side by side: "},
-                    speed_case{"ffv1_in_slices",
-                               {"a.mp4", "-filter", "brightness", "level=0.7"},
-                               {"vcodec=ffv1", "acodec=pcm_s16le"},
-                               ".mkv",
-                               slices_line},
-                    speed_case{"ffv1_preset_in_slices",
-                               {"a.mp4", "-filter", "boxblur"},
-                               {"properties=lossless/FFV1"},
-                               ".mkv",
-                               slices_line},
-                    speed_case{"luma_between_tracks",
-                               {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24"},
-                               {"vcodec=ffv1", "acodec=pcm_s16le"},
-                               ".mkv",
-                               " frames side by side: "},
-                    speed_case{"mix_and_sound_filter",
-                               {"a.mp4", "out=30", "b.mp4", "-mix", "10", "-mixer", "luma", "-mixer", "mix", "-filter",
-                                "volume", "gain=0.5"},
-                               {"vcodec=ffv1", "acodec=pcm_s16le"},
-                               ".mkv",
-                               " frames side by side: "},
-                    speed_case{"retimed_by_the_consumer",
-                               {"a.mp4", "-filter", "invert", "-filter", "charcoal"},
-                               {"vcodec=ffv1", "acodec=pcm_s16le", "width=160", "height=120", "frame_rate_num=50"},
-                               ".mkv",
-                               " frames side by side: "}),
+    testing::Values(
+        speed_case{"x264_three_filters",
+                   {"a.mp4", "-filter", "greyscale", "-filter", "boxblur", "-filter", "frei0r.glow"},
+                   {"vcodec=libx264", "acodec=aac"},
+                   ".mp4",
+                   " frames side by side: "},
+        speed_case{"ffv1_brightness_and_frei0r",
+                   {"a.mp4", "-filter", "brightness", "level=0.7", "-filter", "frei0r.sharpness"},
+                   {"vcodec=ffv1"},
+                   ".mkv",
+                   " frames side by side: "},
+        speed_case{"ffv1_in_slices",
+                   {"a.mp4", "-filter", "brightness", "level=0.7"},
+                   {"vcodec=ffv1", "acodec=pcm_s16le"},
+                   ".mkv",
+                   slices_line},
+        speed_case{
+            "ffv1_preset_in_slices", {"a.mp4", "-filter", "sepia"}, {"properties=lossless/FFV1"}, ".mkv", slices_line},
+        speed_case{"luma_between_tracks",
+                   {"a.mp4", "-track", "b.mp4", "-transition", "luma", "in=0", "out=24", "-filter", "boxblur"},
+                   {"vcodec=ffv1", "acodec=pcm_s16le"},
+                   ".mkv",
+                   " frames side by side: "},
+        speed_case{"mix_and_sound_filter",
+                   {"a.mp4", "out=30", "b.mp4", "-mix", "10", "-mixer", "luma", "-mixer", "mix", "-filter", "volume",
+                    "gain=0.5", "-filter", "boxblur"},
+                   {"vcodec=ffv1", "acodec=pcm_s16le"},
+                   ".mkv",
+                   " frames side by side: "},
+        speed_case{"retimed_by_the_consumer",
+                   {"a.mp4", "-filter", "invert", "-filter", "charcoal"},
+                   {"vcodec=ffv1", "acodec=pcm_s16le", "width=160", "height=120", "frame_rate_num=50"},
+                   ".mkv",
+                   " frames side by side: "}),
     [](const testing::TestParamInfo<speed_case> &info) { return std::string(info.param.name); });
 
 namespace {
@@ -190,6 +188,28 @@ INSTANTIATE_TEST_SUITE_P(
              "vcodec=ffv1"},
             "Rendering as asked: filter \"oldfilm\" is not known to give the same frames rendered side by side\n" +
                 std::string(slices_line)},
+        // They keep earlier frames, and MLT's list of unsafe frei0r
+        // plug-ins leaves them out.
+        kept_case{"frei0r_plugin_that_keeps_frames",
+                  {"a.mp4", "out=5", "-filter", "frei0r.hqdn3d", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: filter \"frei0r.hqdn3d\" is not known to give the same frames rendered side by "
+                  "side\n" +
+                      std::string(slices_line)},
+        kept_case{"frei0r_plugin_that_adds_up_frames",
+                  {"a.mp4", "out=5", "-filter", "frei0r.lightgraffiti", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: filter \"frei0r.lightgraffiti\" is not known to give the same frames rendered "
+                  "side by side\n" +
+                      std::string(slices_line)},
+        // MLT's list spells it "tehRoxx0r".
+        kept_case{"frei0r_plugin_listed_in_other_letter_case",
+                  {"a.mp4", "out=5", "-filter", "frei0r.tehroxx0r", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: MLT marks filter \"frei0r.tehroxx0r\" unsafe to render frames side by side\n" +
+                      std::string(slices_line)},
+        // It hands the image it keeps to the next frame.
+        kept_case{"colour_producer",
+                  {"colour:red", "out=5", "-filter", "boxblur", "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
+                  "Rendering as asked: clip \"colour\" is not known to give the same frames rendered side by side\n" +
+                      std::string(slices_line)},
         kept_case{"unsafe_in_a_later_track",
                   {"a.mp4", "out=5", "-track", "b.mp4", "out=5", "-filter", "frei0r.delay0r", "-transition", "luma",
                    "-consumer", "avformat:out.mkv", "vcodec=ffv1"},
@@ -215,6 +235,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
                   "which set the pace\n" +
                       std::string(slices_line)},
+        // Blending two tracks is light beside decoding them.
+        kept_case{"transitions_only",
+                  {"a.mp4", "out=24", "-track", "b.mp4", "out=24", "-transition", "luma", "-transition", "composite",
+                   "geometry=0=0/0:100%x100%;24=50%/50%:50%x50%", "-filter", "sepia", "-consumer", "avformat:out.mp4",
+                   "vcodec=libx264"},
+                  "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
+                  "which set the pace"},
         kept_case{"ffv1_version_given",
                   {"a.mp4", "out=5", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "level=1"},
                   "Rendering as asked: the project has no filter or transition heavier than decoding and encoding, "
@@ -231,3 +258,45 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a.mp4", "out=5", "-filter", "greyscale", "-no-speedup", "-consumer", "avformat:out.mkv"},
                   ""}),
     [](const testing::TestParamInfo<kept_case> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct speed_choice : clips {};
+
+} // namespace
+
+// MLT's consumer times its frames only when it renders them one after
+// another; asked for its timing records, the renderer renders so.
+TEST_F(speed_choice, timings_keep_mlt_s_one_render_thread)
+{
+    program_result timed = run_renderer(
+        {{"a.mp4", "out=9", "-filter", "boxblur", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "-timings"},
+         {},
+         {},
+         {},
+         dir->path});
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    for (const char *record : {"T(mlt_consumer_get_frame)=", "T(mlt_frame_get_image)=", "T(producer_get_image)="})
+        EXPECT_NE(timed.err.find(record), std::string::npos) << record << "\n" << timed.err;
+    if (usable_processors() >= 2) {
+        EXPECT_EQ(choice_lines(timed.err).find("Rendering as asked: -timings asks for MLT's timing records"), 0u)
+            << timed.err;
+    }
+}
+
+// Beside frames rendered side by side, FFV1's slices only cost time.
+TEST_F(speed_choice, side_by_side_ffv1_keeps_its_one_slice)
+{
+    program_result ours = run_renderer(
+        {{"a.mp4", "out=9", "-filter", "boxblur", "-consumer", "avformat:out.mkv", "vcodec=ffv1", "-verbose"},
+         {},
+         {},
+         {},
+         dir->path});
+    ASSERT_EQ(ours.status, 0) << ours.err;
+    if (usable_processors() >= 2) {
+        EXPECT_EQ(choice_lines(ours.err).find("Rendering "), 0u) << ours.err;
+        EXPECT_NE(choice_lines(ours.err).find(" frames side by side: "), std::string::npos) << ours.err;
+        EXPECT_EQ(choice_lines(ours.err).find("Encoding "), std::string::npos) << ours.err;
+    }
+}

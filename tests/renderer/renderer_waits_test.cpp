@@ -3,13 +3,20 @@
 // first frame before the consumer reads the speed, renders that MLT stops
 // making progress on, consumers that never come back from their stop, and the
 // signals users send: twice, together, ignored, after the last frame, and a
-// reader of the messages that goes away.
+// reader of the messages that goes away; and the phases before and after a
+// render that MLT may never come back from (a FIFO, a server that never
+// answers).
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "renderer_test_support.h"
@@ -142,6 +149,87 @@ TEST(renderer_stall, the_limit_is_whole_seconds)
     EXPECT_EQ(read_file(dir.path + "/p.inigo"), "colour:red\nout=9\n");
 }
 
+// A FIFO that nothing opens at the other end: MLT's opens of it wait.
+struct blocked_phase_case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string err;
+};
+
+void PrintTo(const blocked_phase_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+struct renderer_phases : testing::TestWithParam<blocked_phase_case> {};
+
+TEST_P(renderer_phases, end_at_the_stall_limit_and_at_the_first_signal)
+{
+    const blocked_phase_case &c = GetParam();
+    temp_dir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/fifo.mkv").c_str(), 0644), 0);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-stall-limit", "2"});
+    program_result limited = run_renderer({args, {}, {}, {}, dir.path});
+    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.err, c.err);
+    renderer_run signalled{c.args, {}, {}, {}, dir.path};
+    signalled.launcher = {TIMEOUT, "--preserve-status", "1"};
+    program_result stopped = run_renderer(signalled);
+    EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    fifos, renderer_phases,
+    testing::Values(blocked_phase_case{"clip",
+                                       {"fifo.mkv", "-consumer", "xml:out.xml"},
+                                       "MLT stopped making progress: making the project took more than 2 s\n"}),
+    [](const testing::TestParamInfo<blocked_phase_case> &info) { return std::string(info.param.name); });
+
+TEST(renderer_phases, an_output_into_a_fifo_that_nothing_reads_is_refused_at_once)
+{
+    temp_dir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/fifo.mkv").c_str(), 0644), 0);
+    for (const char *consumer : {"xml:fifo.mkv", "avformat:fifo.mkv"}) {
+        program_result result =
+            run_renderer({{"colour:red", "out=3", "-consumer", consumer, "vcodec=ffv1"}, {}, {}, {}, dir.path});
+        EXPECT_EQ(result.status, 1) << consumer;
+        const std::string service = std::string(consumer).substr(0, std::string(consumer).find(':'));
+        const std::string refusal =
+            "Consumer \"" + service + "\" cannot write fifo.mkv: it is a FIFO that nothing reads\n";
+        ASSERT_GE(result.err.size(), refusal.size()) << result.err;
+        EXPECT_EQ(result.err.substr(result.err.size() - refusal.size()), refusal) << result.err;
+    }
+}
+
+TEST(renderer_phases, a_clip_from_a_server_that_never_answers_ends_at_the_stall_limit)
+{
+    // The kernel takes the connection; nothing ever reads the request.
+    const int server = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const std::string clip = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/clip.mp4";
+    program_result result = run_renderer({{clip, "-stall-limit", "2", "-consumer", "xml:out.xml"}});
+    close(server);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "MLT stopped making progress: making the project took more than 2 s\n");
+}
+
+TEST(renderer_phases, a_save_into_a_fifo_that_nothing_reads_is_refused)
+{
+    temp_dir dir;
+    ASSERT_EQ(mkfifo((dir.path + "/ser.inigo").c_str(), 0644), 0);
+    program_result result = run_renderer({{"colour:red", "-serialise", "ser.inigo"}, {}, {}, {}, dir.path});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Cannot open project file ser.inigo: it is a FIFO that nothing reads\n");
+}
+
 TEST(renderer_signals, a_second_signal_ends_a_stop_that_does_not_come_back)
 {
     // ffmpeg never finishes the file; the first signal's clean stop waits on it.
@@ -160,7 +248,10 @@ TEST(renderer_signals, timeout_stops_a_render_cleanly)
     temp_dir dir;
     renderer_run run{
         colour_clip({"avformat:out.mp4", "vcodec=libx264", "preset=ultrafast", "an=1"}), {}, {}, {}, dir.path};
-    run.args[1] = "out=14999";
+    // A colour renders at thousands of frames a second here, and its length
+    // bounds its out point: the clip outlasts the timeout on any machine.
+    run.args[1] = "out=299999";
+    run.args.insert(run.args.begin() + 1, "length=300000");
     run.launcher = {TIMEOUT, "--preserve-status", "10"};
     program_result result = run_renderer(run);
     EXPECT_EQ(result.status, 143) << result.err;
@@ -168,7 +259,7 @@ TEST(renderer_signals, timeout_stops_a_render_cleanly)
     const size_t at = result.err.rfind(prefix);
     ASSERT_NE(at, std::string::npos) << result.err;
     long long frame = 0;
-    ASSERT_EQ(std::sscanf(result.err.c_str() + at + prefix.size(), "%lld of 15000\n", &frame), 1) << result.err;
+    ASSERT_EQ(std::sscanf(result.err.c_str() + at + prefix.size(), "%lld of 300000\n", &frame), 1) << result.err;
     EXPECT_GT(frame, 0);
     // Only a finished MP4, its index written, tells its frames.
     EXPECT_EQ(count_video_frames(dir.path + "/out.mp4"), frame);

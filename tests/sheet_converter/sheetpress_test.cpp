@@ -145,24 +145,52 @@ TEST(sheetpress, answers_help_and_version_wherever_they_stand)
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
     }
-    EXPECT_EQ(version_line, "boingle-sheetpress (boingle tools) 1.2.0\n");
     // After "--" they are base names like any other.
     program_result named = sheetpress({"--", "--help"});
     EXPECT_EQ(named.status, 255);
     EXPECT_EQ(named.out.substr(0, 30), "Couldn't open file --help.pcx\n");
 }
 
-TEST(sheetpress, sample_bank_answers_help_and_version_as_its_only_argument)
+// The generator answers --help and --version wherever they stand, refuses
+// what it does not know, and names the file and the reason when it cannot
+// write one.
+TEST(sheetpress, sample_bank_answers_refuses_and_says_why)
 {
-    program_result help = run_in(SAMPLE_BANK, {"--help"}, {});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, "Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]\n");
-    EXPECT_TRUE(help.files.empty());
-    program_result version = run_in(SAMPLE_BANK, {"--version"}, {});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("boingle-sample-bank (boingle tools) ") + boingle_version + "\n");
-    EXPECT_TRUE(version.files.empty());
-    program_result written = run_in(SAMPLE_BANK, {"--help", "colours.pcx"}, {});
+    const std::string usage = "Usage: boingle-sample-bank BANK.gob [PALETTE.pcx]\n";
+    const std::string version = std::string("boingle-sample-bank (boingle tools) ") + boingle_version + "\n";
+    struct {
+        std::vector<std::string> args;
+        std::string out, err;
+    } answered[] = {
+        {{"--help"}, usage, ""},
+        {{"sprites.gob", "--help", "colours.pcx"}, usage, ""},
+        {{"--version", "sprites.gob"}, version, ""},
+        {{}, "", usage},
+        {{"-x", "sprites.gob"}, "", "boingle-sample-bank: -x: unknown option\n" + usage},
+        {{"--palette", "sprites.gob"}, "", "boingle-sample-bank: --palette: unknown option\n" + usage},
+        {{"a.gob", "b.pcx", "c"}, "", "boingle-sample-bank: c: extra operand\n" + usage},
+        {{"/nonexistent/dir/x.gob"}, "", "boingle-sample-bank: /nonexistent/dir/x.gob: No such file or directory\n"},
+        {{"x.gob", "/dev/full"}, "", "boingle-sample-bank: /dev/full: No space left on device\n"},
+    };
+    for (const auto &c : answered) {
+        program_result result = run_in(SAMPLE_BANK, c.args, {});
+        const bool wrote_the_bank = !c.args.empty() && c.args[0] == "x.gob";
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1) << c.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(names(result.files), wrote_the_bank ? std::vector<std::string>{"x.gob"} : std::vector<std::string>{});
+    }
+    // "-" is standard output, for the bank or the palette file but not both.
+    program_result piped = run_in(SAMPLE_BANK, {"-"}, {});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, gob_file_bytes(draw_sample_bank()));
+    EXPECT_TRUE(piped.files.empty());
+    program_result both = run_in(SAMPLE_BANK, {"-", "-"}, {});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err, "boingle-sample-bank: -: the bank and the palette file cannot both go to standard output\n");
+    // After "--", a name that starts with a hyphen.
+    program_result written = run_in(SAMPLE_BANK, {"--", "--help", "colours.pcx"}, {});
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(names(written.files), (std::vector<std::string>{"--help", "colours.pcx"}));
     EXPECT_EQ(written.files.at("--help"), gob_file_bytes(draw_sample_bank()));
