@@ -3,15 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <unordered_map>
+
+#include "colour_name.h"
 
 namespace {
-
-uint32_t colour_at(const uint8_t *rgb)
-{
-    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-}
 
 // Each entry as colour << 8 | index, sorted, so that the first entry of a
 // colour holds its lowest index.
@@ -36,13 +36,6 @@ int lowest_index(const std::vector<uint32_t> &entries, uint32_t colour, bool &sh
     return static_cast<int>(*found & 0xff);
 }
 
-std::string colour_name(uint32_t colour)
-{
-    char name[8];
-    std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(colour));
-    return name;
-}
-
 // "entries 7 and 250" for the colour of entry `index`, the first few when
 // there are many.
 std::string entries_of(const sheet_palette &palette, size_t index)
@@ -62,37 +55,77 @@ std::string entries_of(const sheet_palette &palette, size_t index)
     return text;
 }
 
-// Whether every index that the picture's pixels use, and whose colour the
-// palette holds, holds that colour at that index in the palette too.
-bool own_indices_kept(const sheet_colour_picture &picture, const sheet_palette &palette)
+// What the indices that an indexed picture's pixels use hold in the palette
+// mapped to.
+struct own_index_survey {
+    bool all_hold = true;   // each holds its own colour there
+    bool none_moved = true; // none holds another colour there while the palette has its own elsewhere
+};
+
+own_index_survey survey_own_indices(const sheet_colour_picture &picture, const sheet_palette &palette,
+                                    const std::vector<uint32_t> &entries)
 {
     std::array<bool, 256> used{};
     for (uint8_t index : picture.indices.bytes)
         used[index] = true;
-    const std::vector<uint32_t> entries = sorted_entries(palette);
+    own_index_survey survey;
     for (size_t own = 0; own < 256; ++own) {
         const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
+        if (!used[own] || colour_at(&palette.rgb[3 * own]) == colour)
+            continue;
+        survey.all_hold = false;
         bool shared = false;
-        if (used[own] && colour_at(&palette.rgb[3 * own]) != colour && lowest_index(entries, colour, shared) >= 0)
-            return false;
+        if (lowest_index(entries, colour, shared) >= 0)
+            survey.none_moved = false;
     }
-    return true;
+    return survey;
+}
+
+uint32_t squared_distance(uint32_t a, uint32_t b)
+{
+    uint32_t sum = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+        sum += static_cast<uint32_t>(d * d);
+    }
+    return sum;
+}
+
+// The entry nearest to a colour that the palette lacks, of entries 1 to 255.
+int nearest_entry(const sheet_palette &palette, uint32_t colour)
+{
+    int best = 1;
+    uint32_t best_distance = UINT32_MAX;
+    for (size_t n = 1; n < 256; ++n) {
+        const uint32_t distance = squared_distance(colour, colour_at(&palette.rgb[3 * n]));
+        if (distance < best_distance) {
+            best_distance = distance;
+            best = static_cast<int>(n);
+        }
+    }
+    return best;
 }
 
 } // namespace
 
-void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping)
+void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &palette, palette_mapping &mapping,
+                    bool nearest)
 {
     const std::vector<uint32_t> entries = sorted_entries(palette);
     resize_sheet_canvas(mapping.canvas, picture.indices.width, picture.indices.height);
     const size_t pixel_count = sheet_pixel_count(mapping.canvas);
     mapping.missing.assign(pixel_count, 0);
     mapping.shared.assign(pixel_count, 0);
+    mapping.moved.assign(nearest ? pixel_count : 0, 0);
     mapping.palette = palette;
+    std::unordered_map<uint32_t, int> nearest_of;
     // An indexed picture has at most 256 colours: map each once.
     std::array<int, 256> own_index_maps_to{};
     std::array<bool, 256> own_index_shared{};
-    const bool kept = picture.indexed && own_indices_kept(picture, palette);
+    const own_index_survey survey = picture.indexed ? survey_own_indices(picture, palette, entries)
+                                                    : own_index_survey();
+    const bool kept = picture.indexed && survey.none_moved;
+    mapping.indices_kept = picture.indexed && survey.all_hold;
     if (picture.indexed)
         for (size_t own = 0; own < 256; ++own) {
             const uint32_t colour = colour_at(&picture.palette.rgb[3 * own]);
@@ -107,7 +140,7 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
     for (size_t p = 0; p < pixel_count; ++p) {
         bool shared = false;
         int index = picture.indexed ? own_index_maps_to[picture.indices.bytes[p]]
-                                    : lowest_index(entries, colour_at(&picture.rgb[3 * p]), shared);
+                                    : lowest_index(entries, pixel_colour(picture, p), shared);
         if (picture.indexed)
             shared = own_index_shared[picture.indices.bytes[p]];
         // A pixel that shows nothing is the sheet's background; one that
@@ -116,6 +149,18 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
             index = picture.alpha[p] == 0 ? 0 : -1;
             shared = false;
         }
+        if (nearest && index < 0) {
+            const uint32_t colour = pixel_colour(picture, p);
+            if (!picture.alpha.empty() && picture.alpha[p] < 128) {
+                index = 0;
+            } else {
+                const auto found = nearest_of.find(colour);
+                index = found != nearest_of.end() ? found->second : nearest_of[colour] = nearest_entry(palette, colour);
+            }
+            mapping.moved[p] = 1;
+        }
+        if (picture.indexed && index != picture.indices.bytes[p])
+            mapping.indices_kept = false;
         mapping.missing[p] = index < 0 ? 1 : 0;
         mapping.shared[p] = shared ? 1 : 0;
         mapping.canvas.bytes[p] = static_cast<uint8_t>(index < 0 ? 0 : index);
@@ -160,7 +205,7 @@ std::string place_name(int64_t x, int64_t y)
 // fourth byte.
 std::string pixel_colour_name(const sheet_colour_picture &picture, size_t p)
 {
-    std::string colour = colour_name(colour_at(&picture.rgb[3 * p]));
+    std::string colour = colour_name(pixel_colour(picture, p));
     if (!picture.alpha.empty()) {
         char opacity[3];
         std::snprintf(opacity, sizeof opacity, "%02x", static_cast<unsigned>(picture.alpha[p]));
@@ -239,9 +284,71 @@ size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_b
             return;
         bank.pixels[i][offset] = old_index;
         mapping.shared[p] = 0;
+        ++mapping.settled[old_index];
         ++settled;
     });
     return settled;
+}
+
+std::string nearest_mapping_note(const sheet_colour_picture &picture, const palette_mapping &mapping,
+                                 const gob_bank &bank, const std::vector<sheet_placement> &cuts)
+{
+    if (mapping.moved.empty())
+        return {};
+    size_t moved = 0;
+    std::set<uint32_t> colours;
+    uint32_t farthest = 0;
+    std::string farthest_move;
+    for_each_cut_pixel(mapping.canvas, bank, cuts, [&](int32_t image, int64_t x, int64_t y, size_t p, size_t) {
+        if (!mapping.moved[p])
+            return;
+        ++moved;
+        const uint32_t colour = pixel_colour(picture, p);
+        colours.insert(colour);
+        const uint8_t index = mapping.canvas.bytes[p];
+        const uint32_t distance = squared_distance(colour, colour_at(&mapping.palette.rgb[3 * size_t{index}]));
+        if (farthest_move.empty() || distance > farthest) {
+            farthest = distance;
+            char away[32];
+            std::snprintf(away, sizeof away, "%.1f", std::sqrt(static_cast<double>(distance)));
+            farthest_move = pixel_colour_name(picture, p) + " at " + place_name(x, y) + " (image " +
+                            std::to_string(image + 1) + ") took entry " + std::to_string(index) + ", " +
+                            colour_name(colour_at(&mapping.palette.rgb[3 * size_t{index}])) + ", " + away + " away";
+        }
+    });
+    if (moved == 0)
+        return {};
+    return "--nearest took " + pixels_of(moved) + " in the images, of " + std::to_string(colours.size()) +
+           (colours.size() == 1 ? " colour" : " colours") +
+           " that the palette lacks, to their nearest entries; the farthest: " + farthest_move;
+}
+
+std::vector<std::string> settled_colour_warnings(const palette_mapping &mapping, const std::string &palette_name)
+{
+    std::vector<std::string> warnings;
+    std::array<bool, 256> told{};
+    for (size_t index = 0; index < 256; ++index) {
+        if (mapping.settled[index] == 0 || told[index])
+            continue;
+        const uint32_t colour = colour_at(&mapping.palette.rgb[3 * index]);
+        size_t count = 0;
+        std::string by_index;
+        for (size_t other = index; other < 256; ++other) {
+            if (mapping.settled[other] == 0 || colour_at(&mapping.palette.rgb[3 * other]) != colour)
+                continue;
+            told[other] = true;
+            count += mapping.settled[other];
+            by_index += (by_index.empty() ? "" : ", ") + std::to_string(other) + " for " +
+                        std::to_string(mapping.settled[other]);
+        }
+        warnings.push_back("the colour " + colour_name(colour) + " stands at " + entries_of(mapping.palette, index) +
+                           " of the palette " + palette_name + "; its " + pixels_of(count) +
+                           " in the images took the old bank's index at their place (" + by_index + ")");
+    }
+    if (!warnings.empty())
+        warnings.push_back("an index that the old bank settled is stale where a pixel was repainted from one such "
+                           "entry to another: save the sheet indexed, or give those entries distinct colours");
+    return warnings;
 }
 
 sheet_result check_cut_colours(const sheet_colour_picture &picture, const palette_mapping &mapping,
@@ -257,7 +364,8 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
                                       : "\n" + std::to_string(survey.missing) +
                                             " pixels in the images have colours that the palette lacks; the first " +
                                             std::to_string(std::min(survey.missing, cut_pixel_survey::listed)) + ": " +
-                                            survey.more));
+                                            survey.more) +
+                                 "\n--nearest maps each colour that the palette lacks to its nearest entry");
     if (refuse_shared && !survey.shared_pixels.empty()) {
         size_t count = 0;
         for (const auto &entry : survey.shared_pixels)

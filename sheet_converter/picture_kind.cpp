@@ -20,6 +20,21 @@ bool starts_with(const std::string &bytes, const char *signature, size_t size, s
     return bytes.size() >= at + size && bytes.compare(at, size, signature, size) == 0;
 }
 
+// A TGA picture has no signature at its start: its header's colour map type
+// (0 or 1), image type (1 to 3 or 9 to 11, colour-mapped, truecolour or
+// grey, plain or run-length encoded), a size that is not 0 and a pixel
+// depth that TGA knows tell it.
+bool is_targa_header(const std::string &bytes)
+{
+    if (bytes.size() < 18)
+        return false;
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    const unsigned type = byte(2);
+    const unsigned depth = byte(16);
+    return byte(1) <= 1 && ((type >= 1 && type <= 3) || (type >= 9 && type <= 11)) && (byte(12) | byte(13)) != 0 &&
+           (byte(14) | byte(15)) != 0 && (depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32);
+}
+
 // The kind shown by a file's first bytes, or a kind of no name.
 picture_kind kind_of(const std::string &bytes)
 {
@@ -31,8 +46,9 @@ picture_kind kind_of(const std::string &bytes)
         return {"a PCX", kind_use::sheet};
     if (starts_with(bytes, "\xff\xd8\xff", 3))
         return {"a JPEG", kind_use::lossy};
+    // WebP may be lossless too.
     if (starts_with(bytes, "RIFF", 4) && starts_with(bytes, "WEBP", 4, 8))
-        return {"a WebP", kind_use::lossy};
+        return {"a WebP", kind_use::not_read};
     if (starts_with(bytes, "gimp xcf", 8))
         return {"a GIMP XCF", kind_use::layered};
     if (starts_with(bytes, "8BPS", 4))
@@ -49,6 +65,8 @@ picture_kind kind_of(const std::string &bytes)
         return {"a BMP", kind_use::not_read};
     if (starts_with(bytes, "II*\0", 4) || starts_with(bytes, "MM\0*", 4))
         return {"a TIFF", kind_use::not_read};
+    if (is_targa_header(bytes))
+        return {"a TGA", kind_use::not_read};
     return {nullptr, kind_use::not_read};
 }
 
@@ -69,7 +87,7 @@ std::string picture_kind_fault(const std::string &path, bool png, const std::str
     stream_handle file = open_file(path, "rb");
     if (!file)
         return otherwise;
-    char head[16];
+    char head[18];
     const size_t got = std::fread(head, 1, sizeof head, file.get());
     const picture_kind kind = kind_of(std::string(head, got));
     if (kind.name == nullptr || std::strcmp(kind.name, png ? "a PNG" : "a PCX") == 0)

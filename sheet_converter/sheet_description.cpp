@@ -81,7 +81,8 @@ enum class token_kind { none, word, too_long };
 struct description_input {
     FILE *in = nullptr;
     uint64_t line = 1;
-    std::string pending; // bytes read while looking for the mark, given out first
+    std::string pending;         // bytes read while looking for the mark, given out first
+    uint64_t last_word_line = 0; // the line on which the last word started
 };
 
 struct description_reader {
@@ -144,7 +145,7 @@ int next_char(description_input &input)
         c = static_cast<unsigned char>(input.pending.front());
         input.pending.erase(0, 1);
     } else {
-        c = std::getc(input.in);
+        c = getc_unlocked(input.in); // one thread reads the stream
     }
     if (c == '\n')
         ++input.line;
@@ -157,17 +158,25 @@ bool is_blank(int c)
 }
 
 // The next white-space-delimited token and the line it starts on; one longer
-// than the key buffer is read to its end but not kept.
+// than the key buffer is read to its end but not kept. A line whose first
+// word starts with "#" is a comment, passed over to its end.
 token_kind next_token(description_input &input, std::string &token, uint64_t &line)
 {
     token.clear();
     int c;
-    do
-        c = next_char(input);
-    while (c != EOF && is_blank(c));
+    for (;;) {
+        do
+            c = next_char(input);
+        while (c != EOF && is_blank(c));
+        if (c != '#' || input.line == input.last_word_line)
+            break;
+        while (c != EOF && c != '\n')
+            c = next_char(input);
+    }
     if (c == EOF)
         return token_kind::none;
     line = input.line;
+    input.last_word_line = line;
     bool too_long = false;
     for (; c != EOF && !is_blank(c); c = next_char(input)) {
         if (token.size() == sheet_key_max)
@@ -456,7 +465,7 @@ std::string apply_key(description_reader &state, const std::string &key, int32_t
 sheet_result parse_error(const std::string &path, uint64_t line, const std::string &wrong)
 {
     const std::string detail = line == 0 ? wrong : "line " + std::to_string(line) + ": " + wrong;
-    std::printf("Parse error in %s\n%s\n", path.c_str(), detail.c_str());
+    std::printf("Parse error in %s\n%s\n", escaped_name(path).c_str(), detail.c_str());
     return sheet_failure(sheet_status::parse_error, detail);
 }
 

@@ -28,6 +28,18 @@ sheet_layout lay_out_sheet(const gob_bank &bank)
     const int32_t images = std::max(bank.num_images, int32_t{0});
     layout.rows = (images + layout.columns - 1) / layout.columns;
     layout.height = std::max(int64_t{sheet_height}, int64_t{layout.rows} * layout.cell_height);
+    // Rows past the longest side: the sheet widens, by whole cells, until
+    // the rows fit, where a sheet of cells that fit can hold them.
+    const int32_t most_rows = sheet_max_side / layout.cell_height;
+    if (layout.height > sheet_max_side && most_rows > 0 && layout.cell_width <= sheet_max_side) {
+        const int32_t columns = (images + most_rows - 1) / most_rows;
+        if (int64_t{columns} * layout.cell_width <= sheet_max_side) {
+            layout.columns = columns;
+            layout.width = std::max(int64_t{sheet_width}, int64_t{columns} * layout.cell_width);
+            layout.rows = (images + columns - 1) / columns;
+            layout.height = std::max(int64_t{sheet_height}, int64_t{layout.rows} * layout.cell_height);
+        }
+    }
     if (!sheet_layout_fault(layout).empty())
         return layout;
     for (int32_t i = 0; i < images; ++i)

@@ -3,7 +3,9 @@
 // and taller than the largest image, filled row by row in image order. The
 // sheet is 400 x 256, or as wide as one cell where that is wider and as tall
 // as the rows of cells need where that is taller; a bank that fits on
-// 400 x 256 therefore keeps that sheet.
+// 400 x 256 therefore keeps that sheet. Where the rows would make it taller
+// than a sheet may be, it is widened by whole cells instead, to the fewest
+// columns whose rows fit.
 #pragma once
 
 #include <cstdint>

@@ -111,7 +111,9 @@ struct sheet_colour_picture {
     bool indexed = false;
     sheet_canvas indices;
     sheet_palette palette;
-    std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0); // red, green, blue a pixel
+    // Red, green, blue a pixel; empty for an indexed PCX picture, whose
+    // colours are its palette's at its indices (see pixel_colour).
+    std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0);
     // Each pixel's opacity, 255 opaque, for a picture that holds transparency;
     // empty when every pixel is opaque.
     std::vector<uint8_t> alpha;
@@ -120,6 +122,14 @@ struct sheet_colour_picture {
     int palette_entries = 256;
     bool transparency_chunk = false;
 };
+
+// The colour of pixel p as 0xRRGGBB.
+inline uint32_t pixel_colour(const sheet_colour_picture &picture, size_t p)
+{
+    const uint8_t *rgb = picture.rgb.empty() ? &picture.palette.rgb[3 * size_t{picture.indices.bytes[p]}]
+                                             : &picture.rgb[3 * p];
+    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+}
 
 // The end of a refusal of a picture that has no indices of its own.
 constexpr const char *build_through_palette_hint = "-p PALETTE builds it through the game's palette";

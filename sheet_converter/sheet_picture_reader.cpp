@@ -95,18 +95,19 @@ struct pcx_pixel_stream {
     uint8_t value = 0;
 };
 
-// False at the end of the file or on a read error.
+// False at the end of the file or on a read error. The program reads on one
+// thread, so the stream's lock is not taken for every byte.
 bool next_pixel_byte(pcx_pixel_stream &stream, uint8_t &byte)
 {
     while (stream.repeat == 0) {
-        const int b = std::getc(stream.in);
+        const int b = getc_unlocked(stream.in);
         if (b == EOF)
             return false;
         if (!stream.run_length || b < pcx_run_flag) {
             byte = static_cast<uint8_t>(b);
             return true;
         }
-        const int value = std::getc(stream.in);
+        const int value = getc_unlocked(stream.in);
         if (value == EOF)
             return false;
         // A count of 0 stores nothing; its value byte is still taken.
@@ -254,8 +255,7 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
     return sheet_ok();
 }
 
-// An indexed picture's palette, from its end or its header, and each
-// pixel's colour through it.
+// An indexed picture's palette, from its end or its header.
 static sheet_result take_pcx_palette(FILE *in, const pcx_header &header, sheet_colour_picture &picture)
 {
     if (header.bits_per_pixel == 8) {
@@ -267,10 +267,6 @@ static sheet_result take_pcx_palette(FILE *in, const pcx_header &header, sheet_c
     } else {
         picture.palette = header_colours(header);
     }
-    const size_t pixel_count = sheet_pixel_count(picture.indices);
-    for (size_t p = 0; p < pixel_count; ++p)
-        for (size_t c = 0; c < 3; ++c)
-            picture.rgb[3 * p + c] = picture.palette.rgb[3 * size_t{picture.indices.bytes[p]} + c];
     return sheet_ok();
 }
 
@@ -295,10 +291,14 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
     resize_sheet_canvas(picture.indices, picture_width(header), picture_height(header));
     const size_t width = static_cast<size_t>(picture.indices.width);
     const size_t pixel_count = sheet_pixel_count(picture.indices);
-    picture.rgb.assign(3 * pixel_count, 0);
     picture.bits_per_pixel = header.bits_per_pixel;
     picture.planes = header.planes;
     picture.indexed = header.bits_per_pixel != 8 || header.planes == 1;
+    // An indexed picture's colours are its palette's: no copy of them is kept.
+    if (picture.indexed)
+        std::vector<uint8_t>().swap(picture.rgb);
+    else
+        picture.rgb.assign(3 * pixel_count, 0);
     picture.alpha.clear();
 
     pcx_pixel_stream pixels{in, header.encoding == 1};

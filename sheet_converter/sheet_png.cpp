@@ -15,6 +15,7 @@
 #include <png.h>
 #include <vector>
 
+#include "colour_name.h"
 #include "picture_kind.h"
 #include "stream_handle.h"
 
@@ -224,17 +225,22 @@ const char *png_kind_name(int colour_type)
 }
 
 // The canvas's rows as libpng writes them. False when libpng failed.
-bool write_png_rows(png_structp png, png_infop info, const png_color *entries, const sheet_canvas &canvas)
+// An indexed picture of the 256 `entries`, one byte a pixel, or without
+// entries an RGB one of three.
+bool write_png_rows(png_structp png, png_infop info, const png_color *entries, int32_t width, int32_t height,
+                    const uint8_t *bytes)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.width), static_cast<png_uint_32>(canvas.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, entries, 256);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 entries != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (entries != nullptr)
+        png_set_PLTE(png, info, entries, 256);
     png_write_info(png, info);
-    const size_t width = static_cast<size_t>(canvas.width);
-    for (size_t row = 0; row < static_cast<size_t>(canvas.height); ++row)
-        png_write_row(png, canvas.bytes.data() + row * width);
+    const size_t row_bytes = static_cast<size_t>(width) * (entries != nullptr ? 1 : 3);
+    for (size_t row = 0; row < static_cast<size_t>(height); ++row)
+        png_write_row(png, bytes + row * row_bytes);
     png_write_end(png, info);
     return true;
 }
@@ -295,14 +301,9 @@ sheet_result check_png_size(const png_header_facts &facts, uint64_t length)
 
 } // namespace
 
-sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
+static sheet_result write_png(FILE *stream, const png_color *entries, int32_t width, int32_t height,
+                              const uint8_t *bytes)
 {
-    const sheet_palette ramp = default_sheet_palette();
-    const sheet_palette &colours = palette != nullptr ? *palette : ramp;
-    std::array<png_color, 256> entries{};
-    for (size_t n = 0; n < entries.size(); ++n)
-        entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
-
     png_io io;
     io.file = stream;
     png_write_handle writer;
@@ -310,9 +311,24 @@ sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const she
     if (writer.png == nullptr || (writer.info = png_create_info_struct(writer.png)) == nullptr)
         throw std::bad_alloc();
     png_set_write_fn(writer.png, &io, write_png_bytes, flush_png);
-    if (!write_png_rows(writer.png, writer.info, entries.data(), canvas))
+    if (!write_png_rows(writer.png, writer.info, entries, width, height, bytes))
         return sheet_failure(sheet_status::write_failed, io.reason);
     return sheet_ok();
+}
+
+sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette)
+{
+    const sheet_palette ramp = default_sheet_palette();
+    const sheet_palette &colours = palette != nullptr ? *palette : ramp;
+    std::array<png_color, 256> entries{};
+    for (size_t n = 0; n < entries.size(); ++n)
+        entries[n] = png_color{colours.rgb[3 * n], colours.rgb[3 * n + 1], colours.rgb[3 * n + 2]};
+    return write_png(stream, entries.data(), canvas.width, canvas.height, canvas.bytes.data());
+}
+
+sheet_result write_png_rgb(FILE *stream, int32_t width, int32_t height, const std::vector<uint8_t> &rgb)
+{
+    return write_png(stream, nullptr, width, height, rgb.data());
 }
 
 // Fills the picture from the decoded pixels: one index a pixel for an
@@ -399,11 +415,35 @@ namespace {
 struct pixel_colours {
     std::vector<uint32_t> first; // at most 257
     size_t count = 0;
+    // A swatch of 256 equal cells, each of one colour, in rows of 16 or in
+    // one row or column: each cell's colour, repeats kept. Empty otherwise.
+    std::vector<uint32_t> cells;
 };
 
-uint32_t rgb_at(const uint8_t *rgb)
+// The colours of the cells of a picture laid out as 256 equal square
+// cells (16 x 16, 256 x 1 or 1 x 256 of them) each of one colour; empty for
+// any other picture. `colour_of(p)` is the colour of pixel p.
+template <typename colour_reader>
+std::vector<uint32_t> swatch_cells(uint32_t width, uint32_t height, colour_reader colour_of)
 {
-    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+    for (const auto &[columns, rows] : {std::pair<uint32_t, uint32_t>{16, 16}, {256, 1}, {1, 256}}) {
+        if (width % columns != 0 || height % rows != 0 || width / columns != height / rows)
+            continue;
+        const uint32_t side = width / columns;
+        std::vector<uint32_t> cells;
+        for (uint32_t cell = 0; cell < 256; ++cell) {
+            const uint32_t left = cell % columns * side;
+            const uint32_t top = cell / columns * side;
+            const uint32_t colour = colour_of(size_t{top} * width + left);
+            for (uint32_t y = top; y < top + side; ++y)
+                for (uint32_t x = left; x < left + side; ++x)
+                    if (colour_of(size_t{y} * width + x) != colour)
+                        return {};
+            cells.push_back(colour);
+        }
+        return cells;
+    }
+    return {};
 }
 
 // Reads the pixels of an open palette picture: an indexed one as the colours
@@ -437,9 +477,13 @@ bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_resul
         result = sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
         return false;
     }
+    const auto colour_of = [&](size_t p) {
+        return indexed ? colour_at(&facts.palette.rgb[3 * size_t{bytes[p]}]) : colour_at(&bytes[4 * p]);
+    };
+    colours.cells = swatch_cells(facts.width, facts.height, colour_of);
     std::vector<bool> seen(size_t{1} << 24, false);
     for (size_t p = 0; p < pixels; ++p) {
-        const uint32_t colour = indexed ? rgb_at(&facts.palette.rgb[3 * size_t{bytes[p]}]) : rgb_at(&bytes[4 * p]);
+        const uint32_t colour = colour_of(p);
         if (seen[colour])
             continue;
         seen[colour] = true;
@@ -449,13 +493,6 @@ bool read_pixel_colours(png_file_read &read, pixel_colours &colours, sheet_resul
     return true;
 }
 
-std::string hex_colour(uint32_t colour)
-{
-    char name[8];
-    std::snprintf(name, sizeof name, "#%06x", static_cast<unsigned>(colour));
-    return name;
-}
-
 // An indexed palette picture drawn as a swatch of its palette, whose editor
 // stored the entries in another order than the swatch shows them.
 void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &colours,
@@ -463,7 +500,7 @@ void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &co
 {
     std::vector<uint32_t> entries;
     for (int n = 0; n < facts.palette_entries; ++n) {
-        const uint32_t colour = rgb_at(&facts.palette.rgb[3 * static_cast<size_t>(n)]);
+        const uint32_t colour = colour_at(&facts.palette.rgb[3 * static_cast<size_t>(n)]);
         if (std::find(entries.begin(), entries.end(), colour) == entries.end())
             entries.push_back(colour);
     }
@@ -478,8 +515,8 @@ void warn_of_swatch_order(const png_header_facts &facts, const pixel_colours &co
         ++n;
     warnings.push_back("its pixels show the colours of its palette (PLTE) in another order than the palette holds "
                        "them; the palette's order was taken, in which colour " +
-                       std::to_string(n + 1) + " is " + hex_colour(entries[n]) + ", not " +
-                       hex_colour(colours.first[n]) +
+                       std::to_string(n + 1) + " is " + colour_name(entries[n]) + ", not " +
+                       colour_name(colours.first[n]) +
                        " as in the pixels (a PNG without a palette is read in pixel "
                        "order)");
 }
@@ -508,6 +545,14 @@ bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_res
     }
     if (!read_pixel_colours(read, colours, result))
         return true;
+    if (!colours.cells.empty()) {
+        for (size_t n = 0; n < 256; ++n) {
+            palette.rgb[3 * n] = static_cast<uint8_t>(colours.cells[n] >> 16);
+            palette.rgb[3 * n + 1] = static_cast<uint8_t>(colours.cells[n] >> 8);
+            palette.rgb[3 * n + 2] = static_cast<uint8_t>(colours.cells[n]);
+        }
+        return true;
+    }
     if (colours.count > 256) {
         result = sheet_failure(sheet_status::bad_input,
                                "it is a PNG picture without a palette (PLTE), read as a swatch of its pixels' "
@@ -515,6 +560,11 @@ bool read_png_palette(const std::string &path, sheet_palette &palette, sheet_res
                                    std::to_string(colours.count) + ", more than the 256 of a palette");
         return true;
     }
+    if (warnings != nullptr)
+        warnings->push_back("it is not a swatch of 256 equal cells of one colour each, so its " +
+                            std::to_string(colours.count) +
+                            " distinct colours were taken in pixel order: a colour that stands at several "
+                            "entries of the game's palette is taken once, and the entries after it move up");
     for (size_t n = 0; n < colours.first.size(); ++n) {
         palette.rgb[3 * n] = static_cast<uint8_t>(colours.first[n] >> 16);
         palette.rgb[3 * n + 1] = static_cast<uint8_t>(colours.first[n] >> 8);

@@ -16,6 +16,10 @@
 // The caller closes the stream.
 sheet_result write_png_sheet(FILE *stream, const sheet_canvas &canvas, const sheet_palette *palette);
 
+// Writes an RGB picture, `rgb` holding red, green and blue for each of its
+// width x height pixels, row by row. The caller closes the stream.
+sheet_result write_png_rgb(FILE *stream, int32_t width, int32_t height, const std::vector<uint8_t> &rgb);
+
 // What a PNG sheet is needed for: its palette indices as they are, which only
 // an indexed picture has, or the colour of every pixel.
 enum class png_sheet_use { indices, colours };

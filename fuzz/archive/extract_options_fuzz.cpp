@@ -9,23 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../command_words.h"
 #include "../require.h"
 #include "extract_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::vector<std::string> words{"boingle-extract"};
-    std::string word;
-    for (size_t i = 0; i < size && words.size() < 64; ++i) {
-        if (data[i] == 0) {
-            words.push_back(word);
-            word.clear();
-        } else {
-            word += static_cast<char>(data[i]);
-        }
-    }
-    if (size > 0 && words.size() < 64)
-        words.push_back(word);
+    std::vector<std::string> words = command_words("boingle-extract", data, size);
     std::vector<char *> argv;
     for (std::string &w : words)
         argv.push_back(w.data());

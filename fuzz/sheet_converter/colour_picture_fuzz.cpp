@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // read_sheet_colour_picture and map_to_palette on any input: its first 768
 // bytes are the palette (what is missing is 0), the rest the picture file.
-// A picture it accepts fills every pixel, whatever the picture held before,
-// and an indexed one gives each pixel its own palette's colour. Every mapped
+// A picture it accepts fills every pixel, whatever the picture held before;
+// an indexed one keeps no colours of its own, each pixel's being its own
+// palette's at its index. Every mapped
 // index holds the pixel's colour in the palette: the pixel's own index where
 // that holds it, else the lowest; a pixel marked missing has a colour the
 // palette lacks; one marked shared took the lowest of several entries of its
@@ -11,20 +12,16 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "colour_name.h"
 #include "fuzz_support.h"
 #include "palette_mapping.h"
 #include "sheet_picture.h"
 
 namespace {
 
-bool same_colour(const sheet_palette &palette, size_t index, const uint8_t *rgb)
+bool same_colour(const sheet_palette &palette, size_t index, uint32_t colour)
 {
-    return std::equal(rgb, rgb + 3, palette.rgb.begin() + static_cast<long>(3 * index));
-}
-
-uint32_t colour_key(const uint8_t *rgb)
-{
-    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+    return colour_at(&palette.rgb[3 * index]) == colour;
 }
 
 } // namespace
@@ -52,11 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(first.rgb == second.rgb && first.indexed == second.indexed);
     const size_t pixel_count = sheet_pixel_count(first.indices);
     require(first.indices.width == second.indices.width && first.indices.height == second.indices.height);
-    require(first.rgb.size() == 3 * pixel_count);
+    // An indexed picture keeps no colours of its own: they are its palette's.
+    require(first.rgb.size() == (first.indexed ? 0 : 3 * pixel_count));
     if (first.indexed) {
-        require(first.indices.bytes == second.indices.bytes);
+        require(first.indices.bytes == second.indices.bytes && first.palette.rgb == second.palette.rgb);
         for (size_t p = 0; p < pixel_count; ++p)
-            require(same_colour(first.palette, first.indices.bytes[p], &first.rgb[3 * p]));
+            require(same_colour(first.palette, first.indices.bytes[p], pixel_colour(first, p)));
     }
 
     static palette_mapping mapping;
@@ -65,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::unordered_map<uint32_t, size_t> lowest_of;
     std::unordered_map<uint32_t, size_t> entries_of;
     for (size_t n = 256; n-- > 0;) {
-        lowest_of[colour_key(&palette.rgb[3 * n])] = n;
-        ++entries_of[colour_key(&palette.rgb[3 * n])];
+        lowest_of[colour_at(&palette.rgb[3 * n])] = n;
+        ++entries_of[colour_at(&palette.rgb[3 * n])];
     }
     bool any_missing = false;
     std::unordered_map<uint32_t, bool> shared_colours; // those marked shared somewhere
     for (size_t p = 0; p < pixel_count; ++p) {
-        const uint8_t *rgb = &first.rgb[3 * p];
-        const auto found = lowest_of.find(colour_key(rgb));
+        const uint32_t rgb = pixel_colour(first, p);
+        const auto found = lowest_of.find(rgb);
         if (mapping.missing[p]) {
             require(found == lowest_of.end());
             any_missing = true;
@@ -84,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool own_holds_it = first.indexed && same_colour(palette, own, rgb);
         require(mapping.canvas.bytes[p] == (own_holds_it ? own : lowest));
         // Marked shared exactly when the lowest of several entries was taken.
-        require(mapping.shared[p] == (!own_holds_it && entries_of[colour_key(rgb)] > 1 ? 1 : 0));
+        require(mapping.shared[p] == (!own_holds_it && entries_of[rgb] > 1 ? 1 : 0));
         if (mapping.shared[p])
-            shared_colours[colour_key(rgb)] = true;
+            shared_colours[rgb] = true;
     }
     // One image the size of the sheet takes every pixel.
     gob_bank whole;

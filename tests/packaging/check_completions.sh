@@ -45,7 +45,7 @@ expect() {
   [ "$got" = "$expected" ] || { echo "completing [$*]: expected [$expected], got [$got]" >&2; failed=1; }
 }
 
-expect '--check --help --nearest --png --preview --version ' boingle-sheetpress --
+expect '--check --export-palette --help --nearest --new --png --preview --unpack --version ' boingle-sheetpress --
 expect 'frames hero sprites ' boingle-sheetpress -u ''
 expect 'colours.pal frames game.gpl hero.png sprites.pcx ' boingle-sheetpress -p ''
 expect 'sprites ' boingle-sheetpress sp

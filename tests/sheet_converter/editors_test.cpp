@@ -201,6 +201,10 @@ file_map edit_sample_sheet(const editor_case &c)
     return sheet;
 }
 
+// The line after those of the colours whose pixels the old bank settled.
+const std::string settled_fix = "an index that the old bank settled is stale where a pixel was repainted from one such "
+                                "entry to another: save the sheet indexed, or give those entries distinct colours\n";
+
 const std::string mapped_back = "its palette is not the one recorded in sprites.txt; each colour was mapped back to "
                                 "its index there\n";
 
@@ -238,14 +242,31 @@ void expect_edited_sheet_builds(const editor_case &c)
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.files["sprites.gob"], gob_file_bytes(lost));
 
-    // Beside the old bank, through the palette or plainly, exactly what was drawn.
+    // Beside the old bank, through the palette or plainly, exactly what was
+    // drawn; where the indices were lost, the build says that the old bank
+    // settled every pixel of 7 and 250, as it would wrongly have one
+    // repainted from one of them to the other.
+    size_t drawn_sevens = 0;
+    size_t drawn_250s = 0;
+    for (const std::vector<uint8_t> &pixels : expected_bank(c.edited, false).pixels) {
+        drawn_sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
+        drawn_250s += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 250));
+    }
+    const auto settled = [&](const std::string &palette) {
+        if (!c.indices_lost)
+            return std::string();
+        return "Warning: " + picture + ": the colour " + colour_of(7) + " stands at entries 7 and 250 of the palette " +
+               palette + "; its " + std::to_string(drawn_sevens + drawn_250s) +
+               " pixels in the images took the old bank's index at their place (7 for " + std::to_string(drawn_sevens) +
+               ", 250 for " + std::to_string(drawn_250s) + ")\nWarning: " + picture + ": " + settled_fix;
+    };
     build = run_in(SHEETPRESS, args, with_old_bank);
-    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.out, "sprites.gob build\n" + settled("game.pcx"));
     EXPECT_EQ(build.files["sprites.gob"], drawn);
     const std::string plain_out = (c.palette_kept ? "" : picture + ": " + mapped_back) + "sprites.gob build\n";
     build = run_in(SHEETPRESS, plain_args, with_old_bank);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, plain_out);
+    EXPECT_EQ(build.out, plain_out + settled("recorded in sprites.txt"));
     EXPECT_EQ(build.files["sprites.gob"], drawn);
 
     // Plainly without it, what was drawn, or a refusal where nothing tells
@@ -349,9 +370,9 @@ TEST(image_editors, a_partly_transparent_pixel_of_an_image_is_refused)
     sheet["sprites.png"] = editor.files.at("edited.png");
     program_result build = run_in(SHEETPRESS, {"--png", "-p", "game.pcx", "sprites"}, sheet);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(
-        build.out,
-        "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n");
+    EXPECT_EQ(build.out,
+              "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n"
+              "--nearest maps each colour that the palette lacks to its nearest entry\n");
     EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }
 
@@ -440,6 +461,73 @@ TEST(image_editors, a_few_colour_png_that_imagemagick_strips_builds_plainly)
     EXPECT_NE(build.files.at("sprites.gob"), bank);
 }
 
+// GraphicsMagick rebuilds the palette of a three-colour PCX sheet: its
+// indices are no longer the ones drawn. Without a recorded palette the
+// build takes them as they are, and says why they may be wrong.
+TEST(image_editors, a_pcx_palette_that_graphicsmagick_rebuilt_is_told)
+{
+    const gob_bank three = make_bank({{4, 2, 0, 0, {0, 99, 200, 99, 200, 0, 99, 200}}});
+    const std::string bank = gob_file_bytes(three);
+    program_result unpack = run_in(SHEETPRESS, {"-u", "--png", "sprites", "game.pcx"},
+                                   {{"sprites.gob", bank}, {"game.pcx", palette_file(game_palette())}});
+    ASSERT_EQ(unpack.status, 0);
+    // Saved in colours, then as a palette PCX picture of its three.
+    program_result editor = run_in(
+        "/bin/sh", {"-c", "gm convert sprites.png PNG24:rgb.png && gm convert rgb.png -type Palette PCX:edited.pcx"},
+        unpack.files);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    file_map sheet = unpack.files;
+    sheet.erase("sprites.gob");
+    sheet.erase("sprites.png");
+    sheet["sprites.pcx"] = editor.files.at("edited.pcx");
+    sheet["sprites.txt"] = without_palette_record(sheet.at("sprites.txt"));
+    program_result build = run_in(SHEETPRESS, {"sprites"}, sheet);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.pcx: its palette sets only its first 3 entries and "
+                         "leaves the other 253 black, as an editor writes a palette that it rebuilt: if one did, "
+                         "these indices are not the ones drawn, and -p PALETTE builds each pixel's index from its "
+                         "colour\n");
+    EXPECT_NE(build.files.at("sprites.gob"), bank);
+    // Through the game's palette, as the warning says, the bank comes back.
+    sheet["game.pcx"] = palette_file(game_palette());
+    build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, sheet);
+    EXPECT_EQ(build.out, "sprites.gob build\n");
+    EXPECT_EQ(build.files.at("sprites.gob"), bank);
+}
+
+// A JPEG round trip through ImageMagick leaves hardly a colour of the
+// palette: --nearest builds it, and no drawn pixel becomes the transparent
+// index 0.
+TEST(image_editors, a_jpeg_round_trip_builds_with_nearest)
+{
+    program_result unpack = unpack_sample(true);
+    ASSERT_EQ(unpack.status, 0);
+    program_result editor = run_in("/bin/sh",
+                                   {"-c", std::string(CONVERT) + " sprites.png -quality 90 sprites.jpg && " + CONVERT +
+                                              " sprites.jpg PNG24:edited.png"},
+                                   unpack.files);
+    ASSERT_EQ(editor.status, 0) << editor.err;
+    file_map sheet = unpack.files;
+    sheet["sprites.png"] = editor.files.at("edited.png");
+    program_result refused = run_in(SHEETPRESS, {"--png", "sprites"}, sheet);
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_NE(refused.out.find("\n--nearest maps each colour that the palette lacks to its nearest entry\n"),
+              std::string::npos)
+        << refused.out;
+    program_result build = run_in(SHEETPRESS, {"--png", "--nearest", "sprites"}, sheet);
+    EXPECT_EQ(build.status, 0) << build.out;
+    EXPECT_NE(build.out.find("Warning: sprites.png: --nearest took "), std::string::npos) << build.out;
+    gob_bank built;
+    ASSERT_EQ(read_gob_bytes(build.files.at("sprites.gob"), built).status, sheet_status::ok);
+    const gob_bank drawn = draw_sample_bank();
+    ASSERT_EQ(built.num_images, drawn.num_images);
+    for (size_t i = 0; i < drawn.pixels.size(); ++i)
+        for (size_t k = 0; k < drawn.pixels[i].size(); ++k)
+            if (drawn.pixels[i][k] != 0) {
+                ASSERT_NE(built.pixels[i][k], 0) << "image " << i + 1 << ", pixel " << k;
+            }
+}
+
 // Palette files that editors write from the unpacked sheet's colours serve
 // as the file it was unpacked with: GIMP's own palette format, and Pillow's
 // palette as 768 raw bytes.
@@ -495,7 +583,7 @@ TEST(image_editors, a_colour_missing_from_the_palette_is_refused_with_its_place)
     program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, editor.files);
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: image 2: the colour #c8a036 at 60, 7 is not in the palette "
-                         "game.pcx\n");
+                         "game.pcx\n--nearest maps each colour that the palette lacks to its nearest entry\n");
     EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }
 

@@ -145,4 +145,74 @@ TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_r
     EXPECT_EQ(build.files.at("sprites.gob"), sheet.at("sprites.gob"));
 }
 
+// The sheet saved by ImageMagick as a TGA, TIFF or WebP picture, under the
+// sheet's name or beside it, is named by its kind with the fix.
+TEST(imagemagick, names_other_kinds_of_picture_saved_for_the_sheet)
+{
+    const program_result unpack =
+        run_in(SHEETPRESS, {"-u", "sprites"}, {{"sprites.gob", gob_file_bytes(draw_sample_bank())}});
+    ASSERT_EQ(unpack.status, 0);
+    for (const std::string kind : {"tga", "tiff", "webp"}) {
+        SCOPED_TRACE(kind);
+        const std::string name = kind == "tga" ? "TGA" : kind == "tiff" ? "TIFF" : "WebP";
+        program_result saved = run_in("/bin/sh",
+                                      {"-c", std::string(CONVERT) + " sprites.pcx " + kind + ":sprites." + kind +
+                                                 " && touch -d '+1 minute' sprites." + kind},
+                                      unpack.files);
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        file_map sheet = saved.files;
+        // Beside the sheet, newer than it: the build warns.
+        program_result beside = run_in(SHEETPRESS, {"--check", "sprites"}, sheet);
+        EXPECT_EQ(beside.status, 0);
+        EXPECT_EQ(beside.out, "sprites.gob build checked, nothing written\nWarning: sprites." + kind +
+                                  ": it is newer than sprites.pcx, which this build read; export it as sprites.pcx to "
+                                  "build from it\n");
+        // Under the sheet's name.
+        sheet["sprites.pcx"] = sheet.at("sprites." + kind);
+        sheet.erase("sprites." + kind);
+        program_result under = run_in(SHEETPRESS, {"sprites"}, sheet);
+        EXPECT_EQ(under.status, 255);
+        EXPECT_EQ(under.out, "Bad sheet picture sprites.pcx: it is a " + name +
+                                 " picture, not a PCX one; that kind is not read: save the sheet as PCX or PNG\n");
+    }
+}
+
+// A sheet that ImageMagick scaled without smoothing is refused as scaled,
+// with the fix; one it shifted by a pixel builds, and the build says so.
+TEST(imagemagick, names_a_scaled_or_shifted_sheet)
+{
+    const program_result unpack =
+        run_in(SHEETPRESS, {"-u", "--png", "sprites"}, {{"sprites.gob", gob_file_bytes(draw_sample_bank())}});
+    ASSERT_EQ(unpack.status, 0);
+    const std::string convert = CONVERT;
+    struct edit_case {
+        std::string script;
+        int status;
+        std::string line; // the last line of the build's output
+    };
+    const edit_case cases[] = {
+        {convert + " sprites.png -filter point -resize 200% sprites.png", 255,
+         "Bad sheet picture sprites.png: it is 800 x 512, exactly 2 times the 400 x 256 sheet of its description, in "
+         "blocks of 2 x 2: an editor scaled it; scale it back to 50% without smoothing\n"},
+        {convert + " sprites.png -filter point -resize 300% sprites.png", 255,
+         "Bad sheet picture sprites.png: it is 1200 x 768, exactly 3 times the 400 x 256 sheet of its description, "
+         "in blocks of 3 x 3: an editor scaled it; scale it back to 33.3% without smoothing\n"},
+        {convert + " sprites.png -roll +1+0 sprites.png", 0,
+         "Warning: sprites.png: every image sits one pixel right of its record, as after a shift of the sheet: shift "
+         "it back, or add 1 to each \"x:\"\n"},
+        {convert + " sprites.png -roll +1+1 sprites.png", 0,
+         "Warning: sprites.png: every image sits one pixel right of and below its record, as after a shift of the "
+         "sheet: shift it back, or add 1 to each \"x:\" and 1 to each \"y:\"\n"},
+    };
+    for (const edit_case &c : cases) {
+        SCOPED_TRACE(c.script);
+        const program_result edited = run_in("/bin/sh", {"-c", c.script}, unpack.files);
+        ASSERT_EQ(edited.status, 0) << edited.err;
+        const program_result build = run_in(SHEETPRESS, {"--png", "sprites"}, edited.files);
+        EXPECT_EQ(build.status, c.status);
+        ASSERT_GE(build.out.size(), c.line.size());
+        EXPECT_EQ(build.out.substr(build.out.size() - c.line.size()), c.line) << build.out;
+    }
+}
+
 } // namespace

@@ -31,6 +31,56 @@ void set_pixel(sheet_colour_picture &picture, size_t p, uint32_t rgb)
     picture.rgb[3 * p + 2] = static_cast<uint8_t>(rgb);
 }
 
+// With `nearest`, each colour that the palette lacks takes its nearest
+// entry, but never entry 0 unless it is 0's own colour; a pixel less than
+// half opaque is the background.
+TEST(map_to_palette, takes_a_colour_the_palette_lacks_to_its_nearest_entry_but_never_to_0)
+{
+    const sheet_palette game = game_palette(); // entry n is (n, 1, 2)
+    struct nearest_case {
+        uint32_t colour;
+        uint8_t opacity;
+        int index;
+        bool moved;
+    };
+    const nearest_case cases[] = {
+        {0x000102, 255, 0, false},                            // entry 0's own colour
+        {0x000103, 255, 1, true},                             // one level off 0's: 1, not 0
+        {0x000000, 255, 1, true},                             // black, nearer to 0 than to anything
+        {0x2a0102, 255, 42, false},                           // in the palette
+        {0x2a0203, 255, 42, true},                            // one level off in green and blue
+        {0x800000, 255, 128, true},                           // nearest in red
+        {0xffffff, 255, 255, true}, {0x2a0203, 100, 0, true}, // mostly transparent: the background
+        {0x2a0203, 200, 42, true},  {0x2a0102, 0, 0, false},  // fully transparent
+    };
+    sheet_colour_picture picture;
+    picture.alpha.assign(sheet_canvas_size, 255);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        set_pixel(picture, k, cases[k].colour);
+        picture.alpha[k] = cases[k].opacity;
+    }
+    for (size_t k = std::size(cases); k < sheet_canvas_size; ++k)
+        set_pixel(picture, k, 0x000102);
+    palette_mapping mapping;
+    map_to_palette(picture, game, mapping, true);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(mapping.missing[k], 0);
+        EXPECT_EQ(mapping.canvas.bytes[k], cases[k].index);
+        EXPECT_EQ(mapping.moved[k], cases[k].moved ? 1 : 0);
+    }
+    // What moved inside a 10 x 1 image is told, with the farthest move.
+    const gob_bank bank = make_bank({{10, 1, 0, 0, std::vector<uint8_t>(10, 0)}});
+    EXPECT_EQ(nearest_mapping_note(picture, mapping, bank, {{0, 0, 0}}),
+              "--nearest took 7 pixels in the images, of 5 colours that the palette lacks, to their nearest entries; "
+              "the farthest: #ffffffff at 6, 0 (image 1) took entry 255, #ff0102, 358.5 away");
+    // Without it, the same colours are missing.
+    map_to_palette(picture, game, mapping);
+    EXPECT_TRUE(mapping.moved.empty());
+    EXPECT_EQ(mapping.missing[1], 1);
+    EXPECT_EQ(nearest_mapping_note(picture, mapping, bank, {{0, 0, 0}}), "");
+}
+
 TEST(map_to_palette, keeps_an_index_that_holds_the_colour_and_else_takes_the_lowest)
 {
     const sheet_palette game = game_palette();
@@ -112,14 +162,17 @@ TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle_an
     EXPECT_EQ(result.status, sheet_status::bad_input);
     EXPECT_EQ(result.reason, "image 2: the colour #c8a037 at 22, 11 is not in the palette game.pcx\n"
                              "2 pixels in the images have colours that the palette lacks; the first 2: "
-                             "#c8a037 at 22, 11 (image 2), #123456 at 21, 12 (image 2)");
+                             "#c8a037 at 22, 11 (image 2), #123456 at 21, 12 (image 2)\n--nearest maps each colour "
+                             "that the palette lacks to its nearest entry");
     result = check_cut_colours(picture, mapping, bank, {{0, 0, 0}, {1, 20, 10}}, "game.pcx", warnings);
     EXPECT_EQ(result.reason, "image 1: the colour #010203 at 3, 1 is not in the palette game.pcx\n"
                              "3 pixels in the images have colours that the palette lacks; the first 3: "
-                             "#010203 at 3, 1 (image 1), #c8a037 at 22, 11 (image 2), #123456 at 21, 12 (image 2)");
+                             "#010203 at 3, 1 (image 1), #c8a037 at 22, 11 (image 2), #123456 at 21, 12 (image 2)\n"
+                             "--nearest maps each colour that the palette lacks to its nearest entry");
     // One pixel alone, taken by two overlapping rectangles, is named once.
     result = check_cut_colours(picture, mapping, bank, {{0, 0, 0}, {1, 1, 0}}, "game.pcx", warnings);
-    EXPECT_EQ(result.reason, "image 1: the colour #010203 at 3, 1 is not in the palette game.pcx");
+    EXPECT_EQ(result.reason, "image 1: the colour #010203 at 3, 1 is not in the palette game.pcx\n--nearest maps each "
+                             "colour that the palette lacks to its nearest entry");
     EXPECT_EQ(check_cut_colours(picture, mapping, bank, {{0, 100, 100}, {1, 30, 10}}, "game.pcx", warnings).status,
               sheet_status::ok);
     EXPECT_TRUE(warnings.empty());
@@ -132,7 +185,8 @@ TEST(check_cut_colours, names_the_first_missing_colour_inside_a_cut_rectangle_an
     EXPECT_EQ(result.reason, "image 1: the colour #ffffff at 0, 0 is not in the palette game.pcx\n"
                              "7 pixels in the images have colours that the palette lacks; the first 5: "
                              "#ffffff at 0, 0 (image 1), #ffffff at 1, 0 (image 1), #ffffff at 2, 0 (image 1), "
-                             "#ffffff at 3, 0 (image 1), #010203 at 3, 1 (image 1)");
+                             "#ffffff at 3, 0 (image 1), #010203 at 3, 1 (image 1)\n--nearest maps each colour that "
+                             "the palette lacks to its nearest entry");
 }
 
 // The game palette, but entries 30 and 40 repeat the colour of 20 too.

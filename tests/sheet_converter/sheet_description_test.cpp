@@ -102,6 +102,22 @@ TEST_F(description_file, takes_keys_in_any_order_and_any_white_space)
     expect_same_bank(make_bank({{1, 2, -32768, -7, cut(31, 8, 1, 2)}, {2, 0, 16, 3, {}}}), bank);
 }
 
+// A line whose first word starts with "#" is passed over, whatever it
+// holds; a "#" after a word on its line is a word like any other.
+TEST_F(description_file, passes_over_comment_lines)
+{
+    const std::string text = "# the player ball\nnum_images: 1\n\n  \t# image: 5 width: x\n"
+                             "image: 1\n#\nx: 1 y: 2\nwidth: 3\n##height: 9\nheight: 2\n"
+                             "hotspot_x: 0\nhotspot_y:\n# between a key and its value\n4\n#";
+    gob_bank bank;
+    ASSERT_EQ(read(text, bank).status, sheet_status::ok);
+    expect_same_bank(make_bank({{3, 2, 0, 4, cut(1, 2, 3, 2)}}), bank);
+    std::string printed;
+    EXPECT_EQ(read("num_images: 0 # none\n", bank, &printed).status, sheet_status::parse_error);
+    EXPECT_EQ(printed,
+              "Parse error in " + path + "\nline 1: \"#\" has a value that is not a whole number within 32 bits\n");
+}
+
 TEST_F(description_file, accepts_a_second_count_after_a_zero)
 {
     gob_bank bank;

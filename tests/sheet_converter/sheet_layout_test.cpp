@@ -53,6 +53,10 @@ TEST(lay_out_sheet, makes_the_sheet_larger_where_the_bank_needs_it)
         {400, 16, 16, 22, 19, 400, 342}, // a tile set
         {1, 2000, 40, 1, 1, 2002, 256},  // a wide picture
         {5461, 16382, 1, 1, 5461, 16384, 16383},
+        // Rows past 16384 widen the sheet instead, to the fewest columns
+        // whose rows fit: 40 rows of 402.
+        {1000, 400, 400, 25, 40, 10050, 16080},
+        {5462, 8190, 1, 2, 2731, 16384, 8193},
     };
     for (const size_case &c : cases) {
         const sheet_layout layout = lay_out_sheet(bank_of_sizes(c.count, c.width, c.height));
@@ -80,6 +84,8 @@ TEST(lay_out_sheet, refuses_a_sheet_past_the_largest_and_names_its_size)
         {1, 16383, 1, "the sheet would be 16385 x 256 pixels, more than 16384 x 16384"},
         {5462, 16382, 1, "the sheet would be 16384 x 16386 pixels, more than 16384 x 16384"},
         {32767, 32767, 32767, "the sheet would be 32769 x 1073741823 pixels, more than 16384 x 16384"},
+        // Widened to the 205 columns its 160 rows need, it would be 20910 wide.
+        {32767, 100, 100, "the sheet would be 400 x 1114146 pixels, more than 16384 x 16384"},
     };
     for (const size_case &c : cases) {
         const sheet_layout layout = lay_out_sheet(bank_of_sizes(c.count, c.width, c.height));

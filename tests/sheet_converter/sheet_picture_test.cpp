@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "colour_name.h"
 #include "run_program.h"
 #include "sheet_test_helpers.h"
 
@@ -331,10 +332,11 @@ TEST_F(picture_file, reads_the_kinds_of_picture_that_editors_write)
         if (c.indexed) {
             EXPECT_EQ(picture.indices.bytes, c.indices.bytes) << c.what;
         }
+        // An indexed picture's colours are its palette's, kept once.
+        EXPECT_EQ(picture.rgb.empty(), c.indexed) << c.what;
         size_t wrong = 0;
         for (size_t p = 0; p < sheet_canvas_size; ++p)
-            for (size_t k = 0; k < 3; ++k)
-                wrong += picture.rgb[3 * p + k] != c.palette.rgb[3 * c.indices.bytes[p] + k];
+            wrong += pixel_colour(picture, p) != colour_at(&c.palette.rgb[3 * c.indices.bytes[p]]);
         EXPECT_EQ(wrong, 0u) << c.what;
     }
 }

@@ -259,9 +259,10 @@ TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no
     std::vector<std::string> warnings;
     const sheet_result cut = check_cut_colours(picture, mapping, whole, {{0, 0, 0}}, "game.pcx", warnings);
     EXPECT_EQ(cut.status, sheet_status::bad_input);
-    EXPECT_EQ(cut.reason, "image 1: the colour #06f91201 at 6, 0 is not in the palette game.pcx\n2 pixels in the "
-                          "images have colours that the palette lacks; the first 2: #06f91201 at 6, 0 (image 1), "
-                          "#07f815fe at 7, 0 (image 1)");
+    EXPECT_EQ(cut.reason,
+              "image 1: the colour #06f91201 at 6, 0 is not in the palette game.pcx\n2 pixels in the "
+              "images have colours that the palette lacks; the first 2: #06f91201 at 6, 0 (image 1), "
+              "#07f815fe at 7, 0 (image 1)\n--nearest maps each colour that the palette lacks to its nearest entry");
 }
 
 // The PNG with another size in its header, its checksum made anew.
@@ -440,6 +441,18 @@ void read_palette_png(const test_png &picture, sheet_palette &read, sheet_result
     EXPECT_TRUE(read_png_palette(file.path, read, result, &warnings));
 }
 
+// `order`'s entries of the test colours as 256 square cells of `side`
+// pixels, `columns` to a row.
+test_png cell_swatch_png(int columns, int side, const std::vector<size_t> &order)
+{
+    const int rows = 256 / columns;
+    std::vector<size_t> pixels;
+    for (int y = 0; y < rows * side; ++y)
+        for (int x = 0; x < columns * side; ++x)
+            pixels.push_back(order[static_cast<size_t>(y / side * columns + x / side)]);
+    return swatch_png(columns * side, rows * side, pixels, false);
+}
+
 TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
 {
     const sheet_palette colours = test_colours();
@@ -471,21 +484,41 @@ TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
     sheet_palette reversed;
     for (size_t n = 0; n < 256; ++n)
         std::copy_n(&colours.rgb[3 * (255 - n)], 3, &reversed.rgb[3 * n]);
+    // Entry 100 the colour of entry 7, as game palettes repeat colours: a
+    // swatch of cells keeps every entry in its place.
+    std::vector<size_t> repeating(256);
+    for (size_t n = 0; n < 256; ++n)
+        repeating[n] = n == 100 ? 7 : n;
+    sheet_palette repeated = colours;
+    std::copy_n(&colours.rgb[3 * 7], 3, &repeated.rgb[3 * 100]);
+    test_png uneven = cell_swatch_png(16, 2, repeating);
+    uneven.samples[3 * 33] = uneven.samples[0] ^ 1; // one pixel of cell 0 another colour
     struct swatch_case {
         const char *what;
         test_png picture;
         sheet_status status;
         std::string reason;
         sheet_palette palette;
+        std::string warning = "";
+    };
+    const auto pixel_order = [](int count) {
+        return "it is not a swatch of 256 equal cells of one colour each, so its " + std::to_string(count) +
+               " distinct colours were taken in pixel order: a colour that stands at several entries of the game's "
+               "palette is taken once, and the entries after it move up";
     };
     test_png more = swatch_png(17, 16, too_many, false);
     // Colours 256 to 271, which the test colours lack, by changing the blue.
     for (size_t n = 256; n < 272; ++n)
         more.samples[3 * n + 2] = static_cast<uint16_t>(n - 256 + 1);
     const swatch_case cases[] = {
-        {"six pixels, four colours", six, sheet_status::ok, "", expected},
+        {"six pixels, four colours", six, sheet_status::ok, "", expected, pixel_order(4)},
         {"a 16 x 16 swatch", swatch_png(16, 16, all, false), sheet_status::ok, "", reversed},
-        {"16-bit greys", grey, sheet_status::ok, "", greys},
+        {"16 x 16 cells, a colour repeated", cell_swatch_png(16, 1, repeating), sheet_status::ok, "", repeated},
+        {"16 x 16 cells of 3 x 3", cell_swatch_png(16, 3, repeating), sheet_status::ok, "", repeated},
+        {"256 x 1 cells", cell_swatch_png(256, 1, repeating), sheet_status::ok, "", repeated},
+        {"1 x 256 cells of 2 x 2", cell_swatch_png(1, 2, repeating), sheet_status::ok, "", repeated},
+        {"16-bit greys", grey, sheet_status::ok, "", greys, pixel_order(2)},
+        {"cells not of one colour", uneven, sheet_status::ok, "", {}, pixel_order(256)},
         {"too many colours",
          more,
          sheet_status::bad_input,
@@ -501,8 +534,8 @@ TEST(png_palette, reads_a_picture_without_a_palette_as_a_swatch_in_pixel_order)
         read_palette_png(c.picture, read, result, warnings);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.reason, c.reason);
-        EXPECT_TRUE(warnings.empty());
-        if (c.status == sheet_status::ok) {
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+        if (c.status == sheet_status::ok && c.palette.rgb != sheet_palette().rgb) {
             EXPECT_EQ(read.rgb, c.palette.rgb);
         }
     }

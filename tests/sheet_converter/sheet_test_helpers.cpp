@@ -8,12 +8,13 @@
 #include "stream_handle.h"
 
 program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files,
-                      int timeout_seconds)
+                      int timeout_seconds, const file_map &links)
 {
     program_run run;
     run.program = program;
     run.args = args;
     run.files = files;
+    run.links = links;
     run.timeout_seconds = timeout_seconds;
     return run_program(run);
 }

@@ -16,9 +16,10 @@
 
 using file_map = std::map<std::string, std::string>;
 
-// Runs a program in a fresh directory holding the given files.
+// Runs a program in a fresh directory holding the given files and symbolic
+// links (name -> target).
 program_result run_in(const std::string &program, const std::vector<std::string> &args, const file_map &files,
-                      int timeout_seconds = 120);
+                      int timeout_seconds = 120, const file_map &links = {});
 
 struct test_image {
     int32_t width;

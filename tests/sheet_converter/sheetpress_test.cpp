@@ -17,22 +17,13 @@
 #include "sheet_layout.h"
 #include "sheet_png.h"
 #include "sheet_test_helpers.h"
+#include "sheetpress_run.h"
 #include "small_tmpfs.h"
 #include "test_png.h"
 
 namespace {
 
 const std::string usage = "Usage: sheetpress [-u] <file> [palette.pcx]\n\t-u to unpack the gob\n";
-
-program_result sheetpress(const std::vector<std::string> &args, const file_map &files = {}, const file_map &links = {})
-{
-    program_run run;
-    run.program = SHEETPRESS;
-    run.args = args;
-    run.files = files;
-    run.links = links;
-    return run_program(run);
-}
 
 std::vector<std::string> names(const file_map &files)
 {
@@ -56,48 +47,108 @@ file_map unpacked(const gob_bank &bank, const std::vector<std::string> &args = {
     return unpack.files;
 }
 
-TEST(sheetpress, prints_the_usage_for_a_malformed_command_line)
+// Each malformed command line prints one line on standard error that names
+// what is wrong (none where only the base name is missing), then the usage,
+// and writes nothing: a typo never runs a mode.
+TEST(sheetpress, refuses_a_malformed_command_line_naming_what_is_wrong)
 {
-    for (const std::vector<std::string> &args :
-         std::vector<std::vector<std::string>>{{},
-                                               {"-u"},
-                                               {"-x", "sprites"},
-                                               {"-", "sprites"},
-                                               {"-U", "sprites"},
-                                               {"-p"},
-                                               {"-p", "colours.pcx"},
-                                               {"-px", "colours.pcx", "sprites"},
-                                               {"-P", "colours.pcx", "sprites"},
-                                               {"--help", "sprites"},
-                                               {"--version", "--help"},
-                                               {"--png"},
-                                               {"-u", "--png"},
-                                               {"--png", "-x", "sprites"},
-                                               {"sprites", "-p"},
-                                               {"sprites", "x", "--png", "-p"},
-                                               {"-p", "a.pcx", "-p", "b.pcx", "sprites"},
-                                               {"-p", "a.pcx", "sprites", "-p", "b.pcx"},
-                                               {"-p", "colours.pcx", "-u", "sprites"}}) {
-        program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
+    const std::string me = "boingle-sheetpress: ";
+    const std::string build_extra = ": extra argument; a build takes one BASE (-p PALETTE names its palette)\n";
+    const std::string not_stdin = "-: is not read as standard input here: ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, ""},
+        {{"-u"}, ""},
+        {{"--png"}, ""},
+        {{"-u", "--png"}, ""},
+        {{"-p", "colours.pcx"}, ""},
+        {{"-x", "sprites"}, me + "-x: unknown option\n"},
+        {{"-U", "sprites"}, me + "-U: unknown option\n"},
+        {{"-P", "colours.pcx", "sprites"}, me + "-P: unknown option\n"},
+        {{"--png", "-x", "sprites"}, me + "-x: unknown option\n"},
+        // Letters after -u are options of their own: -ufoo is -u -f -o -o.
+        {{"-ufoo", "sprites", "colours.pcx"}, me + "-f: unknown option\n"},
+        {{"-ux", "sprites"}, me + "-x: unknown option\n"},
+        // A letter of 0x80 and above, shown escaped.
+        {{"-\xff", "sprites"}, me + "-\\377: unknown option\n"},
+        {{"-u\xffx", "sprites"}, me + "-\\377: unknown option\n"},
+        {{"--pgn", "sprites"}, me + "--pgn: unknown option\n"},
+        {{"--png=yes", "sprites"}, me + "--png: takes no value\n"},
+        {{"sprites", "--frobnicate=1"}, me + "--frobnicate: unknown option\n"},
+        {{"-p"}, me + "-p: needs a palette file after it\n"},
+        {{"sprites", "-p"}, me + "-p: needs a palette file after it\n"},
+        {{"sprites", "extra1", "extra2"}, me + "extra1" + build_extra},
+        {{"-p", "colours.pcx", "sprites", "extra"}, me + "extra" + build_extra},
+        {{"-px", "colours.pcx", "sprites"}, me + "sprites" + build_extra},
+        {{"-u", "sprites", "colours.pcx", "more"},
+         me + "more: extra argument; an unpack takes BASE and at most one PALETTE\n"},
+        {{"sprites", "\x1b[31mX"}, me + "\\033[31mX" + build_extra},
+        {{"-p", "a.pcx", "-p", "b.pcx", "sprites"}, me + "-p: given twice; a build maps through one palette\n"},
+        {{"-p", "colours.pcx", "-u", "sprites"}, me + "-p: is for a build; an unpack takes its palette after BASE\n"},
+        {{"-u", "--check", "sprites"}, me + "--check: checks a build; -u has nothing to check\n"},
+        {{"--nearest", "-u", "sprites"}, me + "--nearest: is for a build; -u maps no colours\n"},
+        {{"--new", "--check", "sprites"}, me + "--check: checks a build; --new has nothing to check\n"},
+        {{"--new", "-u", "sprites"}, me + "--new: starts a sheet from nothing; -u unpacks one from a bank\n"},
+        {{"--new", "-p", "c.pcx", "sprites"}, me + "-p: is for a build; --new takes its palette after BASE\n"},
+        {{"--export-palette"}, me + "--export-palette: unknown option\n"},
+        {{"--export-palette", "g.gpl", "-u", "sprites"},
+         me + "--export-palette: writes a palette alone, without another mode\n"},
+        {{"--export-palette", "g.gpl", "-p", "c.pcx", "sprites"},
+         me + "sprites: extra argument; --export-palette with -p takes no BASE\n"},
+        {{"--export-palette", "-", "sprites"}, me + not_stdin + "give the palette file's name\n"},
+        {{"-", "sprites"}, me + not_stdin + "BASE names the files BASE.gob, BASE.pcx and BASE.txt\n"},
+        {{"-u", "sprites", "-"}, me + not_stdin + "give the palette file's name\n"},
+        {{"-p", "-", "sprites"}, me + not_stdin + "give the palette file's name\n"},
+    };
+    for (const auto &[args, err] : cases) {
+        program_result result =
+            sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}, {"sprites.txt", "edited\n"}});
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
-        EXPECT_EQ(result.out, usage);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
+        EXPECT_EQ(result.out, usage) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.err, err) << ::testing::PrintToString(args);
+        EXPECT_EQ(names(result.files), (std::vector<std::string>{"sprites.gob", "sprites.txt"}));
+        EXPECT_EQ(result.files["sprites.txt"], "edited\n");
     }
 }
 
-TEST(sheetpress, answers_help_and_version_as_its_only_argument)
+// "--" ends the options: what follows is the base name, even one that
+// begins with "-".
+TEST(sheetpress, takes_every_word_after_a_double_dash_as_an_operand)
 {
-    program_result help = sheetpress({"--help"});
-    EXPECT_EQ(help.status, 0);
-    // The options' lines, after the usage text, kept beside this file.
-    EXPECT_EQ(help.out, usage + read_file(HELP_TEXT));
-    EXPECT_EQ(help.err, "");
-    program_result version = sheetpress({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("boingle-sheetpress (boingle tools) ") + boingle_version + "\n");
-    EXPECT_EQ(version.err, "");
-    EXPECT_TRUE(version.files.empty());
+    const file_map files = unpacked(small_bank);
+    file_map dashed;
+    for (const auto &[name, bytes] : files)
+        dashed["-u" + name.substr(name.find('.'))] = bytes;
+    program_result build = sheetpress({"--", "-u"}, dashed);
+    EXPECT_EQ(build.status, 0);
+    EXPECT_EQ(build.out, "-u.gob build\n");
+    EXPECT_EQ(build.files["-u.gob"], gob_file_bytes(small_bank));
+}
+
+TEST(sheetpress, answers_help_and_version_wherever_they_stand)
+{
+    const std::string version_line = std::string("boingle-sheetpress (boingle tools) ") + boingle_version + "\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--help"}, read_file(HELP_TEXT)},
+        {{"--help", "sprites"}, read_file(HELP_TEXT)},
+        {{"-u", "sprites", "--help"}, read_file(HELP_TEXT)},
+        {{"-x", "--help"}, read_file(HELP_TEXT)},
+        {{"sprites", "extra", "--hel"}, read_file(HELP_TEXT)},
+        {{"--version"}, version_line},
+        {{"-u", "sprites", "colours.pcx", "--version"}, version_line},
+        {{"--version", "--help"}, version_line},
+        {{"--help", "--version"}, read_file(HELP_TEXT)},
+    };
+    for (const auto &[args, out] : cases) {
+        program_result result = sheetpress(args, {{"sprites.gob", gob_file_bytes(small_bank)}});
+        EXPECT_EQ(result.status, 0) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.out, out) << ::testing::PrintToString(args);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
+    }
+    // After "--" they are base names like any other.
+    program_result named = sheetpress({"--", "--help"});
+    EXPECT_EQ(named.status, 255);
+    EXPECT_EQ(named.out.substr(0, 30), "Couldn't open file --help.pcx\n");
 }
 
 // The generator answers --help and --version wherever they stand, refuses
@@ -158,8 +209,9 @@ TEST(sheetpress, unpacks_a_bank_to_a_picture_and_a_description)
     EXPECT_EQ(picture.substr(picture.size() - 769, 4), bytes_of({12, 0, 0, 0}));
     EXPECT_EQ(picture.substr(picture.size() - 3), bytes_of({255, 255, 255}));
 
-    // Any first argument starting "-u" unpacks.
+    // The mode spelled out unpacks too.
     EXPECT_EQ(unpacked(small_bank, {"-unpack", "sprites"}), files);
+    EXPECT_EQ(unpacked(small_bank, {"--unpack", "sprites"}), files);
 }
 
 TEST(sheetpress, builds_the_same_bank_back_byte_for_byte)
@@ -168,7 +220,7 @@ TEST(sheetpress, builds_the_same_bank_back_byte_for_byte)
         const std::string original = gob_file_bytes(bank);
         file_map files = unpacked(bank);
         files.erase("sprites.gob");
-        program_result build = sheetpress({"sprites", "extra", "words"}, files);
+        program_result build = sheetpress({"sprites"}, files);
         EXPECT_EQ(build.status, 0);
         EXPECT_EQ(build.out, "sprites.gob build\n");
         EXPECT_EQ(build.err, "");
@@ -204,14 +256,16 @@ TEST(sheetpress, takes_the_palette_from_a_palette_file_of_any_kind)
         {gimp, two},
     };
     for (const auto &[file, expected] : cases) {
-        // Words after the palette are ignored.
-        program_result result = sheetpress({"-u", "sprites", "colours.pal", "more"},
+        program_result result = sheetpress({"-u", "sprites", "colours.pal"},
                                            {{"sprites.gob", gob_file_bytes(small_bank)}, {"colours.pal", file}});
         EXPECT_EQ(result.status, 0) << file.substr(0, 20);
         EXPECT_EQ(result.out, "") << file.substr(0, 20);
         EXPECT_EQ(result.files.at("sprites.pcx").substr(103298 - 768), expected) << file.substr(0, 20);
     }
 }
+
+// The line after a refusal of colours that the palette lacks.
+const std::string nearest_fix = "--nearest maps each colour that the palette lacks to its nearest entry\n";
 
 // The end of a plain build's refusal of colours that it cannot map back.
 const std::string plain_build_fix = "A plain build maps the colours back to the palette that the sheet was "
@@ -997,23 +1051,24 @@ TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
-    // 1000 images share one 400 x 400 record: a 164 KB file whose bank would
-    // hold 160 MB, read under a 64 MiB address space limit.
-    const int32_t count = 1000;
+    // 10000 images share one 8190 x 2 record: a 56 KB file whose bank would
+    // hold 164 MB, read under a 64 MiB address space limit. Its cells of
+    // 8192 x 4 need three columns of 4096 rows, wider than a sheet may be.
+    const int32_t count = 10000;
     std::string gob = bytes_of({count & 0xFF, count >> 8});
     const int32_t record = 2 + 4 * count;
     for (int32_t i = 0; i < count; ++i)
-        gob += bytes_of({record & 0xFF, (record >> 8) & 0xFF, 0, 0});
-    gob += bytes_of({0x90, 0x01, 0x90, 0x01, 0, 0, 0, 0}) + std::string(400 * 400, '\x05');
+        gob += bytes_of({record & 0xFF, (record >> 8) & 0xFF, (record >> 16) & 0xFF, 0});
+    gob += bytes_of({0xfe, 0x1f, 0x02, 0x00, 0, 0, 0, 0}) + std::string(8190 * 2, '\x05');
     program_run run;
     run.program = "/bin/sh";
     run.args = {"-c", "ulimit -v 65536 && exec \"$0\" -u sprites", SHEETPRESS};
     run.files = {{"sprites.gob", gob}};
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: the sheet would be 402 x 402000 pixels, more than 16384 x "
-                          "16384\nthe cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) "
-                          "plus 2, in 1 column and 1000 rows\n");
+    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: the sheet would be 8192 x 40000 pixels, more than 16384 x "
+                          "16384\nthe cells are 8192 x 4, the largest width 8190 (image 1) and height 2 (image 1) "
+                          "plus 2, in 1 column and 10000 rows\n");
     EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
 #endif
 }
@@ -1038,6 +1093,51 @@ struct palette_sheet {
     }
 };
 
+// -p names another palette than the one the sheet was unpacked with: the
+// build maps through it as asked, and says where the two differ.
+TEST(sheetpress, warns_when_the_palette_given_differs_from_the_one_recorded)
+{
+    const palette_sheet sheet;
+    file_map files = sheet.files;
+    const std::string game = files.at("game.pcx");
+    const size_t end = game.size() - 768;
+    std::string swapped = game;
+    std::swap_ranges(swapped.begin() + end + 3 * 20, swapped.begin() + end + 3 * 21, swapped.begin() + end + 3 * 21);
+    std::string shifted = game;
+    for (size_t n = 0; n < 768; ++n)
+        shifted[end + n] = static_cast<char>(shifted[end + n] ^ (n % 3 == 2 ? 1 : 0));
+    const auto hex = [&](const std::string &palette, size_t n) {
+        char name[8];
+        std::snprintf(name, sizeof name, "#%02x%02x%02x", static_cast<uint8_t>(palette[end + 3 * n]),
+                      static_cast<uint8_t>(palette[end + 3 * n + 1]), static_cast<uint8_t>(palette[end + 3 * n + 2]));
+        return std::string(name);
+    };
+    const std::string recorded = ", which the sheet was unpacked with, at ";
+    const std::pair<std::string, std::string> cases[] = {
+        {game, ""},
+        {swapped, "Warning: level2.pcx: it differs from the palette recorded in sprites.txt" + recorded +
+                      "2 entries: 20 is " + hex(swapped, 20) + ", not " + hex(game, 20) + "; 21 is " +
+                      hex(swapped, 21) + ", not " + hex(game, 21) + "\n"},
+        {shifted, "Warning: level2.pcx: it differs from the palette recorded in sprites.txt" + recorded +
+                      "256 entries: 0 is " + hex(shifted, 0) + ", not " + hex(game, 0) + "; 1 is " + hex(shifted, 1) +
+                      ", not " + hex(game, 1) + "; 2 is " + hex(shifted, 2) + ", not " + hex(game, 2) + "; 3 is " +
+                      hex(shifted, 3) + ", not " + hex(game, 3) + "; 4 is " + hex(shifted, 4) + ", not " +
+                      hex(game, 4) + "; ...\n"},
+    };
+    for (const auto &[palette, warning] : cases) {
+        files["level2.pcx"] = palette;
+        const program_result build = sheetpress({"--check", "-p", "level2.pcx", "sprites"}, files);
+        // The warning follows the build's own lines (for the shifted
+        // palette, its refusal of the colours that it lacks).
+        if (warning.empty()) {
+            EXPECT_EQ(build.out.substr(0, 43), "sprites.gob build checked, nothing written\n");
+            EXPECT_EQ(build.out.find("level2.pcx: it differs"), std::string::npos);
+        } else {
+            EXPECT_NE(build.out.find("\n" + warning), std::string::npos) << build.out;
+        }
+    }
+}
+
 TEST(sheetpress, builds_through_a_palette)
 {
     const palette_sheet sheet;
@@ -1045,8 +1145,8 @@ TEST(sheetpress, builds_through_a_palette)
     files.erase("sprites.gob");
     const std::string original = gob_file_bytes(sheet.bank);
 
-    // An unedited sheet builds the same bank in both modes; words after the base name are ignored.
-    program_result build = sheetpress({"-p", "game.pcx", "sprites", "extra"}, files);
+    // An unedited sheet builds the same bank in both modes.
+    program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.gob build\n");
     EXPECT_EQ(build.err, "");
@@ -1095,8 +1195,18 @@ TEST(sheetpress, builds_through_a_palette)
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
 }
 
-// Warnings come after the build's own lines and change neither the bank nor
-// the status.
+// The warning that pixels of the colour of entries 7 and 250 took the old
+// bank's index at their place, `sevens` and `others` of them.
+std::string settled_by_old_bank(const std::string &picture, const std::string &palette, size_t sevens, size_t others)
+{
+    return "Warning: " + picture + ": the colour #0759f8 stands at entries 7 and 250 of the palette " + palette +
+           "; its " + std::to_string(sevens + others) +
+           " pixels in the images took the old bank's index at their place (7 for " + std::to_string(sevens) +
+           ", 250 for " + std::to_string(others) + ")\nWarning: " + picture +
+           ": an index that the old bank settled is stale where a pixel was repainted from one such entry to another: "
+           "save the sheet indexed, or give those entries distinct colours\n";
+}
+
 // With the bank it was unpacked from beside it, a sheet whose colours stand
 // at several entries builds each pixel as the old bank has it.
 TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
@@ -1109,7 +1219,16 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     files["sprites.pcx"] = pcx_file_bytes(truecolour);
     program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, "sprites.gob build\n");
+    // Every pixel of the two entries was settled so, and the build says it.
+    size_t sevens = 0;
+    size_t others = 0;
+    for (const std::vector<uint8_t> &pixels : sheet.bank.pixels) {
+        sevens += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 7));
+        others += static_cast<size_t>(std::count(pixels.begin(), pixels.end(), 250));
+    }
+    ASSERT_GT(sevens * others, 0u);
+    const std::string settled = settled_by_old_bank("sprites.pcx", "game.pcx", sevens, others);
+    EXPECT_EQ(build.out, "sprites.gob build\n" + settled);
     EXPECT_EQ(build.files.at("sprites.gob"), original);
 
     // Drawn over the background (index 0 in the old bank) in the colour of 7
@@ -1125,8 +1244,9 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     files["sprites.pcx"] = pcx_file_bytes(truecolour);
     build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 0);
-    EXPECT_EQ(build.out, "sprites.gob build\nWarning: sprites.pcx: the colour #0759f8 stands at entries 7 and 250 of "
-                         "the palette game.pcx; its 1 pixel in the images became index 7\n");
+    EXPECT_EQ(build.out, "sprites.gob build\n" + settled +
+                             "Warning: sprites.pcx: the colour #0759f8 stands at entries 7 and 250 of the palette "
+                             "game.pcx; its 1 pixel in the images became index 7\n");
     gob_bank expected = sheet.bank;
     expected.pixels[0][at] = 7;
     EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(expected));
@@ -1139,14 +1259,66 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
                              std::to_string(y) +
                              " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
                              "picture nor the old bank tells which; 1 pixel in the images are such\n" +
-                             plain_build_fix);
+                             plain_build_fix +
+                             settled_by_old_bank("sprites.pcx", "recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
     files["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 4));
     build = sheetpress({"sprites"}, files);
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.pcx: its palette is not the one recorded in sprites.txt; each colour was mapped "
-                         "back to its index there\nsprites.gob build\n");
+                         "back to its index there\nsprites.gob build\n" +
+                             settled_by_old_bank("sprites.pcx", "recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
+}
+
+// A colour one level off the palette's is refused, naming --nearest, which
+// then takes it to the entry it was meant as and says how far it moved.
+TEST(sheetpress, nearest_maps_colours_the_palette_lacks)
+{
+    const palette_sheet sheet;
+    file_map files = sheet.files;
+    test_pcx truecolour = truecolour_picture(sheet.canvas, sheet.palette, 3);
+    // Image 1's first drawn pixel (the image stands at 0, 0), one level off in red.
+    const std::vector<uint8_t> &ball = sheet.bank.pixels[0];
+    const size_t at =
+        static_cast<size_t>(std::find_if(ball.begin(), ball.end(), [](uint8_t i) { return i != 0; }) - ball.begin());
+    ASSERT_LT(at, ball.size());
+    const size_t x = at % static_cast<size_t>(sheet.bank.width[0]);
+    const size_t y = at / static_cast<size_t>(sheet.bank.width[0]);
+    const std::string place = std::to_string(x) + ", " + std::to_string(y);
+    const uint8_t index = ball[at];
+    truecolour.rows[y][x] = static_cast<char>(sheet.palette.rgb[3 * index] ^ 1);
+    files["sprites.pcx"] = pcx_file_bytes(truecolour);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", sheet.palette.rgb[3 * index] ^ 1,
+                  sheet.palette.rgb[3 * index + 1], sheet.palette.rgb[3 * index + 2]);
+    char entry[8];
+    std::snprintf(entry, sizeof entry, "#%02x%02x%02x", sheet.palette.rgb[3 * index], sheet.palette.rgb[3 * index + 1],
+                  sheet.palette.rgb[3 * index + 2]);
+    program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out.substr(0, build.out.find("\nWarning")),
+              "Bad sheet picture sprites.pcx: image 1: the colour " + std::string(colour) + " at " + place +
+                  " is not in the palette game.pcx\n" + nearest_fix.substr(0, nearest_fix.size() - 1));
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--nearest", "-p", "game.pcx", "sprites"}, {"sprites", "--nearest"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        build = sheetpress(args, files);
+        EXPECT_EQ(build.status, 0);
+        const std::string note = "Warning: sprites.pcx: --nearest took 1 pixel in the images, of 1 colour that the "
+                                 "palette lacks, to their nearest entries; the farthest: " +
+                                 std::string(colour) + " at " + place + " (image 1) took entry " +
+                                 std::to_string(index) + ", " + entry + ", 1.0 away\n";
+        EXPECT_NE(build.out.find("sprites.gob build\n"), std::string::npos) << build.out;
+        EXPECT_NE(build.out.find(note), std::string::npos) << build.out;
+        EXPECT_EQ(build.files.at("sprites.gob"), gob_file_bytes(sheet.bank));
+    }
+    // Without a palette to map to, it has nothing to do.
+    files["sprites.txt"] = without_palette_record(files.at("sprites.txt"));
+    build = sheetpress({"--nearest", "sprites"}, files);
+    EXPECT_EQ(build.status, 255);
+    EXPECT_EQ(build.out, "boingle-sheetpress: --nearest: maps colours to a palette, and this build has none: give -p "
+                         "PALETTE, or unpack again to record one\n");
 }
 
 // PNG sheets as optimisers and editors leave them: a palette cut to the
@@ -1178,6 +1350,8 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
     with_all_entries.trns = {0};
     const std::string mapped = "sprites.png: its palette is not the one recorded in sprites.txt; each colour was "
                                "mapped back to its index there\n";
+    // Reordered, the picture tells 7 and 250 apart only through the old bank.
+    const std::string settled = settled_by_old_bank("sprites.png", "recorded in sprites.txt", 2, 2);
     const std::string unrecorded = without_palette_record(description);
     const std::string rebuilt = ", which the unpack never writes: if an editor rebuilt the palette, these indices are "
                                 "not the ones drawn, and -p PALETTE builds each pixel's index from its colour\n";
@@ -1190,7 +1364,7 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
     const rebuilt_case cases[] = {
         // The same colours at the same indices build as they are.
         {"palette cut after the highest index", cut, description, "sprites.gob build\n"},
-        {"palette reversed", reversed, description, mapped + "sprites.gob build\n"},
+        {"palette reversed", reversed, description, mapped + "sprites.gob build\n" + settled},
         // Index 0 fully transparent is 0, the background, all the same.
         {"a transparent background", transparent, description, "sprites.gob build\n"},
         // Without a record, the indices are taken and the build warns.
@@ -1222,7 +1396,7 @@ TEST(sheetpress, plain_builds_of_rebuilt_png_palettes_build_what_was_drawn)
         {"--png", "--check", "sprites"},
         {{"sprites.png", png_file_bytes(reversed)}, {"sprites.txt", description}, {"sprites.gob", original}});
     EXPECT_EQ(check.status, 0);
-    EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n");
+    EXPECT_EQ(check.out, mapped + "sprites.gob build checked, nothing written\n" + settled);
     EXPECT_EQ(check.files.at("sprites.gob"), original);
 
     // Reversed without a record, the indices are taken as they are: not the
@@ -1250,13 +1424,34 @@ TEST(sheetpress, takes_a_png_swatch_as_the_palette)
     program_result unpack = sheetpress({"-u", "sprites", "swatch.png"}, files);
     EXPECT_EQ(unpack.status, 0);
     EXPECT_EQ(unpack.out, "");
-    // Entry 250 repeats entry 7's colour, so the swatch holds one colour
-    // fewer: 250 to 255 move up one, and 255 is black.
+    // Entry 250 repeats entry 7's colour; read cell by cell, it keeps its
+    // place, and a build through the swatch gives the bank back.
+    const std::string &picture = unpack.files.at("sprites.pcx");
+    EXPECT_EQ(picture.substr(picture.size() - 768), std::string(sheet.palette.rgb.begin(), sheet.palette.rgb.end()));
+    EXPECT_EQ(unpack.files.at("sprites.txt"), sheet.files.at("sprites.txt"));
+    file_map truecolour = unpack.files;
+    truecolour["sprites.pcx"] = pcx_file_bytes(truecolour_picture(sheet.canvas, sheet.palette, 3));
+    const program_result through_swatch = sheetpress({"-p", "swatch.png", "sprites"}, truecolour);
+    EXPECT_EQ(through_swatch.status, 0);
+    EXPECT_EQ(through_swatch.out.substr(0, 18), "sprites.gob build\n");
+    EXPECT_EQ(through_swatch.files.at("sprites.gob"), gob_file_bytes(sheet.bank));
+
+    // A swatch of another shape is read in pixel order, and then the
+    // repeated colour is taken once: 250 to 255 move up one, 255 is black.
+    test_png row = swatch;
+    row.width = 32;
+    row.height = 8;
+    files["swatch.png"] = png_file_bytes(row);
+    unpack = sheetpress({"-u", "sprites", "swatch.png"}, files);
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "Warning: swatch.png: it is not a swatch of 256 equal cells of one colour each, so its 255 "
+                          "distinct colours were taken in pixel order: a colour that stands at several entries of the "
+                          "game's palette is taken once, and the entries after it move up\n");
     sheet_palette expected = sheet.palette;
     std::copy(sheet.palette.rgb.begin() + 3 * 251, sheet.palette.rgb.end(), expected.rgb.begin() + 3 * 250);
     std::fill(expected.rgb.end() - 3, expected.rgb.end(), 0);
-    const std::string &picture = unpack.files.at("sprites.pcx");
-    EXPECT_EQ(picture.substr(picture.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
+    const std::string &shifted = unpack.files.at("sprites.pcx");
+    EXPECT_EQ(shifted.substr(shifted.size() - 768), std::string(expected.rgb.begin(), expected.rgb.end()));
 
     // Saved indexed, with the entries in another order than the swatch
     // shows them, the palette's order is taken, and the build says so.
@@ -1417,7 +1612,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "game.pcx", "sprites"},
          with_edit,
          {},
-         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n",
+         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n" +
+             nearest_fix,
          all},
         {"no palette file",
          {"-p", "lost.pcx", "sprites"},
@@ -1454,7 +1650,7 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {},
          "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette recorded in "
          "sprites.txt\n" +
-             plain_build_fix,
+             nearest_fix + plain_build_fix,
          all},
         // Without a record it takes only the 8-bit sheet, and says how to build the rest.
         {"plain build of a truecolour sheet without a recorded palette",
@@ -1489,7 +1685,8 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
          std::vector<std::vector<std::string>>{{"-u", "--png", "sprites", "game.pcx"},
                                                {"--png", "-u", "sprites", "game.pcx"},
                                                {"-u", "sprites", "--png", "game.pcx"},
-                                               {"-unpack", "sprites", "game.pcx", "--png", "more"}}) {
+                                               {"-unpack", "sprites", "game.pcx", "--png"},
+                                               {"--unpack", "--png", "sprites", "--", "game.pcx"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         program_result unpack = sheetpress(args, start);
         EXPECT_EQ(unpack.status, 0);
@@ -1509,11 +1706,12 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"--png", "sprites"},
                                                {"sprites", "--png"},
-                                               {"sprites", "extra", "--png", "words"},
+                                               {"--pn", "sprites"},
                                                {"--png", "-p", "game.pcx", "sprites"},
                                                {"-p", "game.pcx", "--png", "sprites"},
                                                {"sprites", "-p", "game.pcx", "--png"},
-                                               {"--png", "sprites", "extra", "-p", "game.pcx"}}) {
+                                               {"--png", "sprites", "-p", "game.pcx"},
+                                               {"--png", "--", "sprites"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         program_result build = sheetpress(args, png_sheet);
         EXPECT_EQ(build.status, 0);
@@ -1525,7 +1723,7 @@ TEST(sheetpress, unpacks_and_builds_png_sheets_with_the_options_anywhere)
     // -p after the base name of a PCX sheet too.
     file_map pcx_sheet = sheet.files;
     pcx_sheet.erase("sprites.gob");
-    program_result build = sheetpress({"sprites", "more", "-p", "game.pcx"}, pcx_sheet);
+    program_result build = sheetpress({"sprites", "-p", "game.pcx"}, pcx_sheet);
     EXPECT_EQ(build.status, 0);
     EXPECT_EQ(build.out, "sprites.gob build\n");
     EXPECT_EQ(build.files["sprites.gob"], original);
@@ -1575,11 +1773,14 @@ TEST(sheetpress, warns_when_a_picture_of_the_base_name_is_newer_than_the_sheet)
           {"sprites.bmp", 3000},
           {"sprites.kra", 3000},
           {"sprites.tga", 3000},
+          {"sprites.tif", 3000},
+          {"sprites.webp", 3000},
           {"other.xcf", 3000}},
          "Warning: sprites.pcx: " + png_read + "a build without --png builds from it\n" +
              [&png_read] {
                  std::string lines;
-                 for (const char *kind : {"kra", "ora", "psd", "aseprite", "ase", "jpg", "jpeg", "gif", "bmp"})
+                 for (const char *kind :
+                      {"kra", "ora", "psd", "aseprite", "ase", "jpg", "jpeg", "gif", "bmp", "tga", "tif", "webp"})
                      lines += std::string("Warning: sprites.") + kind + ": " + png_read +
                               "export it as sprites.png to build from it\n";
                  return lines;
@@ -1655,7 +1856,7 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
     program_result build = sheetpress({"--png", "-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out, "Bad sheet picture sprites.png: image 3: the colour " + std::string(colour) +
-                             " at 94, 2 is not in the palette game.pcx\n");
+                             " at 94, 2 is not in the palette game.pcx\n" + nearest_fix);
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 }
 
@@ -1689,6 +1890,11 @@ TEST(sheetpress, names_the_kind_of_picture_that_a_sheet_picture_holds)
         {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one; " + layered},
         {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one; " + layered},
         {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one; " + layered},
+        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), true, "it is a WebP picture, not a PNG one; " + not_read},
+        {std::string("II*\0\x08", 5), false, "it is a TIFF picture, not a PCX one; " + not_read},
+        // A TGA header: no colour map, truecolour run-length encoded, 400 x 256, 24 bits.
+        {bytes_of({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 1, 0, 1, 24, 0}), false,
+         "it is a TGA picture, not a PCX one; " + not_read},
         {"hello", false, "it is not an 8-bit, one-plane PCX picture"},
     };
     for (const kind_case &c : cases) {
