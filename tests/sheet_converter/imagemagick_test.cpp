@@ -133,8 +133,10 @@ TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_r
     resave.files["sprites.txt"] = without_palette_record(sheet.at("sprites.txt"));
     build = run_in(SHEETPRESS, {"sprites"}, resave.files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 1 bit per pixel in 1 plane, not 8 in 1 plane; -p "
-                         "PALETTE builds it through the game's palette\n");
+    EXPECT_EQ(
+        build.out,
+        "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 1 bit per pixel in 1 plane, not 8 in 1 plane; -p "
+        "PALETTE builds it through the game's palette\n");
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 
     // The sheet as unpacked ends in the palette it was drawn with.
@@ -192,10 +194,12 @@ TEST(imagemagick, names_a_scaled_or_shifted_sheet)
     };
     const edit_case cases[] = {
         {convert + " sprites.png -filter point -resize 200% sprites.png", 255,
-         "boingle-sheetpress: sprites.png: bad sheet picture: it is 800 x 512, exactly 2 times the 400 x 256 sheet of its description, in "
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is 800 x 512, exactly 2 times the 400 x 256 sheet of "
+         "its description, in "
          "blocks of 2 x 2: an editor scaled it; scale it back to 50% without smoothing\n"},
         {convert + " sprites.png -filter point -resize 300% sprites.png", 255,
-         "boingle-sheetpress: sprites.png: bad sheet picture: it is 1200 x 768, exactly 3 times the 400 x 256 sheet of its description, "
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is 1200 x 768, exactly 3 times the 400 x 256 sheet of "
+         "its description, "
          "in blocks of 3 x 3: an editor scaled it; scale it back to 33.3% without smoothing\n"},
         {convert + " sprites.png -roll +1+0 sprites.png", 0,
          "Warning: sprites.png: every image sits one pixel right of its record, as after a shift of the sheet: shift "

@@ -376,7 +376,8 @@ TEST(sheetpress, refuses_to_unpack_with_a_palette_file_it_cannot_use)
          {"-u", "sprites", "notes.txt"},
          {{"sprites.gob", bank}, {"notes.txt", "colours\n"}},
          {},
-         "boingle-sheetpress: notes.txt: bad palette file: it is not a palette file of a kind that is read: a file that ends in a "
+         "boingle-sheetpress: notes.txt: bad palette file: it is not a palette file of a kind that is read: a file "
+         "that ends in a "
          "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
          "with a colour count)\n",
          {"notes.txt", "sprites.gob"}},
@@ -486,7 +487,8 @@ TEST(sheetpress, refuses_a_bank_whose_sheet_would_be_too_large)
          {"-u", "sprites"},
          {{"sprites.gob", wide}},
          {},
-         "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 16385 x 256 pixels, more than 16384 x 16384\n"
+         "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 16385 x 256 pixels, more than 16384 x "
+         "16384\n"
          "the cells are 16385 x 3, the largest width 16383 (image 1) and height 1 (image 1) plus 2, in 1 column "
          "and 1 row\n",
          {"sprites.gob"}},
@@ -494,7 +496,8 @@ TEST(sheetpress, refuses_a_bank_whose_sheet_would_be_too_large)
          {"-u", "sprites", "--png"},
          {{"sprites.gob", many}},
          {},
-         "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 402 x 13172334 pixels, more than 16384 x 16384\n"
+         "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 402 x 13172334 pixels, more than 16384 x "
+         "16384\n"
          "the cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) plus 2, in 1 column "
          "and 32767 rows\n",
          {"sprites.gob"}},
@@ -1058,9 +1061,11 @@ TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
     run.files = {{"sprites.gob", gob}};
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 8192 x 40000 pixels, more than 16384 x "
-                          "16384\nthe cells are 8192 x 4, the largest width 8190 (image 1) and height 2 (image 1) "
-                          "plus 2, in 1 column and 10000 rows\n");
+    EXPECT_EQ(
+        result.out,
+        "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 8192 x 40000 pixels, more than 16384 x "
+        "16384\nthe cells are 8192 x 4, the largest width 8190 (image 1) and height 2 (image 1) "
+        "plus 2, in 1 column and 10000 rows\n");
     EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
 #endif
 }
@@ -1247,8 +1252,8 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     // the pixel that nothing settles.
     build = sheetpress({"sprites"}, files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: image 1: the colour #0759f8 at " + std::to_string(x) + ", " +
-                             std::to_string(y) +
+    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: image 1: the colour #0759f8 at " +
+                             std::to_string(x) + ", " + std::to_string(y) +
                              " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
                              "picture nor the old bank tells which; 1 pixel in the images are such\n" +
                              plain_build_fix +
@@ -1290,8 +1295,8 @@ TEST(sheetpress, nearest_maps_colours_the_palette_lacks)
     program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out.substr(0, build.out.find("\nWarning")),
-              "boingle-sheetpress: sprites.pcx: bad sheet picture: image 1: the colour " + std::string(colour) + " at " + place +
-                  " is not in the palette game.pcx\n" + nearest_fix.substr(0, nearest_fix.size() - 1));
+              "boingle-sheetpress: sprites.pcx: bad sheet picture: image 1: the colour " + std::string(colour) +
+                  " at " + place + " is not in the palette game.pcx\n" + nearest_fix.substr(0, nearest_fix.size() - 1));
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"--nearest", "-p", "game.pcx", "sprites"}, {"sprites", "--nearest"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -1484,7 +1489,8 @@ TEST(sheetpress, takes_a_png_swatch_as_the_palette)
                     {"-u", "sprites", "swatch.png"},
                     files,
                     {},
-                    "boingle-sheetpress: swatch.png: bad palette file: it is a PNG picture without a palette (PLTE), read as a swatch of "
+                    "boingle-sheetpress: swatch.png: bad palette file: it is a PNG picture without a palette (PLTE), "
+                    "read as a swatch of "
                     "its pixels' colours, but they are 271, more than the 256 of a palette\n",
                     {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt", "swatch.png"}});
 }
@@ -1604,7 +1610,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "game.pcx", "sprites"},
          with_edit,
          {},
-         "boingle-sheetpress: sprites.pcx: bad sheet picture: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n" +
+         "boingle-sheetpress: sprites.pcx: bad sheet picture: image 3: the colour #c8a036 at 84, 0 is not in the "
+         "palette game.pcx\n" +
              nearest_fix,
          all},
         {"no palette file",
@@ -1617,7 +1624,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "sprites.txt", "sprites"},
          files,
          {},
-         "boingle-sheetpress: sprites.txt: bad palette file: it is not a palette file of a kind that is read: a file that ends in a "
+         "boingle-sheetpress: sprites.txt: bad palette file: it is not a palette file of a kind that is read: a file "
+         "that ends in a "
          "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
          "with a colour count)\n",
          all},
@@ -1640,7 +1648,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"sprites"},
          with_edit,
          {},
-         "boingle-sheetpress: sprites.pcx: bad sheet picture: image 3: the colour #c8a036 at 84, 0 is not in the palette recorded in "
+         "boingle-sheetpress: sprites.pcx: bad sheet picture: image 3: the colour #c8a036 at 84, 0 is not in the "
+         "palette recorded in "
          "sprites.txt\n" +
              nearest_fix + plain_build_fix,
          all},
@@ -1649,7 +1658,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"sprites"},
          unrecorded,
          {},
-         "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
+         "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; "
+         "-p PALETTE builds "
          "it through the game's palette\n",
          all},
     };
@@ -1847,8 +1857,8 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
                   sheet.palette.rgb[23]);
     program_result build = sheetpress({"--png", "-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.png: bad sheet picture: image 3: the colour " + std::string(colour) +
-                             " at 94, 2 is not in the palette game.pcx\n" + nearest_fix);
+    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.png: bad sheet picture: image 3: the colour " +
+                             std::string(colour) + " at 94, 2 is not in the palette game.pcx\n" + nearest_fix);
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 }
 
@@ -1932,21 +1942,24 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {"-p", "sprites.pcx", "sprites"},
          {{"sprites.pcx", pcx}, {"sprites.txt", description}},
          {},
-         "boingle-sheetpress: sprites.pcx: cannot build through its palette: it is the sheet picture sprites.pcx itself" +
+         "boingle-sheetpress: sprites.pcx: cannot build through its palette: it is the sheet picture sprites.pcx "
+         "itself" +
              not_built_through_itself,
          {"sprites.pcx", "sprites.txt"}},
         {"the sheet picture as its own palette, by another name",
          {"sprites", "-p", "colours.pcx"},
          {{"sprites.pcx", pcx}, {"sprites.txt", description}},
          {{"colours.pcx", "sprites.pcx"}},
-         "boingle-sheetpress: colours.pcx: cannot build through its palette: it is the sheet picture sprites.pcx itself" +
+         "boingle-sheetpress: colours.pcx: cannot build through its palette: it is the sheet picture sprites.pcx "
+         "itself" +
              not_built_through_itself,
          {"sprites.pcx", "sprites.txt"}},
         {"the PNG sheet as its own palette",
          {"--png", "sprites", "-p", "./sprites.png"},
          {{"sprites.png", png}, {"sprites.txt", description}},
          {},
-         "boingle-sheetpress: ./sprites.png: cannot build through its palette: it is the sheet picture sprites.png itself" +
+         "boingle-sheetpress: ./sprites.png: cannot build through its palette: it is the sheet picture sprites.png "
+         "itself" +
              not_built_through_itself,
          {"sprites.png", "sprites.txt"}},
         {"a PCX sheet missing beside a PNG one",
@@ -1968,7 +1981,8 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {"--png", "sprites"},
          {{"sprites.png", rgb}, {"sprites.txt", description}},
          {},
-         "boingle-sheetpress: sprites.png: bad sheet picture: image 1: the colour #0759f8 at 11, 1 stands at entries 7 and 250 of the "
+         "boingle-sheetpress: sprites.png: bad sheet picture: image 1: the colour #0759f8 at 11, 1 stands at entries 7 "
+         "and 250 of the "
          "palette recorded in sprites.txt, and neither the picture nor the old bank tells which; 488 pixels in the "
          "images are such\n" +
              plain_build_fix,
@@ -1977,14 +1991,16 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {"--png", "sprites"},
          {{"sprites.png", rgb}, {"sprites.txt", without_palette_record(description)}},
          {},
-         "boingle-sheetpress: sprites.png: bad sheet picture: it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE "
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is an RGB PNG of 8 bits per channel, not an indexed "
+         "one; -p PALETTE "
          "builds it through the game's palette\n",
          {"sprites.png", "sprites.txt"}},
         {"a sheet wider than the largest",
          {"--png", "-p", "game.pcx", "sprites"},
          {{"sprites.png", png_file_bytes(wide)}, {"sprites.txt", description}, {"game.pcx", game}},
          {},
-         "boingle-sheetpress: sprites.png: bad sheet picture: it is 16385 x 1 pixels, more than the 16384 x 16384 of a sheet\n",
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is 16385 x 1 pixels, more than the 16384 x 16384 of a "
+         "sheet\n",
          {"game.pcx", "sprites.png", "sprites.txt"}},
         {"a damaged sheet",
          {"--png", "sprites"},
