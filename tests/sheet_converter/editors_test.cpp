@@ -282,8 +282,8 @@ void expect_edited_sheet_builds(const editor_case &c)
     EXPECT_EQ(build.out.rfind("boingle-sheetpress: " + picture + ": bad sheet picture: image ", 0), 0u) << build.out;
     // A picture with transparency names the opacity too.
     EXPECT_NE(build.out.find(": the colour " + colour_of(7)), std::string::npos) << build.out;
-    EXPECT_NE(build.out.find(" stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
-                             "picture nor the old bank tells which; "),
+    EXPECT_NE(build.out.find(" stands at entries 7 and 250 of the palette recorded in sprites.txt\n"
+                             "neither the picture nor the old bank tells which\n"),
               std::string::npos)
         << build.out;
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);

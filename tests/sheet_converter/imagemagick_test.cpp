@@ -135,7 +135,7 @@ TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_r
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(
         build.out,
-        "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 1 bit per pixel in 1 plane, not 8 in 1 plane; -p "
+        "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 1 bit per pixel in 1 plane, not 8 in 1 plane\n-p "
         "PALETTE builds it through the game's palette\n");
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 
@@ -175,7 +175,7 @@ TEST(imagemagick, names_other_kinds_of_picture_saved_for_the_sheet)
         program_result under = run_in(SHEETPRESS, {"sprites"}, sheet);
         EXPECT_EQ(under.status, 255);
         EXPECT_EQ(under.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: it is a " + name +
-                                 " picture, not a PCX one; that kind is not read: save the sheet as PCX or PNG\n");
+                                 " picture, not a PCX one\nthat kind is not read: save the sheet as PCX or PNG\n");
     }
 }
 

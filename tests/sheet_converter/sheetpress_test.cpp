@@ -1254,8 +1254,8 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: image 1: the colour #0759f8 at " +
                              std::to_string(x) + ", " + std::to_string(y) +
-                             " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
-                             "picture nor the old bank tells which; 1 pixel in the images are such\n" +
+                             " stands at entries 7 and 250 of the palette recorded in sprites.txt\n"
+                             "neither the picture nor the old bank tells which\n1 pixel in the images are such\n" +
                              plain_build_fix +
                              settled_by_old_bank("sprites.pcx", "recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
@@ -1658,7 +1658,7 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"sprites"},
          unrecorded,
          {},
-         "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; "
+         "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 8 bits per pixel in 3 planes, not 8 in 1 plane\n"
          "-p PALETTE builds "
          "it through the game's palette\n",
          all},
@@ -1877,26 +1877,26 @@ TEST(sheetpress, names_the_kind_of_picture_that_a_sheet_picture_holds)
         std::string reason;
     };
     const kind_case cases[] = {
-        {png, false, "it is a PNG picture, not a PCX one; rename it to sprites.png and build with --png"},
+        {png, false, "it is a PNG picture, not a PCX one\nrename it to sprites.png and build with --png"},
         {sheet.at("sprites.pcx"), true,
-         "it is a PCX picture, not a PNG one; rename it to sprites.pcx and build without --png"},
+         "it is a PCX picture, not a PNG one\nrename it to sprites.pcx and build without --png"},
         {"\xff\xd8\xff\xe0"
          "JFIF",
-         false, "it is a JPEG picture, not a PCX one; " + cannot},
+         false, "it is a JPEG picture, not a PCX one\n" + cannot},
         {"\xff\xd8\xff\xe1"
          "Exif",
-         true, "it is a JPEG picture, not a PNG one; " + cannot},
-        {"GIF89a\x90\x01", false, "it is a GIF picture, not a PCX one; " + not_read},
-        {"BM\x36\x90\x01", false, "it is a BMP picture, not a PCX one; " + not_read},
-        {"gimp xcf v011", false, "it is a GIMP XCF picture, not a PCX one; " + layered},
-        {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one; " + layered},
-        {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one; " + layered},
-        {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one; " + layered},
-        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), true, "it is a WebP picture, not a PNG one; " + not_read},
-        {std::string("II*\0\x08", 5), false, "it is a TIFF picture, not a PCX one; " + not_read},
+         true, "it is a JPEG picture, not a PNG one\n" + cannot},
+        {"GIF89a\x90\x01", false, "it is a GIF picture, not a PCX one\n" + not_read},
+        {"BM\x36\x90\x01", false, "it is a BMP picture, not a PCX one\n" + not_read},
+        {"gimp xcf v011", false, "it is a GIMP XCF picture, not a PCX one\n" + layered},
+        {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one\n" + layered},
+        {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one\n" + layered},
+        {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one\n" + layered},
+        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), true, "it is a WebP picture, not a PNG one\n" + not_read},
+        {std::string("II*\0\x08", 5), false, "it is a TIFF picture, not a PCX one\n" + not_read},
         // A TGA header: no colour map, truecolour run-length encoded, 400 x 256, 24 bits.
         {bytes_of({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 1, 0, 1, 24, 0}), false,
-         "it is a TGA picture, not a PCX one; " + not_read},
+         "it is a TGA picture, not a PCX one\n" + not_read},
         {"hello", false, "it is not an 8-bit, one-plane PCX picture"},
     };
     for (const kind_case &c : cases) {
@@ -1983,7 +1983,7 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {},
          "boingle-sheetpress: sprites.png: bad sheet picture: image 1: the colour #0759f8 at 11, 1 stands at entries 7 "
          "and 250 of the "
-         "palette recorded in sprites.txt, and neither the picture nor the old bank tells which; 488 pixels in the "
+         "palette recorded in sprites.txt\nneither the picture nor the old bank tells which\n488 pixels in the "
          "images are such\n" +
              plain_build_fix,
          {"sprites.png", "sprites.txt"}},
@@ -1992,7 +1992,7 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {{"sprites.png", rgb}, {"sprites.txt", without_palette_record(description)}},
          {},
          "boingle-sheetpress: sprites.png: bad sheet picture: it is an RGB PNG of 8 bits per channel, not an indexed "
-         "one; -p PALETTE "
+         "one\n-p PALETTE "
          "builds it through the game's palette\n",
          {"sprites.png", "sprites.txt"}},
         {"a sheet wider than the largest",
