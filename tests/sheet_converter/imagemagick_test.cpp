@@ -195,12 +195,12 @@ TEST(imagemagick, names_a_scaled_or_shifted_sheet)
     const edit_case cases[] = {
         {convert + " sprites.png -filter point -resize 200% sprites.png", 255,
          "boingle-sheetpress: sprites.png: bad sheet picture: it is 800 x 512, exactly 2 times the 400 x 256 sheet of "
-         "its description, in "
-         "blocks of 2 x 2: an editor scaled it; scale it back to 50% without smoothing\n"},
+         "its description\n"
+         "in blocks of 2 x 2: an editor scaled it\nscale it back to 50% without smoothing\n"},
         {convert + " sprites.png -filter point -resize 300% sprites.png", 255,
          "boingle-sheetpress: sprites.png: bad sheet picture: it is 1200 x 768, exactly 3 times the 400 x 256 sheet of "
-         "its description, "
-         "in blocks of 3 x 3: an editor scaled it; scale it back to 33.3% without smoothing\n"},
+         "its description\n"
+         "in blocks of 3 x 3: an editor scaled it\nscale it back to 33.3% without smoothing\n"},
         {convert + " sprites.png -roll +1+0 sprites.png", 0,
          "Warning: sprites.png: every image sits one pixel right of its record, as after a shift of the sheet: shift "
          "it back, or add 1 to each \"x:\"\n"},

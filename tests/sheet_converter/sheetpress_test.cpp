@@ -376,10 +376,9 @@ TEST(sheetpress, refuses_to_unpack_with_a_palette_file_it_cannot_use)
          {"-u", "sprites", "notes.txt"},
          {{"sprites.gob", bank}, {"notes.txt", "colours\n"}},
          {},
-         "boingle-sheetpress: notes.txt: bad palette file: it is not a palette file of a kind that is read: a file "
-         "that ends in a "
-         "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
-         "with a colour count)\n",
+         "boingle-sheetpress: notes.txt: bad palette file: it is not a palette file of a kind that is read\n"
+         "those are a file that ends in a 256-colour PCX palette, a PNG picture,\n"
+         "a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a colour count)\n",
          {"notes.txt", "sprites.gob"}},
         {"a damaged palette",
          {"-u", "sprites", "game.pal"},
@@ -1624,10 +1623,9 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "sprites.txt", "sprites"},
          files,
          {},
-         "boingle-sheetpress: sprites.txt: bad palette file: it is not a palette file of a kind that is read: a file "
-         "that ends in a "
-         "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
-         "with a colour count)\n",
+         "boingle-sheetpress: sprites.txt: bad palette file: it is not a palette file of a kind that is read\n"
+         "those are a file that ends in a 256-colour PCX palette, a PNG picture,\n"
+         "a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a colour count)\n",
          all},
         {"palette file is a directory",
          {"-p", "game", "sprites"},
