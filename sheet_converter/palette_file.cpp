@@ -21,9 +21,9 @@ const char jasc_signature[] = "JASC-PAL";
 const char gimp_signature[] = "GIMP Palette";
 constexpr size_t longest_signature = sizeof gimp_signature - 1;
 
-const char known_kinds[] = "it is not a palette file of a kind that is read: a file that ends in a 256-colour PCX "
-                           "palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue "
-                           "(772 with a colour count)";
+const char known_kinds[] = "it is not a palette file of a kind that is read\n"
+                           "those are a file that ends in a 256-colour PCX palette, a PNG picture,\n"
+                           "a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a colour count)";
 
 bool starts_with(const std::string &head, const char *signature)
 {

@@ -374,7 +374,7 @@ sheet_result check_cut_colours(const sheet_colour_picture &picture, const palett
         return sheet_failure(sheet_status::bad_input, survey.first_shared + " stands at " +
                                                           entries_of(mapping.palette, index) + " of the palette " +
                                                           palette_name +
-                                                          ", and neither the picture nor the old bank tells which; " +
+                                                          "\nneither the picture nor the old bank tells which\n" +
                                                           pixels_of(count) + " in the images are such");
     }
     for (const auto &[index, count] : survey.shared_pixels)

@@ -92,7 +92,7 @@ std::string picture_kind_fault(const std::string &path, bool png, const std::str
     const picture_kind kind = kind_of(std::string(head, got));
     if (kind.name == nullptr || std::strcmp(kind.name, png ? "a PNG" : "a PCX") == 0)
         return otherwise;
-    const std::string is = std::string("it is ") + kind.name + " picture, not a " + (png ? "PNG" : "PCX") + " one; ";
+    const std::string is = std::string("it is ") + kind.name + " picture, not a " + (png ? "PNG" : "PCX") + " one\n";
     switch (kind.use) {
     case kind_use::sheet: {
         const std::string other = other_sheet_name(path, png);

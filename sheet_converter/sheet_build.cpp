@@ -129,9 +129,10 @@ int refuse_sheet_as_palette(const std::string &picture_name, const char *palette
     if (palette_file != nullptr && stat(palette_file, &palette_status) == 0 &&
         stat(picture_name.c_str(), &picture_status) == 0 && palette_status.st_dev == picture_status.st_dev &&
         palette_status.st_ino == picture_status.st_ino) {
-        std::printf("Couldn't build through the palette of %s: it is the sheet picture %s itself; -p takes the "
-                    "palette that the sheet was drawn with\n",
-                    escaped(palette_file).c_str(), escaped(picture_name).c_str());
+        std::printf("%s\n-p takes the palette that the sheet was drawn with\n",
+                    program_line(palette_file, "cannot build through its palette: it is the sheet picture " +
+                                                   escaped(picture_name) + " itself")
+                        .c_str());
         return sheet_exit_failure;
     }
     return 0;

@@ -71,8 +71,8 @@ std::string scaled_sheet_fault(const sheet_canvas &canvas, const gob_bank &bank)
                 return {};
     const std::string times = std::to_string(k);
     return "it is " + sheet_size_name(canvas.width, canvas.height) + ", exactly " + times + " times the " +
-           sheet_size_name(layout.width, layout.height) + " sheet of its description, in blocks of " + times + " x " +
-           times + ": an editor scaled it; scale it back to " + std::to_string(100 / k) +
+           sheet_size_name(layout.width, layout.height) + " sheet of its description\nin blocks of " + times + " x " +
+           times + ": an editor scaled it\nscale it back to " + std::to_string(100 / k) +
            (100 % k == 0 ? "" : "." + std::to_string(1000 / k % 10)) + "% without smoothing";
 }
 

@@ -227,7 +227,7 @@ sheet_result read_sheet_picture(const std::string &path, sheet_canvas &canvas)
     const bool sheet_kind = header.bits_per_pixel == 8 && header.planes == 1;
     if (!sheet_kind && colour_picture_fault(header).empty())
         return sheet_failure(sheet_status::bad_input,
-                             "it has " + bits_and_planes(header) + ", not 8 in 1 plane; " + build_through_palette_hint);
+                             "it has " + bits_and_planes(header) + ", not 8 in 1 plane\n" + build_through_palette_hint);
     if (!sheet_kind)
         return sheet_failure(sheet_status::bad_input, not_sheet);
     std::string fault = window_fault(header);

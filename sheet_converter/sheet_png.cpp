@@ -388,7 +388,7 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
     if (!indexed && use == png_sheet_use::indices)
         return sheet_failure(sheet_status::bad_input, std::string("it is ") + png_kind_name(facts.colour_type) +
                                                           " PNG of " + std::to_string(facts.bit_depth) +
-                                                          " bits per channel, not an indexed one; " +
+                                                          " bits per channel, not an indexed one\n" +
                                                           build_through_palette_hint);
 
     const size_t channels = indexed ? 1 : 4;

@@ -65,15 +65,15 @@ int report(const sheet_result &result, const std::string &name, const char *kind
     }
     case sheet_status::bad_input:
     case sheet_status::too_large:
-        std::printf("Bad %s %s: %s\n", kind, escaped_name(name).c_str(), result.reason.c_str());
+        std::printf("%s\n", program_line(name, std::string("bad ") + kind + ": " + result.reason).c_str());
         break;
     case sheet_status::parse_error:
         break; // the reader has printed its own message
     case sheet_status::read_failed:
-        std::printf("Couldn't read file %s: %s\n", escaped_name(name).c_str(), result.reason.c_str());
+        std::printf("%s\n", program_line(name, "cannot read: " + result.reason).c_str());
         break;
     case sheet_status::write_failed:
-        std::printf("Couldn't write file %s: %s\n", escaped_name(name).c_str(), result.reason.c_str());
+        std::printf("%s\n", program_line(name, "cannot write: " + result.reason).c_str());
         break;
     }
     return sheet_exit_failure;

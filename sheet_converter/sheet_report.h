@@ -17,7 +17,8 @@ constexpr int sheet_exit_failure = 255;
 // ".png" or ".pcx": the sheet picture's extension.
 const char *picture_extension(bool png);
 
-// The content's kind for a bad_input message: "Bad <kind> <file>: <reason>".
+// The content's kind for a bad_input message:
+// "boingle-sheetpress: <file>: bad <kind>: <reason>".
 // `base` is the base name that the file's name was made from, for a hint when
 // it cannot be opened; empty for a name used as typed. Returns the exit
 // status: 0 when the operation succeeded.
@@ -26,8 +27,9 @@ int report(const sheet_result &result, const std::string &name, const char *kind
 // `name` as the terminal may show it (control bytes escaped).
 std::string escaped(const std::string &name);
 
-// "boingle-sheetpress: NAME: REASON", the name escaped: the form of the
-// messages about a file that the converter's operations do not report.
+// "boingle-sheetpress: NAME: REASON", the name escaped: the form of every
+// message about a file but "Couldn't open file" and the parse error, which
+// keep the first converter's words.
 std::string program_line(const std::string &name, const std::string &reason);
 
 // After a stop signal, a line that says so and the status it ends the run

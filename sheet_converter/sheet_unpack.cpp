@@ -23,7 +23,7 @@ int read_bank_to_lay_out(const std::string &name, const std::string &base, gob_b
     layout = lay_out_sheet(bank);
     const std::string too_large = sheet_layout_fault(layout);
     if (!too_large.empty()) {
-        std::printf("Couldn't lay out %s: %s\n%s\n", escaped(name).c_str(), too_large.c_str(),
+        std::printf("%s\n%s\n", program_line(name, "cannot lay out: " + too_large).c_str(),
                     explain_sheet_layout(layout).c_str());
         return sheet_exit_failure;
     }

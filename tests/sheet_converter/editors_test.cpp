@@ -279,11 +279,11 @@ void expect_edited_sheet_builds(const editor_case &c)
         return;
     }
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out.rfind("Bad sheet picture " + picture + ": image ", 0), 0u) << build.out;
+    EXPECT_EQ(build.out.rfind("boingle-sheetpress: " + picture + ": bad sheet picture: image ", 0), 0u) << build.out;
     // A picture with transparency names the opacity too.
     EXPECT_NE(build.out.find(": the colour " + colour_of(7)), std::string::npos) << build.out;
-    EXPECT_NE(build.out.find(" stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
-                             "picture nor the old bank tells which; "),
+    EXPECT_NE(build.out.find(" stands at entries 7 and 250 of the palette recorded in sprites.txt\n"
+                             "neither the picture nor the old bank tells which\n"),
               std::string::npos)
         << build.out;
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
@@ -370,9 +370,9 @@ TEST(image_editors, a_partly_transparent_pixel_of_an_image_is_refused)
     sheet["sprites.png"] = editor.files.at("edited.png");
     program_result build = run_in(SHEETPRESS, {"--png", "-p", "game.pcx", "sprites"}, sheet);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out,
-              "Bad sheet picture sprites.png: image 1: the colour #010203c8 at 16, 16 is not in the palette game.pcx\n"
-              "--nearest maps each colour that the palette lacks to its nearest entry\n");
+    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.png: bad sheet picture: image 1: the colour #010203c8 at 16, 16 "
+                         "is not in the palette game.pcx\n"
+                         "--nearest maps each colour that the palette lacks to its nearest entry\n");
     EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }
 
@@ -582,7 +582,8 @@ TEST(image_editors, a_colour_missing_from_the_palette_is_refused_with_its_place)
     ASSERT_EQ(editor.status, 0) << editor.err;
     program_result build = run_in(SHEETPRESS, {"-p", "game.pcx", "sprites"}, editor.files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: image 2: the colour #c8a036 at 60, 7 is not in the palette "
+    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: image 2: the colour #c8a036 at 60, 7 is "
+                         "not in the palette "
                          "game.pcx\n--nearest maps each colour that the palette lacks to its nearest entry\n");
     EXPECT_EQ(build.files.at("sprites.gob"), "an older bank");
 }

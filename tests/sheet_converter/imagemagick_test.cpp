@@ -133,8 +133,10 @@ TEST(imagemagick, one_bit_resave_of_a_black_and_white_sheet_builds_through_the_r
     resave.files["sprites.txt"] = without_palette_record(sheet.at("sprites.txt"));
     build = run_in(SHEETPRESS, {"sprites"}, resave.files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: it has 1 bit per pixel in 1 plane, not 8 in 1 plane; -p "
-                         "PALETTE builds it through the game's palette\n");
+    EXPECT_EQ(
+        build.out,
+        "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 1 bit per pixel in 1 plane, not 8 in 1 plane\n-p "
+        "PALETTE builds it through the game's palette\n");
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 
     // The sheet as unpacked ends in the palette it was drawn with.
@@ -172,8 +174,8 @@ TEST(imagemagick, names_other_kinds_of_picture_saved_for_the_sheet)
         sheet.erase("sprites." + kind);
         program_result under = run_in(SHEETPRESS, {"sprites"}, sheet);
         EXPECT_EQ(under.status, 255);
-        EXPECT_EQ(under.out, "Bad sheet picture sprites.pcx: it is a " + name +
-                                 " picture, not a PCX one; that kind is not read: save the sheet as PCX or PNG\n");
+        EXPECT_EQ(under.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: it is a " + name +
+                                 " picture, not a PCX one\nthat kind is not read: save the sheet as PCX or PNG\n");
     }
 }
 
@@ -192,11 +194,13 @@ TEST(imagemagick, names_a_scaled_or_shifted_sheet)
     };
     const edit_case cases[] = {
         {convert + " sprites.png -filter point -resize 200% sprites.png", 255,
-         "Bad sheet picture sprites.png: it is 800 x 512, exactly 2 times the 400 x 256 sheet of its description, in "
-         "blocks of 2 x 2: an editor scaled it; scale it back to 50% without smoothing\n"},
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is 800 x 512, exactly 2 times the 400 x 256 sheet of "
+         "its description\n"
+         "in blocks of 2 x 2: an editor scaled it\nscale it back to 50% without smoothing\n"},
         {convert + " sprites.png -filter point -resize 300% sprites.png", 255,
-         "Bad sheet picture sprites.png: it is 1200 x 768, exactly 3 times the 400 x 256 sheet of its description, "
-         "in blocks of 3 x 3: an editor scaled it; scale it back to 33.3% without smoothing\n"},
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is 1200 x 768, exactly 3 times the 400 x 256 sheet of "
+         "its description\n"
+         "in blocks of 3 x 3: an editor scaled it\nscale it back to 33.3% without smoothing\n"},
         {convert + " sprites.png -roll +1+0 sprites.png", 0,
          "Warning: sprites.png: every image sits one pixel right of its record, as after a shift of the sheet: shift "
          "it back, or add 1 to each \"x:\"\n"},

@@ -95,9 +95,9 @@ TEST_F(palette_file, reads_every_kind)
 TEST_F(palette_file, refuses_damaged_palettes_and_other_files)
 {
     const std::string colours = test_colours();
-    const std::string kinds = "it is not a palette file of a kind that is read: a file that ends in a 256-colour PCX "
-                              "palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue "
-                              "(772 with a colour count)";
+    const std::string kinds = "it is not a palette file of a kind that is read\n"
+                              "those are a file that ends in a 256-colour PCX palette, a PNG picture,\n"
+                              "a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a colour count)";
     const std::string colour_line = "a colour line is three whole numbers from 0 to 255: red, green, blue";
     const std::string gimp_colour_line = colour_line + ", then maybe a name";
     std::string gimp_too_many = "GIMP Palette\n" + colour_lines(256, "") + "0 0 0\n";

@@ -272,7 +272,7 @@ TEST(settle_shared_by_old_bank, takes_the_old_index_where_it_has_the_colour)
     sheet_result refused = check_cut_colours(picture, mapping, bank, cuts, "recorded in sprites.txt", warnings, true);
     EXPECT_EQ(refused.status, sheet_status::bad_input);
     EXPECT_EQ(refused.reason, "image 1: the colour #140102 at 11, 0 stands at entries 20, 30 and 40 of the palette "
-                              "recorded in sprites.txt, and neither the picture nor the old bank tells which; 3 "
+                              "recorded in sprites.txt\nneither the picture nor the old bank tells which\n3 "
                               "pixels in the images are such");
 
     // An old bank of fewer images settles nothing.

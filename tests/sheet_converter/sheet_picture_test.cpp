@@ -197,9 +197,9 @@ TEST_F(picture_file, refuses_pictures_that_are_not_the_sheet)
     const std::string taller = "the pixel data ends before the 400 x 512 picture is full";
     const std::string short_lines = "its 398 bytes per line are fewer than the 400 that 400 pixels need";
     // Kinds that a build through a palette reads are named, with the way to build them.
-    const std::string four_bits = "it has 4 bits per pixel in 1 plane, not 8 in 1 plane; -p PALETTE builds it "
+    const std::string four_bits = "it has 4 bits per pixel in 1 plane, not 8 in 1 plane\n-p PALETTE builds it "
                                   "through the game's palette";
-    const std::string three_planes = "it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
+    const std::string three_planes = "it has 8 bits per pixel in 3 planes, not 8 in 1 plane\n-p PALETTE builds "
                                      "it through the game's palette";
     struct change {
         const char *what;

@@ -320,10 +320,10 @@ TEST(png_sheet, refuses_pictures_it_cannot_take)
         {"too short for its size", with_size(sheet, 16384, 16384), png_sheet_use::colours, sheet_status::bad_input,
          "the file ends before the picture does"},
         {"RGB for its indices", rgb, png_sheet_use::indices, sheet_status::bad_input,
-         "it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE builds it through the game's "
+         "it is an RGB PNG of 8 bits per channel, not an indexed one\n-p PALETTE builds it through the game's "
          "palette"},
         {"grey for its indices", png_file_bytes(grey_png), png_sheet_use::indices, sheet_status::bad_input,
-         "it is a greyscale PNG of 16 bits per channel, not an indexed one; -p PALETTE builds it through the "
+         "it is a greyscale PNG of 16 bits per channel, not an indexed one\n-p PALETTE builds it through the "
          "game's palette"},
         {"an index past the palette", png_file_bytes(short_palette), png_sheet_use::colours, sheet_status::bad_input,
          "the pixel at 2, 3 has the index 16, past the 16 entries of its palette"},

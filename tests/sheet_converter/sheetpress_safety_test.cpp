@@ -123,7 +123,7 @@ TEST(sheetpress_safety, a_file_size_limit_fails_the_write_and_keeps_the_old_file
     run.files = old;
     const program_result result = run_program(run);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "Couldn't write file sprites.pcx: File too large\n");
+    EXPECT_EQ(result.out, "boingle-sheetpress: sprites.pcx: cannot write: File too large\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.files, old);
 }

@@ -376,15 +376,15 @@ TEST(sheetpress, refuses_to_unpack_with_a_palette_file_it_cannot_use)
          {"-u", "sprites", "notes.txt"},
          {{"sprites.gob", bank}, {"notes.txt", "colours\n"}},
          {},
-         "Bad palette file notes.txt: it is not a palette file of a kind that is read: a file that ends in a "
-         "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
-         "with a colour count)\n",
+         "boingle-sheetpress: notes.txt: bad palette file: it is not a palette file of a kind that is read\n"
+         "those are a file that ends in a 256-colour PCX palette, a PNG picture,\n"
+         "a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a colour count)\n",
          {"notes.txt", "sprites.gob"}},
         {"a damaged palette",
          {"-u", "sprites", "game.pal"},
          {{"sprites.gob", bank}, {"game.pal", "JASC-PAL\n0100\n2\n0 0 0\n"}},
          {},
-         "Bad palette file game.pal: it ends after 1 of its 2 colours\n",
+         "boingle-sheetpress: game.pal: bad palette file: it ends after 1 of its 2 colours\n",
          {"game.pal", "sprites.gob"}},
         // The palette is read first: a missing bank is not reached.
         {"no bank either",
@@ -486,7 +486,8 @@ TEST(sheetpress, refuses_a_bank_whose_sheet_would_be_too_large)
          {"-u", "sprites"},
          {{"sprites.gob", wide}},
          {},
-         "Couldn't lay out sprites.gob: the sheet would be 16385 x 256 pixels, more than 16384 x 16384\n"
+         "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 16385 x 256 pixels, more than 16384 x "
+         "16384\n"
          "the cells are 16385 x 3, the largest width 16383 (image 1) and height 1 (image 1) plus 2, in 1 column "
          "and 1 row\n",
          {"sprites.gob"}},
@@ -494,7 +495,8 @@ TEST(sheetpress, refuses_a_bank_whose_sheet_would_be_too_large)
          {"-u", "sprites", "--png"},
          {{"sprites.gob", many}},
          {},
-         "Couldn't lay out sprites.gob: the sheet would be 402 x 13172334 pixels, more than 16384 x 16384\n"
+         "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 402 x 13172334 pixels, more than 16384 x "
+         "16384\n"
          "the cells are 402 x 402, the largest width 400 (image 1) and height 400 (image 1) plus 2, in 1 column "
          "and 32767 rows\n",
          {"sprites.gob"}},
@@ -517,7 +519,7 @@ TEST(sheetpress, refuses_damaged_banks)
                         {"-u", "sprites"},
                         {{"sprites.gob", bytes}},
                         {},
-                        std::string("Bad GOB file sprites.gob: ") + reason + "\n",
+                        std::string("boingle-sheetpress: sprites.gob: bad GOB file: ") + reason + "\n",
                         {"sprites.gob"}});
 }
 
@@ -535,7 +537,7 @@ TEST(sheetpress, refuses_pictures_that_are_not_the_sheet)
                         {"sprites"},
                         {{"sprites.pcx", bytes}, {"sprites.txt", small_description}},
                         {},
-                        std::string("Bad sheet picture sprites.pcx: ") + reason + "\n",
+                        std::string("boingle-sheetpress: sprites.pcx: bad sheet picture: ") + reason + "\n",
                         {"sprites.pcx", "sprites.txt"}});
 }
 
@@ -674,14 +676,14 @@ TEST(sheetpress, a_full_disk_leaves_the_old_files_as_they_were)
           {"sprites.txt", sheet.at("sprites.txt")},
           {"sprites.gob", old_files_text("bank")}},
          16384,
-         "Couldn't write file sprites.gob: No space left on device\n"},
+         "boingle-sheetpress: sprites.gob: cannot write: No space left on device\n"},
         {"picture",
          {"-u", "sprites"},
          {{"sprites.gob", sheet.at("sprites.gob")},
           {"sprites.pcx", old_files_text("picture")},
           {"sprites.txt", old_files_text("description")}},
          16384,
-         "Couldn't write file sprites.pcx: No space left on device\n"},
+         "boingle-sheetpress: sprites.pcx: cannot write: No space left on device\n"},
         // Room for the new picture, not for the description too: neither replaces its old file.
         {"description",
          {"-u", "sprites"},
@@ -689,7 +691,7 @@ TEST(sheetpress, a_full_disk_leaves_the_old_files_as_they_were)
           {"sprites.pcx", old_files_text("picture")},
           {"sprites.txt", old_files_text("description")}},
          picture_room + 4096,
-         "Couldn't write file sprites.txt: No space left on device\n"},
+         "boingle-sheetpress: sprites.txt: cannot write: No space left on device\n"},
     };
     for (const full_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1066,9 +1068,11 @@ TEST(sheetpress, sizes_a_bank_before_copying_its_pixels)
     run.files = {{"sprites.gob", gob}};
     program_result result = run_program(run);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.out, "Couldn't lay out sprites.gob: the sheet would be 8192 x 40000 pixels, more than 16384 x "
-                          "16384\nthe cells are 8192 x 4, the largest width 8190 (image 1) and height 2 (image 1) "
-                          "plus 2, in 1 column and 10000 rows\n");
+    EXPECT_EQ(
+        result.out,
+        "boingle-sheetpress: sprites.gob: cannot lay out: the sheet would be 8192 x 40000 pixels, more than 16384 x "
+        "16384\nthe cells are 8192 x 4, the largest width 8190 (image 1) and height 2 (image 1) "
+        "plus 2, in 1 column and 10000 rows\n");
     EXPECT_EQ(names(result.files), std::vector<std::string>{"sprites.gob"});
 #endif
 }
@@ -1255,10 +1259,10 @@ TEST(sheetpress, ties_of_colours_go_to_the_old_banks_index)
     // the pixel that nothing settles.
     build = sheetpress({"sprites"}, files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "Bad sheet picture sprites.pcx: image 1: the colour #0759f8 at " + std::to_string(x) + ", " +
-                             std::to_string(y) +
-                             " stands at entries 7 and 250 of the palette recorded in sprites.txt, and neither the "
-                             "picture nor the old bank tells which; 1 pixel in the images are such\n" +
+    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.pcx: bad sheet picture: image 1: the colour #0759f8 at " +
+                             std::to_string(x) + ", " + std::to_string(y) +
+                             " stands at entries 7 and 250 of the palette recorded in sprites.txt\n"
+                             "neither the picture nor the old bank tells which\n1 pixel in the images are such\n" +
                              plain_build_fix +
                              settled_by_old_bank("sprites.pcx", "recorded in sprites.txt", sevens, others));
     EXPECT_EQ(build.files.at("sprites.gob"), original);
@@ -1298,8 +1302,8 @@ TEST(sheetpress, nearest_maps_colours_the_palette_lacks)
     program_result build = sheetpress({"-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 255);
     EXPECT_EQ(build.out.substr(0, build.out.find("\nWarning")),
-              "Bad sheet picture sprites.pcx: image 1: the colour " + std::string(colour) + " at " + place +
-                  " is not in the palette game.pcx\n" + nearest_fix.substr(0, nearest_fix.size() - 1));
+              "boingle-sheetpress: sprites.pcx: bad sheet picture: image 1: the colour " + std::string(colour) +
+                  " at " + place + " is not in the palette game.pcx\n" + nearest_fix.substr(0, nearest_fix.size() - 1));
     for (const std::vector<std::string> &args :
          std::vector<std::vector<std::string>>{{"--nearest", "-p", "game.pcx", "sprites"}, {"sprites", "--nearest"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -1492,7 +1496,8 @@ TEST(sheetpress, takes_a_png_swatch_as_the_palette)
                     {"-u", "sprites", "swatch.png"},
                     files,
                     {},
-                    "Bad palette file swatch.png: it is a PNG picture without a palette (PLTE), read as a swatch of "
+                    "boingle-sheetpress: swatch.png: bad palette file: it is a PNG picture without a palette (PLTE), "
+                    "read as a swatch of "
                     "its pixels' colours, but they are 271, more than the 256 of a palette\n",
                     {"game.pcx", "sprites.gob", "sprites.pcx", "sprites.txt", "swatch.png"}});
 }
@@ -1612,7 +1617,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "game.pcx", "sprites"},
          with_edit,
          {},
-         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette game.pcx\n" +
+         "boingle-sheetpress: sprites.pcx: bad sheet picture: image 3: the colour #c8a036 at 84, 0 is not in the "
+         "palette game.pcx\n" +
              nearest_fix,
          all},
         {"no palette file",
@@ -1625,9 +1631,9 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"-p", "sprites.txt", "sprites"},
          files,
          {},
-         "Bad palette file sprites.txt: it is not a palette file of a kind that is read: a file that ends in a "
-         "256-colour PCX palette, a PNG picture, a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 "
-         "with a colour count)\n",
+         "boingle-sheetpress: sprites.txt: bad palette file: it is not a palette file of a kind that is read\n"
+         "those are a file that ends in a 256-colour PCX palette, a PNG picture,\n"
+         "a JASC-PAL or GIMP palette, or 768 bytes of red, green, blue (772 with a colour count)\n",
          all},
         {"palette file is a directory",
          {"-p", "game", "sprites"},
@@ -1648,7 +1654,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"sprites"},
          with_edit,
          {},
-         "Bad sheet picture sprites.pcx: image 3: the colour #c8a036 at 84, 0 is not in the palette recorded in "
+         "boingle-sheetpress: sprites.pcx: bad sheet picture: image 3: the colour #c8a036 at 84, 0 is not in the "
+         "palette recorded in "
          "sprites.txt\n" +
              nearest_fix + plain_build_fix,
          all},
@@ -1657,7 +1664,8 @@ TEST(sheetpress, refuses_to_build_through_a_palette_it_cannot_use)
          {"sprites"},
          unrecorded,
          {},
-         "Bad sheet picture sprites.pcx: it has 8 bits per pixel in 3 planes, not 8 in 1 plane; -p PALETTE builds "
+         "boingle-sheetpress: sprites.pcx: bad sheet picture: it has 8 bits per pixel in 3 planes, not 8 in 1 plane\n"
+         "-p PALETTE builds "
          "it through the game's palette\n",
          all},
     };
@@ -1855,8 +1863,8 @@ TEST(sheetpress, builds_png_sheets_of_colours_through_a_palette)
                   sheet.palette.rgb[23]);
     program_result build = sheetpress({"--png", "-p", "game.pcx", "sprites"}, files);
     EXPECT_EQ(build.status, 255);
-    EXPECT_EQ(build.out, "Bad sheet picture sprites.png: image 3: the colour " + std::string(colour) +
-                             " at 94, 2 is not in the palette game.pcx\n" + nearest_fix);
+    EXPECT_EQ(build.out, "boingle-sheetpress: sprites.png: bad sheet picture: image 3: the colour " +
+                             std::string(colour) + " at 94, 2 is not in the palette game.pcx\n" + nearest_fix);
     EXPECT_EQ(build.files.count("sprites.gob"), 0u);
 }
 
@@ -1875,26 +1883,26 @@ TEST(sheetpress, names_the_kind_of_picture_that_a_sheet_picture_holds)
         std::string reason;
     };
     const kind_case cases[] = {
-        {png, false, "it is a PNG picture, not a PCX one; rename it to sprites.png and build with --png"},
+        {png, false, "it is a PNG picture, not a PCX one\nrename it to sprites.png and build with --png"},
         {sheet.at("sprites.pcx"), true,
-         "it is a PCX picture, not a PNG one; rename it to sprites.pcx and build without --png"},
+         "it is a PCX picture, not a PNG one\nrename it to sprites.pcx and build without --png"},
         {"\xff\xd8\xff\xe0"
          "JFIF",
-         false, "it is a JPEG picture, not a PCX one; " + cannot},
+         false, "it is a JPEG picture, not a PCX one\n" + cannot},
         {"\xff\xd8\xff\xe1"
          "Exif",
-         true, "it is a JPEG picture, not a PNG one; " + cannot},
-        {"GIF89a\x90\x01", false, "it is a GIF picture, not a PCX one; " + not_read},
-        {"BM\x36\x90\x01", false, "it is a BMP picture, not a PCX one; " + not_read},
-        {"gimp xcf v011", false, "it is a GIMP XCF picture, not a PCX one; " + layered},
-        {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one; " + layered},
-        {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one; " + layered},
-        {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one; " + layered},
-        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), true, "it is a WebP picture, not a PNG one; " + not_read},
-        {std::string("II*\0\x08", 5), false, "it is a TIFF picture, not a PCX one; " + not_read},
+         true, "it is a JPEG picture, not a PNG one\n" + cannot},
+        {"GIF89a\x90\x01", false, "it is a GIF picture, not a PCX one\n" + not_read},
+        {"BM\x36\x90\x01", false, "it is a BMP picture, not a PCX one\n" + not_read},
+        {"gimp xcf v011", false, "it is a GIMP XCF picture, not a PCX one\n" + layered},
+        {"gimp xcf file", true, "it is a GIMP XCF picture, not a PNG one\n" + layered},
+        {"8BPS", false, "it is a Photoshop PSD picture, not a PCX one\n" + layered},
+        {"PK\x03\x04mimetypeimage/openraster", true, "it is a Krita or OpenRaster picture, not a PNG one\n" + layered},
+        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), true, "it is a WebP picture, not a PNG one\n" + not_read},
+        {std::string("II*\0\x08", 5), false, "it is a TIFF picture, not a PCX one\n" + not_read},
         // A TGA header: no colour map, truecolour run-length encoded, 400 x 256, 24 bits.
         {bytes_of({0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 1, 0, 1, 24, 0}), false,
-         "it is a TGA picture, not a PCX one; " + not_read},
+         "it is a TGA picture, not a PCX one\n" + not_read},
         {"hello", false, "it is not an 8-bit, one-plane PCX picture"},
     };
     for (const kind_case &c : cases) {
@@ -1914,7 +1922,7 @@ TEST(sheetpress, names_the_kind_of_picture_that_a_sheet_picture_holds)
             const std::string reason = through_palette && c.reason == "it is not an 8-bit, one-plane PCX picture"
                                            ? "it is not a PCX picture"
                                            : c.reason;
-            EXPECT_EQ(build.out, "Bad sheet picture " + picture + ": " + reason + "\n");
+            EXPECT_EQ(build.out, "boingle-sheetpress: " + picture + ": bad sheet picture: " + reason + "\n");
             EXPECT_EQ(build.files.count("sprites.gob"), 0u);
         }
     }
@@ -1934,27 +1942,30 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
     std::string damaged = png;
     damaged[8 + 8 + 13] ^= 1;
     const std::string rgb = png_file_bytes(colour_png(sheet.canvas, sheet.palette, png_rgb, 8));
-    const std::string not_built_through_itself = "; -p takes the palette that the sheet was drawn with\n";
+    const std::string not_built_through_itself = "\n-p takes the palette that the sheet was drawn with\n";
     const failing_run cases[] = {
         {"the sheet picture as its own palette",
          {"-p", "sprites.pcx", "sprites"},
          {{"sprites.pcx", pcx}, {"sprites.txt", description}},
          {},
-         "Couldn't build through the palette of sprites.pcx: it is the sheet picture sprites.pcx itself" +
+         "boingle-sheetpress: sprites.pcx: cannot build through its palette: it is the sheet picture sprites.pcx "
+         "itself" +
              not_built_through_itself,
          {"sprites.pcx", "sprites.txt"}},
         {"the sheet picture as its own palette, by another name",
          {"sprites", "-p", "colours.pcx"},
          {{"sprites.pcx", pcx}, {"sprites.txt", description}},
          {{"colours.pcx", "sprites.pcx"}},
-         "Couldn't build through the palette of colours.pcx: it is the sheet picture sprites.pcx itself" +
+         "boingle-sheetpress: colours.pcx: cannot build through its palette: it is the sheet picture sprites.pcx "
+         "itself" +
              not_built_through_itself,
          {"sprites.pcx", "sprites.txt"}},
         {"the PNG sheet as its own palette",
          {"--png", "sprites", "-p", "./sprites.png"},
          {{"sprites.png", png}, {"sprites.txt", description}},
          {},
-         "Couldn't build through the palette of ./sprites.png: it is the sheet picture sprites.png itself" +
+         "boingle-sheetpress: ./sprites.png: cannot build through its palette: it is the sheet picture sprites.png "
+         "itself" +
              not_built_through_itself,
          {"sprites.png", "sprites.txt"}},
         {"a PCX sheet missing beside a PNG one",
@@ -1976,8 +1987,9 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {"--png", "sprites"},
          {{"sprites.png", rgb}, {"sprites.txt", description}},
          {},
-         "Bad sheet picture sprites.png: image 1: the colour #0759f8 at 11, 1 stands at entries 7 and 250 of the "
-         "palette recorded in sprites.txt, and neither the picture nor the old bank tells which; 488 pixels in the "
+         "boingle-sheetpress: sprites.png: bad sheet picture: image 1: the colour #0759f8 at 11, 1 stands at entries 7 "
+         "and 250 of the "
+         "palette recorded in sprites.txt\nneither the picture nor the old bank tells which\n488 pixels in the "
          "images are such\n" +
              plain_build_fix,
          {"sprites.png", "sprites.txt"}},
@@ -1985,20 +1997,22 @@ TEST(sheetpress, refuses_png_sheets_and_palettes_it_cannot_use)
          {"--png", "sprites"},
          {{"sprites.png", rgb}, {"sprites.txt", without_palette_record(description)}},
          {},
-         "Bad sheet picture sprites.png: it is an RGB PNG of 8 bits per channel, not an indexed one; -p PALETTE "
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is an RGB PNG of 8 bits per channel, not an indexed "
+         "one\n-p PALETTE "
          "builds it through the game's palette\n",
          {"sprites.png", "sprites.txt"}},
         {"a sheet wider than the largest",
          {"--png", "-p", "game.pcx", "sprites"},
          {{"sprites.png", png_file_bytes(wide)}, {"sprites.txt", description}, {"game.pcx", game}},
          {},
-         "Bad sheet picture sprites.png: it is 16385 x 1 pixels, more than the 16384 x 16384 of a sheet\n",
+         "boingle-sheetpress: sprites.png: bad sheet picture: it is 16385 x 1 pixels, more than the 16384 x 16384 of a "
+         "sheet\n",
          {"game.pcx", "sprites.png", "sprites.txt"}},
         {"a damaged sheet",
          {"--png", "sprites"},
          {{"sprites.png", damaged}, {"sprites.txt", description}, {"sprites.gob", "an older bank"}},
          {},
-         "Bad sheet picture sprites.png: libpng finds it damaged: IHDR: CRC error\n",
+         "boingle-sheetpress: sprites.png: bad sheet picture: libpng finds it damaged: IHDR: CRC error\n",
          {"sprites.gob", "sprites.png", "sprites.txt"}},
         {"a PNG picture that cannot be created",
          {"-u", "sprites", "--png"},
