@@ -209,7 +209,7 @@ int check_mapped_images(const sheet_names &names, sheet_read &sheet, const std::
 {
     palette_mapping &mapping = sheet.mapping;
     gob_bank old_bank;
-    if (std::find(mapping.shared.begin(), mapping.shared.end(), 1) != mapping.shared.end() &&
+    if (std::find(mapping.shared.begin(), mapping.shared.end(), true) != mapping.shared.end() &&
         read_old_bank(names.gob, old_bank))
         settle_shared_by_old_bank(mapping, old_bank, cuts, bank);
     std::vector<std::string> found;
@@ -235,7 +235,7 @@ void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const
     if (more > 0)
         overlaps.push_back(more_warnings_line(more));
     add_warnings(warnings, names.description, overlaps);
-    const std::vector<uint8_t> *missing = through_palette ? &sheet.mapping.missing : nullptr;
+    const std::vector<bool> *missing = through_palette ? &sheet.mapping.missing : nullptr;
     const std::string stray = find_stray_pixels(sheet.mapping.canvas, missing, bank, cuts);
     if (!stray.empty())
         add_warnings(warnings, names.picture, {stray});

@@ -247,9 +247,9 @@ TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no
     expected.bytes[6] = 0;
     expected.bytes[7] = 0;
     EXPECT_EQ(mapping.canvas.bytes, expected.bytes);
-    std::vector<uint8_t> missing(sheet_canvas_size, 0);
-    missing[6] = 1;
-    missing[7] = 1;
+    std::vector<bool> missing(sheet_canvas_size, false);
+    missing[6] = true;
+    missing[7] = true;
     EXPECT_EQ(mapping.missing, missing);
 
     gob_bank whole;
