@@ -168,9 +168,10 @@ int read_sheet_for_build(const std::string &name, const std::string &base, bool 
                                 .c_str());
         return sheet_exit_failure;
     }
-    // A PCX sheet whose palette is still the recorded one keeps every index:
-    // its indices alone are read, without a colour for each pixel.
-    const bool as_indices = !through.colours || (!png && through.recorded && pcx_palette_is(name, *through.colours));
+    // A sheet whose palette is still the recorded one keeps every index: its
+    // indices alone are read, without a colour for each pixel.
+    const bool as_indices = !through.colours || (through.recorded && (png ? png_palette_is(name, *through.colours)
+                                                                          : pcx_palette_is(name, *through.colours)));
     const sheet_result read =
         read_sheet_indices(name, png, nearest, as_indices ? nullptr : &*through.colours, sheet.picture, sheet.mapping);
     const int status = report(read, name, "sheet picture", base);
