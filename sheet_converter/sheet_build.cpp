@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <utility>
 
 #include "colour_name.h"
@@ -118,6 +118,11 @@ std::string recorded_palette_difference(const sheet_palette &given, const sheet_
     return "it differs from the palette recorded in " + escaped(description_name) +
            ", which the sheet was unpacked with, at " + std::to_string(count) +
            (count == 1 ? " entry: " : " entries: ") + listed + (count > shown ? "; ..." : "");
+}
+
+ssize_t discard_bytes(void *, const char *, size_t size)
+{
+    return static_cast<ssize_t>(size);
 }
 
 } // namespace
@@ -247,16 +252,17 @@ void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const
 
 int write_bank(const std::string &name, const std::string &base, const gob_bank &bank, bool checking, sheet_output &gob)
 {
-    char *memory_bytes = nullptr;
-    size_t memory_size = 0;
     sheet_result result;
     if (checking) {
-        FILE *memory = open_memstream(&memory_bytes, &memory_size);
-        if (memory == nullptr)
+        // Only what write_gob refuses matters, not the bytes: a copy of a
+        // large bank in memory would double it.
+        cookie_io_functions_t discard{};
+        discard.write = discard_bytes;
+        FILE *nowhere = fopencookie(nullptr, "w", discard);
+        if (nowhere == nullptr)
             throw std::bad_alloc();
-        result = write_gob(memory, bank);
-        std::fclose(memory);
-        std::free(memory_bytes);
+        result = write_gob(nowhere, bank);
+        std::fclose(nowhere);
     } else {
         result = open_sheet_output(name, gob);
         if (result.status == sheet_status::ok)
