@@ -107,12 +107,13 @@ struct sheet_colour_picture {
     uint8_t bits_per_pixel = 0;
     uint8_t planes = 0;
     // The pixels are indices into the picture's own palette; otherwise the
-    // picture is truecolour and has no indices.
+    // picture is truecolour and has no indices of its own.
     bool indexed = false;
     sheet_canvas indices;
     sheet_palette palette;
-    // Red, green, blue a pixel; empty for an indexed PCX picture, whose
-    // colours are its palette's at its indices (see pixel_colour).
+    // Red, green, blue a pixel; empty for an indexed picture, whose colours
+    // are its palette's at its indices (see pixel_colour), and for a
+    // truecolour PNG of at most 256 colours, which holds them so too.
     std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0);
     // Each pixel's opacity, 255 opaque, for a picture that holds transparency;
     // empty when every pixel is opaque.

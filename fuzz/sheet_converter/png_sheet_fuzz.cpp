@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     require(same_picture(colours, again));
     const size_t pixel_count = sheet_pixel_count(colours.indices);
-    require(colours.rgb.size() == (colours.indexed ? 0 : 3 * pixel_count));
+    require(colours.rgb.size() == (colours.indexed ? 0 : 3 * pixel_count) || (!colours.indexed && colours.rgb.empty()));
     require(colours.alpha.empty() || colours.alpha.size() == pixel_count);
     require(std::any_of(colours.alpha.begin(), colours.alpha.end(), [](uint8_t a) { return a != 255; }) ||
             colours.alpha.empty());

@@ -160,8 +160,23 @@ TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
         sheet_colour_picture picture;
         ASSERT_EQ(read_png_bytes(png_file_bytes(c.png), png_sheet_use::colours, picture).status, sheet_status::ok);
         EXPECT_FALSE(picture.indexed);
-        EXPECT_EQ(picture.rgb, colours);
+        EXPECT_EQ(colours_read(picture), colours);
         EXPECT_TRUE(picture.alpha.empty());
+    }
+
+    // Of more colours than a palette holds, wherever the 257th first shows.
+    for (size_t first : {size_t{256}, sheet_canvas_size - 1}) {
+        SCOPED_TRACE("the 257th colour at pixel " + std::to_string(first));
+        test_png many = colour_png(canvas, palette, png_rgb, 8);
+        std::vector<uint8_t> expected = colours;
+        for (size_t p = first; p < sheet_canvas_size; p += 97) {
+            many.samples[3 * p + 1] = static_cast<uint16_t>(p % 251);
+            expected[3 * p + 1] = static_cast<uint8_t>(p % 251);
+        }
+        sheet_colour_picture picture;
+        ASSERT_EQ(read_png_bytes(png_file_bytes(many), png_sheet_use::colours, picture).status, sheet_status::ok);
+        EXPECT_FALSE(picture.rgb.empty());
+        EXPECT_EQ(colours_read(picture), expected);
     }
 
     // Greyscale, of 1 to 16 bits: each grey is red, green and blue alike.
@@ -183,7 +198,7 @@ TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
         sheet_colour_picture picture;
         ASSERT_EQ(read_png_bytes(png_file_bytes(grey), png_sheet_use::colours, picture).status, sheet_status::ok);
         EXPECT_FALSE(picture.indexed);
-        EXPECT_EQ(picture.rgb, expected);
+        EXPECT_EQ(colours_read(picture), expected);
     }
 }
 
