@@ -13,7 +13,6 @@
 #include <cstring>
 #include <new>
 #include <png.h>
-#include <unordered_map>
 #include <vector>
 
 #include "colour_name.h"
@@ -379,50 +378,6 @@ static void start_png_picture(const png_header_facts &facts, sheet_colour_pictur
     std::vector<uint8_t>().swap(picture.rgb);
     std::vector<uint8_t>().swap(picture.alpha);
 }
-
-namespace {
-
-// The distinct colours of a truecolour picture as far as it is read, while
-// they are few enough for a palette: each pixel is then one byte, its
-// colour's place in the picture's palette.
-struct colour_table {
-    std::unordered_map<uint32_t, uint8_t> place_of;
-    bool any = false;
-    uint32_t last = 0; // the colour of the pixel set last, and its place
-    uint8_t last_place = 0;
-};
-
-// Sets pixel p, every pixel before it set, to the colour `rgb`. The 257th
-// colour gives every pixel its own three bytes.
-void set_truecolour_pixel(sheet_colour_picture &picture, colour_table &table, size_t p, const uint8_t *rgb)
-{
-    if (!picture.rgb.empty()) {
-        std::copy_n(rgb, 3, &picture.rgb[3 * p]);
-        return;
-    }
-    const uint32_t colour = colour_at(rgb);
-    if (!table.any || colour != table.last) {
-        auto found = table.place_of.find(colour);
-        if (found == table.place_of.end() && table.place_of.size() == 256) {
-            picture.rgb.resize(3 * sheet_pixel_count(picture.indices));
-            for (size_t q = 0; q < p; ++q)
-                std::copy_n(&picture.palette.rgb[3 * size_t{picture.indices.bytes[q]}], 3, &picture.rgb[3 * q]);
-            std::copy_n(rgb, 3, &picture.rgb[3 * p]);
-            return;
-        }
-        if (found == table.place_of.end()) {
-            const uint8_t place = static_cast<uint8_t>(table.place_of.size());
-            found = table.place_of.emplace(colour, place).first;
-            std::copy_n(rgb, 3, &picture.palette.rgb[3 * size_t{place}]);
-        }
-        table.any = true;
-        table.last = colour;
-        table.last_place = found->second;
-    }
-    picture.indices.bytes[p] = table.last_place;
-}
-
-} // namespace
 
 // Takes one decoded RGBA row: its colours, and its opacities once a pixel
 // that is not opaque shows that the picture needs them.
