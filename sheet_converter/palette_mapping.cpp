@@ -114,9 +114,9 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
     const std::vector<uint32_t> entries = sorted_entries(palette);
     resize_sheet_canvas(mapping.canvas, picture.indices.width, picture.indices.height);
     const size_t pixel_count = sheet_pixel_count(mapping.canvas);
-    mapping.missing.assign(pixel_count, 0);
-    mapping.shared.assign(pixel_count, 0);
-    mapping.moved.assign(nearest ? pixel_count : 0, 0);
+    mapping.missing.assign(pixel_count, false);
+    mapping.shared.assign(pixel_count, false);
+    mapping.moved.assign(nearest ? pixel_count : 0, false);
     mapping.palette = palette;
     std::unordered_map<uint32_t, int> nearest_of;
     // An indexed picture has at most 256 colours: map each once.
@@ -157,12 +157,12 @@ void map_to_palette(const sheet_colour_picture &picture, const sheet_palette &pa
                 const auto found = nearest_of.find(colour);
                 index = found != nearest_of.end() ? found->second : nearest_of[colour] = nearest_entry(palette, colour);
             }
-            mapping.moved[p] = 1;
+            mapping.moved[p] = true;
         }
         if (picture.indexed && index != picture.indices.bytes[p])
             mapping.indices_kept = false;
-        mapping.missing[p] = index < 0 ? 1 : 0;
-        mapping.shared[p] = shared ? 1 : 0;
+        mapping.missing[p] = index < 0;
+        mapping.shared[p] = shared;
         mapping.canvas.bytes[p] = static_cast<uint8_t>(index < 0 ? 0 : index);
     }
 }
@@ -176,7 +176,7 @@ template <typename visitor>
 void for_each_cut_pixel(const sheet_canvas &canvas, const gob_bank &bank, const std::vector<sheet_placement> &cuts,
                         visitor visit)
 {
-    std::vector<uint8_t> seen(sheet_pixel_count(canvas), 0);
+    std::vector<bool> seen(sheet_pixel_count(canvas), false);
     for (const sheet_placement &cut : cuts) {
         if (cut.index < 0 || cut.index >= bank.num_images)
             continue;
@@ -190,7 +190,7 @@ void for_each_cut_pixel(const sheet_canvas &canvas, const gob_bank &bank, const 
                 const size_t p = static_cast<size_t>(y) * static_cast<size_t>(canvas.width) + static_cast<size_t>(x);
                 if (seen[p])
                     continue;
-                seen[p] = 1;
+                seen[p] = true;
                 visit(cut.index, x, y, p, static_cast<size_t>(r) * static_cast<size_t>(bank.width[i]) + k);
             }
     }
@@ -283,7 +283,7 @@ size_t settle_shared_by_old_bank(palette_mapping &mapping, const gob_bank &old_b
             colour_at(&mapping.palette.rgb[3 * size_t{index}]))
             return;
         bank.pixels[i][offset] = old_index;
-        mapping.shared[p] = 0;
+        mapping.shared[p] = false;
         ++mapping.settled[old_index];
         ++settled;
     });

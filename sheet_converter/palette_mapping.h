@@ -15,16 +15,17 @@
 
 struct palette_mapping {
     sheet_canvas canvas; // the index of every pixel whose colour the palette holds
-    // For each pixel of the canvas, 1 where the palette lacks its colour.
-    std::vector<uint8_t> missing = std::vector<uint8_t>(sheet_canvas_size, 0);
-    // 1: the index is the lowest of two or more entries of the pixel's colour.
-    std::vector<uint8_t> shared = std::vector<uint8_t>(sheet_canvas_size, 0);
+    // For each pixel of the canvas, set where the palette lacks its colour.
+    // The marks are bits: a sheet of the largest size has 256 Mi pixels.
+    std::vector<bool> missing = std::vector<bool>(sheet_canvas_size, false);
+    // Set: the index is the lowest of two or more entries of the pixel's colour.
+    std::vector<bool> shared = std::vector<bool>(sheet_canvas_size, false);
     sheet_palette palette; // the palette mapped to
     // An indexed picture whose colours are those of the palette at its
     // indices: every pixel kept its own index.
     bool indices_kept = false;
-    // 1 where a colour that the palette lacks was taken to its nearest entry.
-    std::vector<uint8_t> moved;
+    // Set where a colour that the palette lacks was taken to its nearest entry.
+    std::vector<bool> moved;
     // The pixels whose index the old bank settled, by the index they took.
     std::array<size_t, 256> settled{};
 };

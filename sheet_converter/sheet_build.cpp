@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <utility>
 
 #include "colour_name.h"
@@ -120,6 +120,11 @@ std::string recorded_palette_difference(const sheet_palette &given, const sheet_
            (count == 1 ? " entry: " : " entries: ") + listed + (count > shown ? "; ..." : "");
 }
 
+ssize_t discard_bytes(void *, const char *, size_t size)
+{
+    return static_cast<ssize_t>(size);
+}
+
 } // namespace
 
 int refuse_sheet_as_palette(const std::string &picture_name, const char *palette_file)
@@ -169,9 +174,10 @@ int read_sheet_for_build(const std::string &name, const std::string &base, bool 
                                 .c_str());
         return sheet_exit_failure;
     }
-    // A PCX sheet whose palette is still the recorded one keeps every index:
-    // its indices alone are read, without a colour for each pixel.
-    const bool as_indices = !through.colours || (!png && through.recorded && pcx_palette_is(name, *through.colours));
+    // A sheet whose palette is still the recorded one keeps every index: its
+    // indices alone are read, without a colour for each pixel.
+    const bool as_indices = !through.colours || (through.recorded && (png ? png_palette_is(name, *through.colours)
+                                                                          : pcx_palette_is(name, *through.colours)));
     const sheet_result read =
         read_sheet_indices(name, png, nearest, as_indices ? nullptr : &*through.colours, sheet.picture, sheet.mapping);
     const int status = report(read, name, "sheet picture", base);
@@ -210,7 +216,7 @@ int check_mapped_images(const sheet_names &names, sheet_read &sheet, const std::
 {
     palette_mapping &mapping = sheet.mapping;
     gob_bank old_bank;
-    if (std::find(mapping.shared.begin(), mapping.shared.end(), 1) != mapping.shared.end() &&
+    if (std::find(mapping.shared.begin(), mapping.shared.end(), true) != mapping.shared.end() &&
         read_old_bank(names.gob, old_bank))
         settle_shared_by_old_bank(mapping, old_bank, cuts, bank);
     std::vector<std::string> found;
@@ -236,7 +242,7 @@ void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const
     if (more > 0)
         overlaps.push_back(more_warnings_line(more));
     add_warnings(warnings, names.description, overlaps);
-    const std::vector<uint8_t> *missing = through_palette ? &sheet.mapping.missing : nullptr;
+    const std::vector<bool> *missing = through_palette ? &sheet.mapping.missing : nullptr;
     const std::string stray = find_stray_pixels(sheet.mapping.canvas, missing, bank, cuts);
     if (!stray.empty())
         add_warnings(warnings, names.picture, {stray});
@@ -247,16 +253,17 @@ void warn_of_sheet_coverage(const sheet_read &sheet, bool through_palette, const
 
 int write_bank(const std::string &name, const std::string &base, const gob_bank &bank, bool checking, sheet_output &gob)
 {
-    char *memory_bytes = nullptr;
-    size_t memory_size = 0;
     sheet_result result;
     if (checking) {
-        FILE *memory = open_memstream(&memory_bytes, &memory_size);
-        if (memory == nullptr)
+        // Only what write_gob refuses matters, not the bytes: a copy of a
+        // large bank in memory would double it.
+        cookie_io_functions_t discard{};
+        discard.write = discard_bytes;
+        FILE *nowhere = fopencookie(nullptr, "w", discard);
+        if (nowhere == nullptr)
             throw std::bad_alloc();
-        result = write_gob(memory, bank);
-        std::fclose(memory);
-        std::free(memory_bytes);
+        result = write_gob(nowhere, bank);
+        std::fclose(nowhere);
     } else {
         result = open_sheet_output(name, gob);
         if (result.status == sheet_status::ok)

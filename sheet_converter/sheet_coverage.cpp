@@ -38,7 +38,7 @@ std::string place_name(int64_t x, int64_t y)
 
 } // namespace
 
-std::string find_stray_pixels(const sheet_canvas &canvas, const std::vector<uint8_t> *missing, const gob_bank &bank,
+std::string find_stray_pixels(const sheet_canvas &canvas, const std::vector<bool> *missing, const gob_bank &bank,
                               const std::vector<sheet_placement> &cuts)
 {
     const int64_t width = canvas.width;
@@ -55,7 +55,7 @@ std::string find_stray_pixels(const sheet_canvas &canvas, const std::vector<uint
     uint64_t count = 0;
     size_t first = 0;
     for (size_t p = 0; p < taken.size(); ++p) {
-        if (taken[p] || (canvas.bytes[p] == 0 && (missing == nullptr || (*missing)[p] == 0)))
+        if (taken[p] || (canvas.bytes[p] == 0 && (missing == nullptr || !(*missing)[p])))
             continue;
         if (count++ == 0)
             first = p;

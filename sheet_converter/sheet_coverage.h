@@ -16,10 +16,10 @@
 
 // The pixels not of index 0 that no image's rectangle takes: how many and
 // the first, row by row, as one line; empty when there are none. `missing`,
-// when given, marks with 1 the pixels of a colour that the palette lacks,
+// when given, marks the pixels of a colour that the palette lacks,
 // which count as drawn whatever their index. The images were cut at `cuts`,
 // one per image in image order.
-std::string find_stray_pixels(const sheet_canvas &canvas, const std::vector<uint8_t> *missing, const gob_bank &bank,
+std::string find_stray_pixels(const sheet_canvas &canvas, const std::vector<bool> *missing, const gob_bank &bank,
                               const std::vector<sheet_placement> &cuts);
 
 // One line for each two images whose rectangles share pixels, as found from

@@ -76,7 +76,7 @@ std::string scaled_sheet_fault(const sheet_canvas &canvas, const gob_bank &bank)
            (100 % k == 0 ? "" : "." + std::to_string(1000 / k % 10)) + "% without smoothing";
 }
 
-std::string shifted_sheet_warning(const sheet_canvas &canvas, const std::vector<uint8_t> *missing, const gob_bank &bank,
+std::string shifted_sheet_warning(const sheet_canvas &canvas, const std::vector<bool> *missing, const gob_bank &bank,
                                   const std::vector<sheet_placement> &cuts)
 {
     if (cuts.empty() || find_stray_pixels(canvas, missing, bank, cuts).empty())

@@ -38,7 +38,7 @@ std::string scaled_sheet_fault(const sheet_canvas &canvas, const gob_bank &bank)
 // Empty, or a warning that every record's content sits one pixel off its
 // rectangle, as after an editor shifted the sheet: the drawn pixels that no
 // rectangle takes are all taken once the rectangles move by one pixel.
-std::string shifted_sheet_warning(const sheet_canvas &canvas, const std::vector<uint8_t> *missing, const gob_bank &bank,
+std::string shifted_sheet_warning(const sheet_canvas &canvas, const std::vector<bool> *missing, const gob_bank &bank,
                                   const std::vector<sheet_placement> &cuts);
 
 // The same for a PCX sheet from before the unpack recorded its palette: an

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "sheet_picture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/types.h>
 
+#include "colour_name.h"
 #include "little_endian.h"
 #include "stream_handle.h"
 
@@ -106,4 +108,32 @@ sheet_result read_end_palette(FILE *stream, sheet_palette &palette)
     if (marker == EOF || std::fread(palette.rgb.data(), 1, palette.rgb.size(), stream) != palette.rgb.size())
         return short_read(stream);
     return sheet_ok();
+}
+
+void set_truecolour_pixel(sheet_colour_picture &picture, colour_table &table, size_t p, const uint8_t *rgb)
+{
+    if (!picture.rgb.empty()) {
+        std::copy_n(rgb, 3, &picture.rgb[3 * p]);
+        return;
+    }
+    const uint32_t colour = colour_at(rgb);
+    if (!table.any || colour != table.last) {
+        auto found = table.place_of.find(colour);
+        if (found == table.place_of.end() && table.place_of.size() == 256) {
+            picture.rgb.resize(3 * sheet_pixel_count(picture.indices));
+            for (size_t q = 0; q < p; ++q)
+                std::copy_n(&picture.palette.rgb[3 * size_t{picture.indices.bytes[q]}], 3, &picture.rgb[3 * q]);
+            std::copy_n(rgb, 3, &picture.rgb[3 * p]);
+            return;
+        }
+        if (found == table.place_of.end()) {
+            const uint8_t place = static_cast<uint8_t>(table.place_of.size());
+            found = table.place_of.emplace(colour, place).first;
+            std::copy_n(rgb, 3, &picture.palette.rgb[3 * size_t{place}]);
+        }
+        table.any = true;
+        table.last = colour;
+        table.last_place = found->second;
+    }
+    picture.indices.bytes[p] = table.last_place;
 }

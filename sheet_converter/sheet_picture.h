@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sheet_status.h"
@@ -107,12 +108,14 @@ struct sheet_colour_picture {
     uint8_t bits_per_pixel = 0;
     uint8_t planes = 0;
     // The pixels are indices into the picture's own palette; otherwise the
-    // picture is truecolour and has no indices.
+    // picture is truecolour and has no indices of its own.
     bool indexed = false;
     sheet_canvas indices;
     sheet_palette palette;
-    // Red, green, blue a pixel; empty for an indexed PCX picture, whose
-    // colours are its palette's at its indices (see pixel_colour).
+    // Red, green, blue a pixel; empty for an indexed picture, whose colours
+    // are its palette's at its indices (see pixel_colour), and for a
+    // truecolour one of at most 256 colours, which holds them so too (see
+    // set_truecolour_pixel).
     std::vector<uint8_t> rgb = std::vector<uint8_t>(3 * sheet_canvas_size, 0);
     // Each pixel's opacity, 255 opaque, for a picture that holds transparency;
     // empty when every pixel is opaque.
@@ -130,6 +133,22 @@ inline uint32_t pixel_colour(const sheet_colour_picture &picture, size_t p)
                                              : &picture.rgb[3 * p];
     return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
 }
+
+// The distinct colours of a truecolour picture as far as it is read, while
+// they are few enough for a palette: each pixel is then one byte, its
+// colour's place in the picture's palette.
+struct colour_table {
+    std::unordered_map<uint32_t, uint8_t> place_of;
+    bool any = false;
+    uint32_t last = 0; // the colour of the pixel set last, and its place
+    uint8_t last_place = 0;
+};
+
+// Sets pixel p of a truecolour picture, every pixel before it set (the
+// first with `rgb` empty and the table new), to the colour `rgb`: while the table holds at most 256 colours, in
+// `indices` as the colour's place in `palette`, `rgb` left empty; the 257th colour gives every pixel its own three
+// bytes in `rgb`.
+void set_truecolour_pixel(sheet_colour_picture &picture, colour_table &table, size_t p, const uint8_t *rgb);
 
 // The end of a refusal of a picture that has no indices of its own.
 constexpr const char *build_through_palette_hint = "-p PALETTE builds it through the game's palette";

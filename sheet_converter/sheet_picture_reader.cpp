@@ -290,16 +290,16 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
         return result;
     resize_sheet_canvas(picture.indices, picture_width(header), picture_height(header));
     const size_t width = static_cast<size_t>(picture.indices.width);
-    const size_t pixel_count = sheet_pixel_count(picture.indices);
     picture.bits_per_pixel = header.bits_per_pixel;
     picture.planes = header.planes;
     picture.indexed = header.bits_per_pixel != 8 || header.planes == 1;
-    // An indexed picture's colours are its palette's: no copy of them is kept.
-    if (picture.indexed)
-        std::vector<uint8_t>().swap(picture.rgb);
-    else
-        picture.rgb.assign(3 * pixel_count, 0);
+    // An indexed picture's colours are its palette's: no copy of them is
+    // kept; a truecolour one's start in a table of its own.
+    std::vector<uint8_t>().swap(picture.rgb);
+    if (!picture.indexed)
+        picture.palette = sheet_palette();
     picture.alpha.clear();
+    colour_table table;
 
     pcx_pixel_stream pixels{in, header.encoding == 1};
     std::vector<uint8_t> line(static_cast<size_t>(header.planes) * header.bytes_per_line);
@@ -314,8 +314,8 @@ sheet_result read_sheet_colour_picture(const std::string &path, sheet_colour_pic
                 picture.indices.bytes[p] = line_index(header, line, x);
             } else {
                 // Red, green and blue planes; a fourth, alpha, is passed over.
-                for (size_t c = 0; c < 3; ++c)
-                    picture.rgb[3 * p + c] = line[c * stride + x];
+                const uint8_t rgb[3] = {line[x], line[stride + x], line[2 * stride + x]};
+                set_truecolour_pixel(picture, table, p, rgb);
             }
         }
     }

@@ -182,12 +182,12 @@ bool read_png_header(png_structp png, png_infop info, png_header_facts &facts)
     return true;
 }
 
-// Decodes the pixels into the rows: an indexed picture as one index a byte,
-// any other as red, green, blue and alpha of 8 bits each. Reads on to the end
-// of the file, so that damage after the pixels is found too. `layout_ok` is
-// false when libpng would not give rows of `row_bytes`. False when libpng failed.
-bool read_png_pixels(png_structp png, png_infop info, int colour_type, png_bytep *rows, size_t row_bytes,
-                     bool &layout_ok)
+// Sets libpng to decode the pixels: an indexed picture as one index a byte,
+// any other as red, green, blue and alpha of 8 bits each. `layout_ok` is
+// false when libpng would not give rows of `row_bytes`; `passes` counts the
+// passes of an interlaced picture, whose rows are only whole at the last.
+// False when libpng failed.
+bool start_png_pixels(png_structp png, png_infop info, int colour_type, size_t row_bytes, bool &layout_ok, int &passes)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -200,14 +200,50 @@ bool read_png_pixels(png_structp png, png_infop info, int colour_type, png_bytep
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     }
-    png_set_interlace_handling(png);
+    passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     layout_ok = png_get_rowbytes(png, info) == row_bytes;
-    if (!layout_ok)
-        return true;
+    return true;
+}
+
+// Decodes every row at once. False when libpng failed.
+bool read_png_rows(png_structp png, png_bytep *rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_image(png, rows);
+    return true;
+}
+
+// Decodes the next row of a picture that is not interlaced. False when
+// libpng failed.
+bool read_png_row(png_structp png, png_bytep row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+// Reads on to the end of the file, so that damage after the pixels is found
+// too. False when libpng failed.
+bool end_png_read(png_structp png)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
     png_read_end(png, nullptr);
     return true;
+}
+
+// Decodes the pixels into the rows, as start_png_pixels sets them out, and
+// reads on to the end of the file. False when libpng failed.
+bool read_png_pixels(png_structp png, png_infop info, int colour_type, png_bytep *rows, size_t row_bytes,
+                     bool &layout_ok)
+{
+    int passes = 1;
+    if (!start_png_pixels(png, info, colour_type, row_bytes, layout_ok, passes))
+        return false;
+    return !layout_ok || (read_png_rows(png, rows) && end_png_read(png));
 }
 
 const char *png_kind_name(int colour_type)
@@ -243,13 +279,6 @@ bool write_png_rows(png_structp png, png_infop info, const png_color *entries, i
         png_write_row(png, bytes + row * row_bytes);
     png_write_end(png, info);
     return true;
-}
-
-// Keeps `alpha` only when some pixel is not opaque.
-void drop_opaque_alpha(std::vector<uint8_t> &alpha)
-{
-    if (std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; }))
-        alpha.clear();
 }
 
 // A PNG file being read: the stream, what libpng's callbacks report, and
@@ -331,44 +360,98 @@ sheet_result write_png_rgb(FILE *stream, int32_t width, int32_t height, const st
     return write_png(stream, nullptr, width, height, rgb.data());
 }
 
-// Fills the picture from the decoded pixels: one index a pixel for an
-// indexed PNG, RGBA for every other kind.
-static sheet_result take_png_pixels(const png_header_facts &facts, png_sheet_use use,
-                                    const std::vector<uint8_t> &pixels, sheet_colour_picture &picture)
+// The facts of the picture that its pixels do not tell, and room for them:
+// an indexed picture's colours are those of its palette, and only a picture
+// that holds transparency keeps each pixel's opacity.
+static void start_png_picture(const png_header_facts &facts, sheet_colour_picture &picture)
 {
     const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
-    const size_t width = facts.width;
-    const size_t pixel_count = width * facts.height;
     picture.indexed = indexed;
     picture.bits_per_pixel = static_cast<uint8_t>(facts.bit_depth);
     picture.planes = static_cast<uint8_t>(facts.channels);
     picture.palette_entries = facts.palette_entries;
     picture.transparency_chunk = facts.has_transparency;
     resize_sheet_canvas(picture.indices, static_cast<int32_t>(facts.width), static_cast<int32_t>(facts.height));
-    picture.rgb.assign(3 * pixel_count, 0);
-    picture.alpha.assign(pixel_count, 255);
-    if (indexed) {
-        for (size_t p = 0; p < pixel_count; ++p) {
-            const uint8_t index = pixels[p];
-            // Only the indices are taken as they are; a colour needs its entry.
-            if (use == png_sheet_use::colours && index >= facts.palette_entries)
+    // A truecolour picture's colours start in a table of its own (see
+    // set_truecolour_pixel).
+    picture.palette = indexed ? facts.palette : sheet_palette();
+    std::vector<uint8_t>().swap(picture.rgb);
+    std::vector<uint8_t>().swap(picture.alpha);
+}
+
+// Takes one decoded RGBA row: its colours, and its opacities once a pixel
+// that is not opaque shows that the picture needs them.
+static void take_rgba_row(const uint8_t *line, size_t row, sheet_colour_picture &picture, colour_table &table)
+{
+    const size_t width = static_cast<size_t>(picture.indices.width);
+    for (size_t x = 0; x < width; ++x) {
+        const size_t p = row * width + x;
+        set_truecolour_pixel(picture, table, p, line + 4 * x);
+        const uint8_t opacity = line[4 * x + 3];
+        if (opacity != 255 && picture.alpha.empty())
+            picture.alpha.assign(sheet_pixel_count(picture.indices), 255);
+        if (!picture.alpha.empty())
+            picture.alpha[p] = opacity;
+    }
+}
+
+// An indexed picture's opacities, from its entries', kept only when some
+// pixel is not opaque; when its colours are asked for, an index past its
+// palette is bad_input.
+static sheet_result check_png_indices(const png_header_facts &facts, png_sheet_use use, sheet_colour_picture &picture)
+{
+    const size_t width = facts.width;
+    const std::vector<uint8_t> &indices = picture.indices.bytes;
+    // Only the indices are taken as they are; a colour needs its entry.
+    if (use == png_sheet_use::colours)
+        for (size_t p = 0; p < indices.size(); ++p)
+            if (indices[p] >= facts.palette_entries)
                 return sheet_failure(sheet_status::bad_input,
                                      "the pixel at " + std::to_string(p % width) + ", " + std::to_string(p / width) +
-                                         " has the index " + std::to_string(index) + ", past the " +
+                                         " has the index " + std::to_string(indices[p]) + ", past the " +
                                          std::to_string(facts.palette_entries) + " entries of its palette");
-            picture.indices.bytes[p] = index;
-            std::copy_n(&facts.palette.rgb[3 * size_t{index}], 3, &picture.rgb[3 * p]);
-            picture.alpha[p] = facts.entry_alpha[index];
-        }
-        picture.palette = facts.palette;
-    } else {
-        for (size_t p = 0; p < pixel_count; ++p) {
-            std::copy_n(&pixels[4 * p], 3, &picture.rgb[3 * p]);
-            picture.alpha[p] = pixels[4 * p + 3];
-        }
+    if (!facts.has_transparency)
+        return sheet_ok();
+    if (std::any_of(indices.begin(), indices.end(),
+                    [&facts](uint8_t index) { return facts.entry_alpha[index] != 255; })) {
+        picture.alpha.resize(indices.size());
+        for (size_t p = 0; p < indices.size(); ++p)
+            picture.alpha[p] = facts.entry_alpha[indices[p]];
     }
-    drop_opaque_alpha(picture.alpha);
     return sheet_ok();
+}
+
+// Decodes the pixels into the picture: an indexed one's straight into its
+// indices, any other's a row at a time, or, interlaced, all at once.
+static sheet_result read_png_picture(png_file_read &read, png_sheet_use use, sheet_colour_picture &picture)
+{
+    const png_header_facts &facts = read.facts;
+    png_structp png = read.reader.png;
+    const bool indexed = facts.colour_type == PNG_COLOR_TYPE_PALETTE;
+    const size_t width = facts.width;
+    const size_t row_bytes = (indexed ? 1 : 4) * width;
+    bool layout_ok = false;
+    int passes = 1;
+    if (!start_png_pixels(png, read.reader.info, facts.colour_type, row_bytes, layout_ok, passes))
+        return png_failure(read.io);
+    if (!layout_ok)
+        return sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
+    start_png_picture(facts, picture);
+    std::vector<uint8_t> rgba(indexed ? 0 : passes == 1 ? row_bytes : row_bytes * facts.height);
+    std::vector<png_bytep> rows(indexed || passes > 1 ? facts.height : 0);
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = indexed ? picture.indices.bytes.data() + row * width : rgba.data() + row * row_bytes;
+    if (!rows.empty() && !read_png_rows(png, rows.data()))
+        return png_failure(read.io);
+    colour_table table;
+    for (size_t row = 0; !indexed && row < facts.height; ++row) {
+        if (passes == 1 && !read_png_row(png, rgba.data()))
+            return png_failure(read.io);
+        take_rgba_row(passes == 1 ? rgba.data() : rows[row], row, picture, table);
+    }
+    if (!end_png_read(png))
+        return png_failure(read.io);
+    return indexed ? check_png_indices(facts, use, picture) : sheet_ok();
 }
 
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture)
@@ -390,22 +473,17 @@ sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_co
                                                           " PNG of " + std::to_string(facts.bit_depth) +
                                                           " bits per channel, not an indexed one\n" +
                                                           build_through_palette_hint);
+    return read_png_picture(read, use, picture);
+}
 
-    const size_t channels = indexed ? 1 : 4;
-    const size_t width = facts.width;
-    const size_t pixel_count = width * facts.height;
-    std::vector<uint8_t> pixels(channels * pixel_count);
-    std::vector<png_bytep> rows(facts.height);
-    for (size_t row = 0; row < rows.size(); ++row)
-        rows[row] = pixels.data() + row * channels * width;
-    bool layout_ok = false;
-    if (!read_png_pixels(read.reader.png, read.reader.info, facts.colour_type, rows.data(), channels * width,
-                         layout_ok))
-        return png_failure(read.io);
-    if (!layout_ok)
-        return sheet_failure(sheet_status::bad_input, "libpng does not decode it to whole pixels of 8 bits");
-
-    return take_png_pixels(facts, use, pixels, picture);
+bool png_palette_is(const std::string &path, const sheet_palette &palette)
+{
+    png_file_read read;
+    bool is_png = false;
+    const sheet_result opened = open_png(path, read, is_png);
+    const png_header_facts &facts = read.facts;
+    return is_png && opened.status == sheet_status::ok && facts.colour_type == PNG_COLOR_TYPE_PALETTE &&
+           facts.palette_entries == 256 && !facts.has_transparency && facts.palette.rgb == palette.rgb;
 }
 
 namespace {

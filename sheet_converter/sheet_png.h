@@ -33,6 +33,11 @@ enum class png_sheet_use { indices, colours };
 // bad_input.
 sheet_result read_png_sheet(const std::string &path, png_sheet_use use, sheet_colour_picture &picture);
 
+// Whether the file is an indexed PNG of 256 entries, without transparency,
+// whose palette is `palette`: mapping its colours to that palette keeps
+// every index, so its indices can be read as they are.
+bool png_palette_is(const std::string &path, const sheet_palette &palette);
+
 // Whether the file begins as a PNG does. When it does, `result` tells whether
 // its palette was read into `palette`, entries it lacks black: its PLTE, or in
 // a picture without one its distinct colours in pixel order, row by row, of

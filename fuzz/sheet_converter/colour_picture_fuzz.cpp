@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t pixel_count = sheet_pixel_count(first.indices);
     require(first.indices.width == second.indices.width && first.indices.height == second.indices.height);
     // An indexed picture keeps no colours of its own: they are its palette's.
-    require(first.rgb.size() == (first.indexed ? 0 : 3 * pixel_count));
+    require(first.rgb.size() == (first.indexed ? 0 : 3 * pixel_count) || (!first.indexed && first.rgb.empty()));
     if (first.indexed) {
         require(first.indices.bytes == second.indices.bytes && first.palette.rgb == second.palette.rgb);
         for (size_t p = 0; p < pixel_count; ++p)

@@ -332,13 +332,32 @@ TEST_F(picture_file, reads_the_kinds_of_picture_that_editors_write)
         if (c.indexed) {
             EXPECT_EQ(picture.indices.bytes, c.indices.bytes) << c.what;
         }
-        // An indexed picture's colours are its palette's, kept once.
-        EXPECT_EQ(picture.rgb.empty(), c.indexed) << c.what;
+        // A picture of at most 256 colours keeps them once, in its palette.
+        EXPECT_TRUE(picture.rgb.empty()) << c.what;
         size_t wrong = 0;
         for (size_t p = 0; p < sheet_canvas_size; ++p)
             wrong += pixel_colour(picture, p) != colour_at(&c.palette.rgb[3 * c.indices.bytes[p]]);
         EXPECT_EQ(wrong, 0u) << c.what;
     }
+
+    // Of more colours than a palette holds, from pixel 256 on, each its own.
+    test_pcx many = truecolour_picture(canvas, colours, 3);
+    std::vector<uint32_t> expected;
+    for (size_t p = 0; p < sheet_canvas_size; ++p) {
+        uint8_t rgb[3];
+        std::copy_n(&colours.rgb[3 * size_t{canvas.bytes[p]}], 3, rgb);
+        if (p >= 256 && p % 97 == 0)
+            many.rows[p / 400][400 + p % 400] = static_cast<char>(rgb[1] = static_cast<uint8_t>(p % 251));
+        expected.push_back(colour_at(rgb));
+    }
+    sheet_colour_picture picture;
+    write_file(path, pcx_file_bytes(many));
+    ASSERT_EQ(read_sheet_colour_picture(path, picture).status, sheet_status::ok);
+    EXPECT_FALSE(picture.rgb.empty());
+    size_t wrong = 0;
+    for (size_t p = 0; p < sheet_canvas_size; ++p)
+        wrong += pixel_colour(picture, p) != expected[p];
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(picture_file, refuses_pictures_of_other_kinds_and_sizes)

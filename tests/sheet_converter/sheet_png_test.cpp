@@ -40,6 +40,18 @@ std::vector<uint8_t> colours_of(const sheet_canvas &canvas, const sheet_palette 
     return rgb;
 }
 
+// Each pixel's colour as the picture gives it, red, green and blue.
+std::vector<uint8_t> colours_read(const sheet_colour_picture &picture)
+{
+    std::vector<uint8_t> rgb;
+    for (size_t p = 0; p < sheet_pixel_count(picture.indices); ++p) {
+        const uint32_t colour = pixel_colour(picture, p);
+        rgb.insert(rgb.end(), {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                               static_cast<uint8_t>(colour)});
+    }
+    return rgb;
+}
+
 TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_it_back)
 {
     const sheet_canvas canvas = striped_canvas();
@@ -66,7 +78,9 @@ TEST(png_sheet, writes_an_8_bit_indexed_picture_with_all_256_entries_and_reads_i
         EXPECT_TRUE(picture.indexed);
         EXPECT_EQ(picture.indices.bytes, canvas.bytes);
         EXPECT_EQ(picture.palette.rgb, expected.rgb);
-        EXPECT_EQ(picture.rgb, colours_of(canvas, expected));
+        // An indexed picture's colours are its palette's, kept once.
+        EXPECT_TRUE(picture.rgb.empty());
+        EXPECT_EQ(colours_read(picture), colours_of(canvas, expected));
         EXPECT_TRUE(picture.alpha.empty());
     }
 }
@@ -111,7 +125,8 @@ TEST(png_sheet, reads_indexed_pictures_of_every_bit_depth_as_their_indices)
             EXPECT_EQ(picture.palette.rgb, expected.rgb);
             sheet_canvas indices;
             indices.bytes = picture.indices.bytes;
-            EXPECT_EQ(picture.rgb, colours_of(indices, expected));
+            EXPECT_TRUE(picture.rgb.empty());
+            EXPECT_EQ(colours_read(picture), colours_of(indices, expected));
         }
 }
 
@@ -145,8 +160,23 @@ TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
         sheet_colour_picture picture;
         ASSERT_EQ(read_png_bytes(png_file_bytes(c.png), png_sheet_use::colours, picture).status, sheet_status::ok);
         EXPECT_FALSE(picture.indexed);
-        EXPECT_EQ(picture.rgb, colours);
+        EXPECT_EQ(colours_read(picture), colours);
         EXPECT_TRUE(picture.alpha.empty());
+    }
+
+    // Of more colours than a palette holds, wherever the 257th first shows.
+    for (size_t first : {size_t{256}, sheet_canvas_size - 1}) {
+        SCOPED_TRACE("the 257th colour at pixel " + std::to_string(first));
+        test_png many = colour_png(canvas, palette, png_rgb, 8);
+        std::vector<uint8_t> expected = colours;
+        for (size_t p = first; p < sheet_canvas_size; p += 97) {
+            many.samples[3 * p + 1] = static_cast<uint16_t>(p % 251);
+            expected[3 * p + 1] = static_cast<uint8_t>(p % 251);
+        }
+        sheet_colour_picture picture;
+        ASSERT_EQ(read_png_bytes(png_file_bytes(many), png_sheet_use::colours, picture).status, sheet_status::ok);
+        EXPECT_FALSE(picture.rgb.empty());
+        EXPECT_EQ(colours_read(picture), expected);
     }
 
     // Greyscale, of 1 to 16 bits: each grey is red, green and blue alike.
@@ -168,7 +198,7 @@ TEST(png_sheet, reads_greyscale_rgb_and_rgba_pictures_as_colours)
         sheet_colour_picture picture;
         ASSERT_EQ(read_png_bytes(png_file_bytes(grey), png_sheet_use::colours, picture).status, sheet_status::ok);
         EXPECT_FALSE(picture.indexed);
-        EXPECT_EQ(picture.rgb, expected);
+        EXPECT_EQ(colours_read(picture), expected);
     }
 }
 
@@ -247,9 +277,9 @@ TEST(png_sheet, maps_a_transparent_pixel_to_0_and_a_partly_transparent_one_to_no
     expected.bytes[6] = 0;
     expected.bytes[7] = 0;
     EXPECT_EQ(mapping.canvas.bytes, expected.bytes);
-    std::vector<uint8_t> missing(sheet_canvas_size, 0);
-    missing[6] = 1;
-    missing[7] = 1;
+    std::vector<bool> missing(sheet_canvas_size, false);
+    missing[6] = true;
+    missing[7] = true;
     EXPECT_EQ(mapping.missing, missing);
 
     gob_bank whole;
@@ -596,6 +626,42 @@ TEST(png_palette, warns_of_an_indexed_swatch_in_another_order_than_its_palette)
         EXPECT_EQ(read.rgb, colours.rgb);
         EXPECT_EQ(warnings, c.warnings);
     }
+}
+
+// Only an indexed picture whose 256 entries are the palette, and which holds
+// no transparency, is one whose indices mapping by colour would keep.
+TEST(png_sheet, tells_a_picture_whose_palette_is_the_one_given)
+{
+    const sheet_canvas canvas = striped_canvas();
+    const sheet_palette palette = test_colours();
+    test_png other_entry = indexed_png(canvas, palette);
+    other_entry.plte[3 * 200] = static_cast<char>(other_entry.plte[3 * 200] ^ 1);
+    test_png fewer_entries = indexed_png(canvas, palette);
+    fewer_entries.plte.resize(3 * 255);
+    for (uint16_t &index : fewer_entries.samples)
+        index = static_cast<uint16_t>(std::min<uint16_t>(index, 254));
+    test_png transparent = indexed_png(canvas, palette);
+    transparent.trns = {0};
+    struct palette_case {
+        const char *what;
+        std::string bytes;
+        bool same;
+    };
+    const palette_case cases[] = {
+        {"the palette", png_file_bytes(indexed_png(canvas, palette)), true},
+        {"an entry of another colour", png_file_bytes(other_entry), false},
+        {"255 entries", png_file_bytes(fewer_entries), false},
+        {"transparency", png_file_bytes(transparent), false},
+        {"RGB of the palette's colours", png_file_bytes(colour_png(canvas, palette, png_rgb, 8)), false},
+        {"not a PNG", "not a picture", false},
+    };
+    for (const palette_case &c : cases) {
+        png_dir file;
+        write_file(file.path, c.bytes);
+        EXPECT_EQ(png_palette_is(file.path, palette), c.same) << c.what;
+    }
+    png_dir none;
+    EXPECT_FALSE(png_palette_is(none.path, palette));
 }
 
 } // namespace

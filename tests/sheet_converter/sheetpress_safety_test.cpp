@@ -434,8 +434,8 @@ namespace {
 // The colour of the preview's pixel at x, y.
 std::string preview_colour(const sheet_colour_picture &preview, int x, int y)
 {
-    const auto at = preview.rgb.begin() + 3 * (y * preview.indices.width + x);
-    return std::string(at, at + 3);
+    const uint32_t colour = pixel_colour(preview, static_cast<size_t>(y * preview.indices.width + x));
+    return {static_cast<char>(colour >> 16), static_cast<char>(colour >> 8), static_cast<char>(colour)};
 }
 
 // --preview draws the sheet three times its size, each record's rectangle
