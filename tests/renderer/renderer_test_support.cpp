@@ -300,6 +300,17 @@ typed_run run_renderer_typing(const std::vector<std::string> &args, const std::s
     return run;
 }
 
+// Whether ffprobe finds a stream in the file.
+static bool holds_streams(const std::string &path)
+{
+    program_run probe;
+    probe.program = FFPROBE;
+    probe.args = {"-v", "error", "-show_entries", "stream=index", "-of", "csv=p=0", path};
+    probe.collect_files = false;
+    program_result result = run_program(probe);
+    return result.status == 0 && !result.out.empty();
+}
+
 program_result run_melt(const std::vector<std::string> &args, const std::string &dir,
                         const std::vector<std::string> &env)
 {
@@ -313,8 +324,18 @@ program_result run_melt(const std::vector<std::string> &args, const std::string 
     // melt loses MLT's consumer start race now and then and waits for ever;
     // a run that hangs is run again rather than failing the comparison.
     program.timeout_seconds = 60;
+    // Under load it also now and then ends with status 0 and a file that holds
+    // no stream: that run, too, is melt's fault and is run again.
+    std::string output;
+    for (const std::string &arg : args)
+        if (arg.compare(0, 9, "avformat:") == 0)
+            output = arg.substr(9);
+    if (!output.empty() && output[0] != '/')
+        output = dir + "/" + output;
     program_result result = run_program(program);
-    for (int attempt = 1; result.timed_out && attempt < 3; ++attempt)
+    for (int attempt = 1;
+         attempt < 3 && (result.timed_out || (result.status == 0 && !output.empty() && !holds_streams(output)));
+         ++attempt)
         result = run_program(program);
     return result;
 }
