@@ -103,10 +103,7 @@ pid_t start_in(const std::string &dir, const std::vector<std::string> &args, int
                int ignored = 0, int in_fd = -1)
 {
     std::vector<std::string> text = args;
-    std::vector<char *> argv;
-    for (std::string &arg : text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = exec_words(text);
     pid_t pid = fork();
     if (pid == 0) {
         int out = out_fd >= 0 ? out_fd : open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -536,10 +533,7 @@ std::string on_a_terminal(const std::string &dir, const std::vector<std::string>
         return "openpty failed";
     std::vector<std::string> environment = fault_shim(mode);
     std::vector<std::string> text = args;
-    std::vector<char *> argv;
-    for (std::string &arg : text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = exec_words(text);
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);

@@ -118,6 +118,15 @@ static void collect_files(const std::string &dir, const std::string &skip, progr
     _exit(127);
 }
 
+std::vector<char *> exec_words(std::vector<std::string> &words)
+{
+    std::vector<char *> pointers;
+    for (std::string &word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 program_result run_program(const program_run &run)
 {
     temp_dir scratch;
@@ -136,10 +145,7 @@ program_result run_program(const program_run &run)
     std::vector<std::string> arg_text = run.launcher;
     arg_text.push_back(run.program);
     arg_text.insert(arg_text.end(), run.args.begin(), run.args.end());
-    std::vector<char *> argv;
-    for (auto &arg : arg_text)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = exec_words(arg_text);
 
     // The child's environment: ours, with each added NAME=value replacing an inherited NAME.
     std::vector<std::string> env_text;
@@ -153,10 +159,7 @@ program_result run_program(const program_run &run)
             env_text.push_back(entry);
     }
     env_text.insert(env_text.end(), run.env.begin(), run.env.end());
-    std::vector<char *> envp;
-    for (auto &entry : env_text)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char *> envp = exec_words(env_text);
 
     int in_fd = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
     int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

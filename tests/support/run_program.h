@@ -43,6 +43,10 @@ struct temp_dir {
     temp_dir &operator=(const temp_dir &) = delete;
 };
 
+// The words as exec takes them: pointers into words, then a null; words must
+// outlive the list.
+std::vector<char *> exec_words(std::vector<std::string> &words);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 
