@@ -328,9 +328,10 @@ TEST_F(clips, a_terminal_shows_a_progress_line)
     EXPECT_EQ(shown.err.find_first_not_of(' ', blanked + 1), last) << shown.err;
     EXPECT_EQ(shown.err.find("Current Position"), std::string::npos);
 
-    // With stats_on the positions are printed as before, and no progress line.
+    // With stats_on the positions are printed as before, and no progress line;
+    // the clip lasts long enough for the polls, 10 ms apart, to see it move.
     program_result positions =
-        run_renderer_on_terminal({"colour:red", "out=99", "-consumer", "null", "stats_on=1"}, dir->path);
+        run_renderer_on_terminal({"colour:red", "out=999", "-consumer", "null", "stats_on=1"}, dir->path);
     EXPECT_EQ(positions.status, 0);
     EXPECT_NE(positions.err.find("Current Position: "), std::string::npos) << positions.err;
     EXPECT_EQ(positions.err.find("Frame "), std::string::npos) << positions.err;

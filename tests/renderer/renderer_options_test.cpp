@@ -224,7 +224,8 @@ TEST(renderer, silent_and_quiet_show_no_progress)
 
 TEST(renderer, progress_goes_with_the_position_lines)
 {
-    program_result result = run_renderer({{"colour:red", "out=199", "-consumer", "null", "stats_on=1", "-progress"}});
+    // Long enough for the polls, 10 ms apart, to see the render move.
+    program_result result = run_renderer({{"colour:red", "out=999", "-consumer", "null", "stats_on=1", "-progress"}});
     EXPECT_EQ(result.status, 0);
     // Each record is whole, ended by its carriage return or line feed.
     size_t at = 0;

@@ -471,7 +471,8 @@ TEST(renderer, closed_standard_streams_reach_no_file_of_its_own)
     for (int fd : {0, 1, 2}) {
         temp_dir dir;
         renderer_run run;
-        run.args = {"colour:red", "out=9", "-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1", "stats_on=1"};
+        // Long enough for the polls, 10 ms apart, to see the render move.
+        run.args = {"colour:red", "out=199", "-consumer", "avformat:clip.mkv", "vcodec=ffv1", "an=1", "stats_on=1"};
         run.dir = dir.path;
         run.closed_fds = {fd};
         program_result result = run_renderer(run);
@@ -479,7 +480,7 @@ TEST(renderer, closed_standard_streams_reach_no_file_of_its_own)
         EXPECT_EQ(result.err.find("Current Position"), fd == 2 ? std::string::npos : 0u) << fd;
         const std::string clip = read_file(dir.path + "/clip.mkv");
         EXPECT_EQ(clip.find("Current Position"), std::string::npos) << fd;
-        EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 10) << fd;
+        EXPECT_EQ(count_video_frames(dir.path + "/clip.mkv"), 200) << fd;
 
         run.args = {"colour:red", "out=9", "-serialise", "p.inigo"};
         result = run_renderer(run);
