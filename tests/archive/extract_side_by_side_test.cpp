@@ -3,6 +3,7 @@
 // files as one thread writes, the later of two members of one name kept,
 // only whole members and no temporary file after a stop or a kill at any
 // moment, and a full disk reported for the member that met it.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -228,6 +229,10 @@ TEST(extract_side_by_side, a_stop_or_a_kill_at_any_moment_leaves_only_whole_memb
             }
             if (!finished && left.size() < whole.size())
                 ++stopped_part_way;
+            // A run that finished first says the measured run was slow (a
+            // loaded machine): the later moments are drawn from a shorter span.
+            if (finished)
+                full_run = std::max<std::int64_t>(full_run / 2, 1000);
         }
         // The moments reach into the writing, not only before or after it.
         EXPECT_GT(stopped_part_way, 10) << place;
